@@ -1,0 +1,59 @@
+// The S-record writer: S1 records of up to 32 bytes, then the S9 end record.
+#include <cstdio>
+
+#include "orvek.h"
+
+namespace orvek {
+
+void Orvek::inithex() {
+    count = 0;
+    cksum = 0;
+    taddr = 0;
+    oaddr = 0;
+    pbuf = 0;
+    objbuf[0] = 0;
+    firstbyte = true;
+}
+
+void Orvek::puthex(int sel, uint16_t iaddr, unsigned data) {
+    if (sel == 0) {
+        data &= 0xFF;
+        // A gap, a jump backwards or a full record starts a new record; the
+        // address wraps, so FFFF and 0000 stay in one.
+        if (firstbyte || iaddr != oaddr || count >= 32) {
+            firstbyte = false;
+            oaddr = iaddr;
+            putrec();
+        }
+        static const char hexd[] = "0123456789ABCDEF";
+        objbuf[pbuf++] = hexd[data >> 4];
+        objbuf[pbuf++] = hexd[data & 15];
+        objbuf[pbuf] = 0;
+        count++;
+        cksum = (uint8_t)(cksum + data);
+        oaddr = (uint16_t)(oaddr + 1);
+    } else if (sel == 1) {
+        putrec();
+        if (!lflg) objtxt_ += "S9030000FC\n";
+    }
+}
+
+void Orvek::putrec() {
+    if (count > 0) {
+        objbuf[pbuf] = 0;
+        unsigned sum = (count + 3u) + (taddr >> 8) + (taddr & 0xFF) + cksum;
+        if (!lflg) {
+            char line[96];
+            std::snprintf(line, sizeof line, "S1%02X%04X%s%02X\n", count + 3u, (unsigned)taddr, objbuf,
+                          (~sum) & 0xFFu);
+            objtxt_ += line;
+        }
+    }
+    taddr = oaddr;
+    count = 0;
+    pbuf = 0;
+    objbuf[0] = 0;
+    cksum = 0;
+}
+
+}  // namespace orvek

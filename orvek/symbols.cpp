@@ -1,0 +1,60 @@
+// The symbol table: records in creation order, found by case-folded name.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "orvek.h"
+
+namespace orvek {
+
+static std::string foldname(const char *name) {
+    std::string k(name);
+    for (char &c : k)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return k;
+}
+
+LABEL *Orvek::registlabel(const char *name) {
+    LABEL *lp;
+    try {
+        labels_.emplace_back();
+        lp = &labels_.back();
+        // The index keeps the first record of a name; later ones of the same
+        // name are reached only through the list.
+        index_.emplace(foldname(name), lp);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    std::snprintf(lp->name, sizeof lp->name, "%s", name);
+    lp->line = lineno;
+    if (!labeltop)
+        labeltop = lp;
+    else
+        labelast->p = lp;
+    labelast = lp;
+    return lp;
+}
+
+LABEL *Orvek::searchlabel(const char *name) {
+    auto it = index_.find(foldname(name));
+    return it == index_.end() ? nullptr : it->second;
+}
+
+void Orvek::listlabel() {
+    auto put = [this] {
+        if (!oflg) lstput(lbuf);
+        if (cflg) conput(lbuf);
+    };
+    lformat("\nSymbols:\n\n");
+    put();
+    for (LABEL *lp = labeltop; lp; lp = lp->p) {
+        lformat("%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", lp->name, lp->value,
+                (lp->flag & L_DEF) ? ' ' : 'U', (lp->flag & L_MULTI) ? 'M' : ' ',
+                (lp->flag & L_EQU) ? '=' : ' ', lp->flag, (int32_t)lp->line);
+        put();
+    }
+    lformat("\n");
+    put();
+}
+
+}  // namespace orvek
