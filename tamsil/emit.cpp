@@ -1,0 +1,138 @@
+// The emission pass: definitions below and above the loaded range, the
+// traced code as instruction lines and everything else as FCC and FCB data.
+#include <cstdio>
+
+#include "tamsil.h"
+
+namespace tamsil {
+
+namespace {
+
+// String runs hold the printable characters other than the apostrophe,
+// which would end the FCC string.
+bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
+
+std::string hex4(unsigned v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+    return buf;
+}
+
+}  // namespace
+
+void Tamsil::say(const std::string &s) {
+    for (char c : s) {
+        if (c == '\n')
+            text += eol;
+        else
+            text += c;
+    }
+}
+
+// Defines an address outside the body by EQU, or reserves it by RMB.
+void Tamsil::define(std::uint16_t a) {
+    std::uint8_t f = flagtable[a];
+    if (f & (FLAG_LABEL | FLAG_IMMREF)) {
+        say("L" + hex4(a) + "\tEQU\t$" + hex4(a) + "\n");
+    } else if (f & (FLAG_BYTEREF | FLAG_WORDREF)) {
+        if (a != nextaddr) say("\tORG\t$" + hex4(a) + "\n");
+        bool byte = f & FLAG_BYTEREF;
+        say("L" + hex4(a) + (byte ? "\tRMB\t1\n" : "\tRMB\t2\n"));
+        nextaddr = static_cast<std::uint16_t>(a + (byte ? 1 : 2));
+    }
+}
+
+void Tamsil::emit() {
+    finished = false;
+    nextaddr = 0xFFFF;
+    for (unsigned a = 0; a < lowaddr; a++) define(static_cast<std::uint16_t>(a));
+    pc = lowaddr;
+    nbyte = 0;
+    if (nextaddr != lowaddr) say("\tORG\t$" + hex4(lowaddr) + "\n");
+    while (!finished) disasm();
+    putdata(PUT_FLUSH, 0);
+    nextaddr = static_cast<std::uint16_t>(pc);
+    for (std::uint32_t a = pc; a <= 0xFFFF; a++) define(static_cast<std::uint16_t>(a));
+    say("\tEND\n");
+}
+
+void Tamsil::putline() {
+    std::uint16_t at = static_cast<std::uint16_t>(pc);
+    std::uint8_t f = flagtable[at];
+    labelfield = f & FLAG_NAMED ? "L" + hex4(at) : "";
+    // More than five bytes come only from repeated prefixes; such an
+    // instruction is written as data so that no byte is lost.
+    if ((f & FLAG_CODE) && codetext[0] != '*' && nbyte <= 5) {
+        indata = false;
+        putdata(PUT_FLUSH, 0);
+        say(labelfield + "\t" + std::string(codetext, 25) + "\n");
+        // A label on a byte inside the instruction is defined by value;
+        // bytes past $FFFF are defined where their wrapped address lies.
+        for (unsigned i = 1; i < nbyte; i++) {
+            std::uint32_t a = pc + i;
+            if (a <= 0xFFFF && (flagtable[a] & FLAG_NAMED)) say("L" + hex4(a) + "\tEQU\t$" + hex4(a) + "\n");
+        }
+        return;
+    }
+    if (!indata && f == 0) say("* L" + hex4(at) + "\n");
+    indata = true;
+    for (unsigned i = 0; i < nbyte; i++) {
+        std::uint16_t a = static_cast<std::uint16_t>(pc + i);
+        if (flagtable[a] & FLAG_NAMED) {
+            putdata(PUT_FLUSH, 0);
+            say("L" + hex4(a));
+        }
+        putdata(PUT_BYTE, image[a]);
+    }
+}
+
+void Tamsil::putdata(int mode, std::uint8_t byte) {
+    if (mode == PUT_FLUSH) {
+        if (datacnt != 0) {
+            if (strflg)
+                putfcc(PUT_FLUSH, 0);
+            else
+                putfcb(PUT_FLUSH, 0);
+            datacnt = 0;
+        }
+        return;
+    }
+    if (printable(byte)) {
+        if (strflg)
+            putfcc(PUT_BYTE, byte);
+        else
+            putfcb(PUT_FLUSH, byte);
+        strflg = true;
+    } else {
+        if (strflg)
+            putfcc(PUT_FLUSH, byte);
+        else
+            putfcb(PUT_BYTE, byte);
+        strflg = false;
+    }
+}
+
+void Tamsil::putfcc(int mode, std::uint8_t byte) {
+    if ((mode == PUT_BYTE && datacnt >= 40) || (mode == PUT_FLUSH && datacnt != 0)) {
+        say("\tFCC\t'" + std::string(reinterpret_cast<const char *>(databuf), static_cast<std::size_t>(datacnt)) +
+            "'\n");
+        datacnt = 0;
+    }
+    databuf[datacnt++] = byte;
+}
+
+void Tamsil::putfcb(int mode, std::uint8_t byte) {
+    if ((mode == PUT_BYTE && datacnt >= 8) || (mode == PUT_FLUSH && datacnt != 0)) {
+        std::string line = "\tFCB\t";
+        for (int i = 0; i < datacnt; i++) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, i ? ",$%02X" : "$%02X", databuf[i]);
+            line += buf;
+        }
+        say(line + "\n");
+        datacnt = 0;
+    }
+    databuf[datacnt++] = byte;
+}
+
+}  // namespace tamsil

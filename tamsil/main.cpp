@@ -1,0 +1,22 @@
+// tamsil: MC68HC11 source generator.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tamsil.h"
+
+int main(int argc, char **argv) {
+#ifdef SIGPIPE
+    // A closed pipe is reported as a write error instead of ending the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    int status = tamsil::Tamsil().run(args, std::cout, std::cerr);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "Write error on 'standard output'\n";
+        return 1;
+    }
+    return status;
+}
