@@ -221,7 +221,12 @@ public:
     void lstput(const char *s);
     void conput(const char *s);
 
-    // Source text and output text, kept in memory and written in big pieces.
+    // Output text not yet written: console, listing, object.
+    const std::string &context() const { return con_; }
+    const std::string &lsttext() const { return lst_; }
+    const std::string &objtext() const { return objtxt_; }
+
+    // Source text, read whole; a rewind sets srcpos back to 0.
     std::string src;
     size_t srcpos = 0;
 

@@ -10,14 +10,18 @@ void Orvek::deflabel() {
     LABEL *lp = searchlabel(label);
     if (pass == 1) {
         if (cls == 0 && opcode == D_SET) {
-            if (!lp) {
-                lp = registlabel(label);
-                if (!lp) {
-                    conput("symbol table overflow\n");
-                    fatal(EXIT_SYMFULL);
-                }
-                lp->flag |= L_SET;
+            // A name SET again keeps its value until its own SET replaces it,
+            // so that 'N SET N+1' counts from N and not from the location.
+            if (lp) {
+                labp = lp;
+                return;
             }
+            lp = registlabel(label);
+            if (!lp) {
+                conput("symbol table overflow\n");
+                fatal(EXIT_SYMFULL);
+            }
+            lp->flag |= L_SET;
         } else if (!lp || (lp->flag & L_DEF)) {
             // A name assigned only by an EQU that was not yet resolved keeps
             // its record; a defined name gets a second one.

@@ -1,0 +1,15 @@
+* Lines with errors
+ ORG $E000
+1BAD NOP
+ ZZZ
+ LDAA #$100
+ BRA FAR
+ LDAA UNDEF
+DUP NOP
+DUP NOP
+ PSHD
+ FCC /AB/X
+ LDAA #'A'
+ EQU 1
+ NOP
+FAR NOP

@@ -1,0 +1,3 @@
+* nothing
+ RMB 4
+X EQU 1
