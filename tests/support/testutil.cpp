@@ -18,7 +18,7 @@
 namespace testutil {
 
 TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "hc11test.XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "hc11test_XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
