@@ -77,8 +77,9 @@ TEST_P(Golden, MatchesExpectedFiles) {
     }
     for (auto &[n, content] : got) EXPECT_TRUE(want.count(n)) << GetParam() << ": unexpected file " << n;
     for (const auto &n : inputs) {
-        if (fs::is_regular_file(dir / n))
+        if (fs::is_regular_file(dir / n)) {
             EXPECT_EQ(readfile(tmp.file(n)), readfile((dir / n).string())) << GetParam() << ": input " << n << " changed";
+        }
     }
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
