@@ -1,0 +1,85 @@
+// The S-record writer, the symbol list, and runs too long for 16-bit counters.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+TEST(Srec, RecordsBreakOnlyByCountOrGap) {
+    struct {
+        const char *source, *records;
+    } cases[] = {
+        {" ORG $0100\n LDAA #1\n", "S1050100860172\nS9030000FC\n"},
+        {" RMB 2\n", "S9030000FC\n"},
+        // A run over 00FF/0100 stays in one record; addresses wrap at FFFF.
+        {" ORG $FF\n FCB 1,2\n ORG $FFFF\n FCB 3,4\n", "S10500FF0102F8\nS105FFFF0304F5\nS9030000FC\n"},
+        // A gap or a jump backwards starts a new record; nothing is merged.
+        {" FCB 1\n RMB 1\n FCB 2\n ORG 0\n FCB 9\n",
+         "S104000001FA\nS104000202F7\nS104000009F2\nS9030000FC\n"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(harness::assemble(c.source).srec, c.records) << c.source;
+
+    std::string src = " FCB 0";
+    for (int i = 1; i < 33; i++) src += "," + std::to_string(i);
+    auto r = harness::assemble(src + "\n");
+    EXPECT_EQ(r.srec,
+              "S1230000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FEC\n"
+              "S104002020BB\n"
+              "S9030000FC\n");
+    EXPECT_EQ(r.bytes.size(), 33u);
+    EXPECT_EQ(r.bytes[32], 32);
+    EXPECT_EQ(harness::assemble(" NOP\n", "l").srec, "");
+}
+
+TEST(Symbols, ListShowsStateOfEveryRecord) {
+    auto r = harness::assemble(
+        "FWD EQU LATER\n"
+        "NEVER EQU NOTHING\n"
+        "HERE ORG $E000\n"
+        "CNT SET 1\n"
+        "CNT SET 2\n"
+        "LATER NOP\n"
+        "LATER NOP\n"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345 NOP\n",
+        "s");
+    const char *want =
+        "\nSymbols:\n\n"
+        "FWD                             |  value E000  flag   =(82)  line    -1\n"
+        "NEVER                           |  value 0000  flag U =(02)  line    -1\n"
+        "HERE                            |  value E000  flag    (81)  line     3\n"
+        "CNT                             |  value 0002  flag   =(86)  line     4\n"
+        "LATER                           |  value E000  flag  M (C0)  line     6\n"
+        "LATER                           |  value E001  flag  M (C0)  line     7\n"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345|  value E002  flag    (80)  line     8\n"
+        "\n";
+    EXPECT_NE(r.listing.find(want), std::string::npos) << r.listing;
+    // Without a listing file the list goes to the console.
+    EXPECT_NE(harness::assemble("X NOP\n", "os").console.find("\nSymbols:\n\nX  "), std::string::npos);
+    EXPECT_EQ(harness::assemble("", "s").listing, "\nSymbols:\n\n\n");
+}
+
+// Line numbers and the error count keep counting past 65,535.
+TEST(Scale, CountersDoNotWrap) {
+    std::string src;
+    for (int i = 0; i < 65530; i++) src += " NAM x\n";
+    src += " LDAA LATE\n";   // line 65531: forward in both passes
+    for (int i = 0; i < 8; i++) src += " NAM x\n";
+    src += "LATE EQU 5\n";   // line 65540
+    src += "SOON EQU LATER\n";
+    src += "LATER EQU 6\n";
+    src += " LDAA LATE\n";
+    auto r = harness::assemble(src, "s");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.bytes, (std::vector<unsigned char>{0xB6, 0x00, 0x05, 0x96, 0x05}));
+    EXPECT_NE(r.listing.find("SOON                            |  value 0006  flag   =(82)  line    -1"),
+              std::string::npos);
+    EXPECT_NE(r.listing.find("65543 0003 9605"), std::string::npos);
+
+    std::string bad;
+    for (int i = 0; i < 65536; i++) bad += " ZZZ\n";
+    auto e = harness::assemble(bad, "o");
+    EXPECT_EQ(e.errors, 65536);
+    EXPECT_NE(e.console.find("65536  opcode error\n"), std::string::npos);
+}
+
+}  // namespace
