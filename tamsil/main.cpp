@@ -13,8 +13,9 @@ int main(int argc, char **argv) {
 #endif
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     int status = tamsil::Tamsil().run(args, std::cout, std::cerr);
+    // A failed write that the run has not reported yet.
     std::cout.flush();
-    if (!std::cout) {
+    if (status == 0 && !std::cout) {
         std::cerr << "Write error on 'standard output'\n";
         return 1;
     }

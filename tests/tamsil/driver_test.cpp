@@ -1,0 +1,242 @@
+// The command line of the real program: usage, options, response files,
+// the output file and its guards, exit statuses and write failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "helpers.h"
+#include "testutil.h"
+
+using namespace tamsiltest;
+using testutil::RunResult;
+using testutil::TempDir;
+
+namespace {
+
+const std::string BANNER = "Source generater for MC68HC11 microprocessor ver1.00\n\n";
+
+// LDAA #$12, then BRA to itself, at $1000.
+const Bytes PROGRAM = {0x86, 0x12, 0x20, 0xFE};
+const std::string BODY =
+    "\tORG\t$1000\n"
+    "L1000\tLDAA \t#$12               \n"
+    "L1002\tBRA  \tL1002              \n";
+const std::string END = "\tEND\n";
+
+RunResult runtamsil(const TempDir &dir, const std::vector<std::string> &args) {
+    return testutil::run(TAMSIL_BIN, args, dir.path());
+}
+
+// A folder holding the program as prog.S19.
+struct Folder : TempDir {
+    Folder() { testutil::writefile(file("prog.S19"), srecfile(0x1000, PROGRAM)); }
+};
+
+}  // namespace
+
+TEST(Driver, UsageWithoutArguments) {
+    Folder dir;
+    RunResult r = runtamsil(dir, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER +
+                         "usage: tamsil file[.S19] [-f] [@resfile] [-sXXXX]...\n\n"
+                         "\t-f : generate source to file.asm\n"
+                         "\t-sXXXX : start address of code segment\n"
+                         "\t@resfile : response file containing start address\n");
+}
+
+TEST(Driver, SourceGoesToStandardOutput) {
+    Folder dir;
+    RunResult r = runtamsil(dir, {"prog"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + BODY + END);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM")));
+}
+
+TEST(Driver, FileOutputWithStartAddresses) {
+    Folder dir;
+    RunResult r = runtamsil(dir, {"prog", "-f", "-sE000", "-S0100"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n");
+    std::string text = testutil::readfile(dir.file("prog.ASM"));
+    EXPECT_EQ(text, "L0100\tEQU\t$0100\r\n"
+                    "\tORG\t$1000\r\n"
+                    "L1000\tLDAA \t#$12               \r\n"
+                        "L1002\tBRA  \tL1002              \r\n"
+                        "LE000\tEQU\t$E000\r\n\tEND\r\n");
+}
+
+TEST(Driver, OptionLetters) {
+    Folder dir;
+    // The first argument is always the file name.
+    RunResult r = runtamsil(dir, {"-f", "prog"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER + "s1-s9 record cannot open '-f.S19'\n");
+
+    r = runtamsil(dir, {"prog", "-x", "-", "x", "-sE000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Unknown option 'x'\nUnknown option '" + std::string(1, '\0') + "'\n" + BODY +
+                         "LE000\tEQU\t$E000\n" + END);
+
+    // Only the second character counts: "-fast" asks for the file.
+    r = runtamsil(dir, {"prog", "-fast"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
+
+    // Lower-case digits and fewer than four of them.
+    r = runtamsil(dir, {"prog", "-se0", "-s5"});
+    EXPECT_EQ(r.out, BANNER + "L0005\tEQU\t$0005\nL00E0\tEQU\t$00E0\n" + BODY + END);
+}
+
+TEST(Driver, ResponseFiles) {
+    Folder dir;
+    testutil::writefile(dir.file("resp"), "-sE000\t-f\r\n  -S0100\n@other\n");
+    RunResult r = runtamsil(dir, {"prog", "@resp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "L0100\tEQU\t$0100\n" + BODY + "LE000\tEQU\t$E000\n" + END);
+    EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM")));
+
+    r = runtamsil(dir, {"prog", "@nofile", "-x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, BANNER + "response file open error'nofile'\n");
+}
+
+TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string response;  // content of the file "resp", when used
+        std::string token;
+    };
+    const Case cases[] = {
+        {{"prog", "-f", "-sXYZ"}, "", "-sXYZ"},
+        {{"prog", "-f", "-s"}, "", "-s"},
+        {{"prog", "-f", "-s12345"}, "", "-s12345"},
+        {{"prog", "-f", "-SE000x"}, "", "-SE000x"},
+        {{"prog", "-f", "@resp"}, "-sE000 -s E000\n", "-s"},
+        {{"prog", "-f", "@resp"}, "-s0100\n-s+100\n", "-s+100"},
+    };
+    for (const Case &c : cases) {
+        Folder dir;
+        if (!c.response.empty()) testutil::writefile(dir.file("resp"), c.response);
+        RunResult r = runtamsil(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.token;
+        EXPECT_EQ(r.out, BANNER + "Invalid start address '" + c.token + "'\n");
+        EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM"))) << c.token;
+    }
+}
+
+TEST(Driver, OutputFileNames) {
+    // The output name is cut before the first '.', also in a folder name.
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sub.dir"));
+    testutil::writefile(dir.file("sub.dir/prog.S19"), srecfile(0x1000, PROGRAM));
+    RunResult r = runtamsil(dir, {"sub.dir/prog", "-f"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[sub.S19]\nOutput file:[sub.ASM]\n");
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("sub.ASM"))), BODY + END);
+
+    // The file read keeps its own extension while the line shows ".S19".
+    testutil::writefile(dir.file("p.hex"), srecfile(0x1000, PROGRAM));
+    r = runtamsil(dir, {"p.hex", "-f"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n");
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("p.ASM"))), BODY + END);
+}
+
+TEST(Driver, OutputThatIsTheInputIsRefused) {
+    const std::string srec = srecfile(0x1000, PROGRAM);
+    {
+        Folder dir;
+        testutil::writefile(dir.file("prog.ASM"), srec);
+        RunResult r = runtamsil(dir, {"prog.ASM", "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n" +
+                             "Output file [prog.ASM] is the input file\n");
+        EXPECT_EQ(testutil::readfile(dir.file("prog.ASM")), srec);
+    }
+    {
+        // Another spelling of the same path.
+        Folder dir;
+        testutil::writefile(dir.file("prog.ASM"), srec);
+        std::string name = dir.path() + "//prog.ASM";
+        RunResult r = runtamsil(dir, {name, "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("is the input file"), std::string::npos);
+        EXPECT_EQ(testutil::readfile(dir.file("prog.ASM")), srec);
+    }
+    {
+        // The output name is a link to the input.
+        Folder dir;
+        std::filesystem::create_symlink("prog.S19", dir.file("prog.ASM"));
+        RunResult r = runtamsil(dir, {"prog", "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("Output file [prog.ASM] is the input file\n"), std::string::npos);
+        EXPECT_EQ(testutil::readfile(dir.file("prog.S19")), srec);
+    }
+    {
+        // An input missing under the output's own name must not be created.
+        TempDir dir;
+        RunResult r = runtamsil(dir, {"prog.ASM", "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("is the input file"), std::string::npos);
+        EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM")));
+    }
+    {
+        // Names that differ in case are different files here.
+        Folder dir;
+        testutil::writefile(dir.file("prog.asm"), srec);
+        RunResult r = runtamsil(dir, {"prog.asm", "-f"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
+    }
+}
+
+TEST(Driver, FileFailures) {
+    {
+        // The output is created before the input is opened, and stays empty.
+        TempDir dir;
+        RunResult r = runtamsil(dir, {"prog", "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n" +
+                             "s1-s9 record cannot open 'prog.S19'\n");
+        EXPECT_TRUE(testutil::fileexists(dir.file("prog.ASM")));
+        EXPECT_EQ(testutil::readfile(dir.file("prog.ASM")), "");
+    }
+    {
+        Folder dir;
+        std::filesystem::create_directory(dir.file("prog.ASM"));
+        RunResult r = runtamsil(dir, {"prog", "-f"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n" +
+                             "Can't open File [prog.ASM]\n");
+    }
+    {
+        Folder dir;
+        testutil::writefile(dir.file("bad.S19"), "S1050100860172\nS1Z\n");
+        RunResult r = runtamsil(dir, {"bad"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + "s1-s9 record format error in 'bad.S19'\n");
+    }
+}
+
+TEST(Driver, WriteFailuresAreReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Folder dir;
+    // Enough data lines to overflow any pipe buffer.
+    testutil::writefile(dir.file("big.S19"), srecfile(0x2000, Bytes(0x8000, 0x00)));
+    const std::string bin = TAMSIL_BIN;
+
+    RunResult r = testutil::run("/bin/sh", {"-c", "\"$0\" prog >/dev/full", bin}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Write error on 'standard output'\n");
+
+    r = testutil::run("/bin/bash", {"-c", "\"$0\" big | true; echo \"${PIPESTATUS[0]}\"", bin}, dir.path());
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, "Write error on 'standard output'\n");
+
+    std::filesystem::create_symlink("/dev/full", dir.file("big.ASM"));
+    r = testutil::run(bin, {"big", "-f"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Write error on 'big.ASM'\n");
+}

@@ -1,0 +1,128 @@
+// The S-record loader: what reaches the image, the loaded range, the file
+// name rules and the records it refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "helpers.h"
+#include "testutil.h"
+
+using namespace tamsil;
+using namespace tamsiltest;
+
+namespace {
+
+struct Load {
+    int status = 0;  // 0, or the status of the fatal end
+    std::string message;
+    std::unique_ptr<Tamsil> t;
+};
+
+// Writes the file under its name in a fresh folder and loads argument arg.
+Load load(const std::string &content, const std::string &file = "t.S19", const std::string &arg = "t") {
+    testutil::TempDir dir;
+    std::filesystem::create_directories(std::filesystem::path(dir.file(file)).parent_path());
+    testutil::writefile(dir.file(file), content);
+    Load l;
+    l.t = fresh();
+    std::ostringstream console;
+    l.t->con = &console;
+    try {
+        l.t->loadsrec(dir.file(arg));
+    } catch (const Fatal &f) {
+        l.status = f.status;
+    }
+    l.message = console.str();
+    std::string prefix = dir.path() + "/";
+    for (std::size_t at; (at = l.message.find(prefix)) != std::string::npos;) l.message.erase(at, prefix.size());
+    return l;
+}
+
+struct Range {
+    std::uint16_t low, high;
+};
+
+}  // namespace
+
+TEST(Loader, LoadedRangeAndImage) {
+    struct Case {
+        const char *what;
+        std::string content;
+        Range range;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> bytes;
+    };
+    const Case cases[] = {
+        {"records of orvek", s1(0xE000, {0x86, 0x01}) + "\r\n" + s1(0x1000, {0x55}) + "\r\nS9030000FC\r\n",
+         {0x1000, 0xE001}, {{0xE000, 0x86}, {0xE001, 0x01}, {0x1000, 0x55}}},
+        {"records after S9", s1(0x2000, {0x11}) + "\nS9030000FC\n" + s1(0x1000, {0x22}) + "\n",
+         {0x2000, 0x2000}, {{0x2000, 0x11}, {0x1000, 0x00}}},
+        {"lower-case record mark", "s1050100860172\nS9030000FC\n", {0xFFFF, 0x0000}, {{0x0100, 0x00}}},
+        {"wrong checksum", "S105010086017F\nS9030000FC\n", {0x0100, 0x0101}, {{0x0100, 0x86}, {0x0101, 0x01}}},
+        {"count 03 lowers lowaddr only", s1(0x3000, {0xAA}) + "\n" + s1(0x1000, {}) + "\n",
+         {0x1000, 0x3000}, {{0x3000, 0xAA}}},
+        {"count 03 as first record", s1(0x1000, {}) + "\n", {0x1000, 0x1000}, {}},
+        {"bytes past FFFF wrap", s1(0xFFFE, {1, 2, 3, 4}) + "\n", {0xFFFE, 0xFFFF},
+         {{0xFFFE, 1}, {0xFFFF, 2}, {0x0000, 3}, {0x0001, 4}}},
+        {"overlap keeps the last", s1(0x1000, {1, 2, 3}) + "\n" + s1(0x1001, {9}) + "\n", {0x1000, 0x1002},
+         {{0x1000, 1}, {0x1001, 9}, {0x1002, 3}}},
+        {"no S1 record", "S9030000FC\n", {0xFFFF, 0x0000}, {}},
+        {"first at FFFF, then lower", s1(0xFFFF, {7}) + "\n" + s1(0x8000, {8}) + "\n", {0x8000, 0xFFFF},
+         {{0xFFFF, 7}, {0x8000, 8}}},
+        {"other record types skipped",
+         "S00600004844521B\n" + s1(0x1000, {5}) + "\nS2080100000102030400\nS5030001FB\n" + s1(0x1001, {6}) + "\n",
+         {0x1000, 0x1001}, {{0x1000, 5}, {0x1001, 6}}},
+        {"no line ends", s1(0x1000, {5}) + s1(0x1001, {6}) + "S9030000FC", {0x1000, 0x1001},
+         {{0x1000, 5}, {0x1001, 6}}},
+        {"lower-case digits", "S1051a0b8cfd00\n", {0x1A0B, 0x1A0C}, {{0x1A0B, 0x8C}, {0x1A0C, 0xFD}}},
+        {"no S9 record", s1(0x1000, {5}), {0x1000, 0x1000}, {{0x1000, 5}}},
+        {"text between records", "junk\n" + s1(0x1000, {5}) + " trailing\n", {0x1000, 0x1000}, {{0x1000, 5}}},
+        {"S9 ends before its own fields", "S9" + s1(0x1000, {5}), {0xFFFF, 0x0000}, {{0x1000, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Load l = load(c.content);
+        ASSERT_EQ(l.status, 0) << l.message;
+        EXPECT_EQ(l.message, "");
+        EXPECT_EQ(l.t->lowaddr, c.range.low);
+        EXPECT_EQ(l.t->highaddr, c.range.high);
+        for (auto [addr, value] : c.bytes) EXPECT_EQ(l.t->image[addr], value) << std::hex << addr;
+    }
+}
+
+TEST(Loader, RefusesBadRecords) {
+    const char *cases[] = {
+        "S105010086G172\n",     // a letter that is no digit
+        "S10501008601 2\n",     // a blank inside a record
+        "S1050100\r\n86017\n",  // a line end inside a record shorter than its count
+        "S1020100FC\n",         // a count below 03
+        "S100\n",
+    };
+    for (const char *content : cases) {
+        SCOPED_TRACE(content);
+        Load l = load(content);
+        EXPECT_EQ(l.status, 1);
+        EXPECT_EQ(l.message, "s1-s9 record format error in 't.S19'\n");
+    }
+}
+
+TEST(Loader, FileNames) {
+    struct Case {
+        const char *file, *arg;
+    };
+    // The extension is added only when no '.' follows the last '/'.
+    const Case found[] = {
+        {"prog.S19", "prog"}, {"prog.s19", "prog.s19"}, {"prog.hex", "prog.hex"}, {"my.dir/prog.S19", "my.dir/prog"}};
+    for (const Case &c : found) {
+        Load l = load(s1(0x1000, {5}), c.file, c.arg);
+        EXPECT_EQ(l.status, 0) << c.arg;
+        EXPECT_EQ(l.t->image[0x1000], 5) << c.arg;
+    }
+    Load missing = load("", "other.S19", "prog");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.message, "s1-s9 record cannot open 'prog.S19'\n");
+    Load asis = load("", "prog.S19", "prog.hex");
+    EXPECT_EQ(asis.message, "s1-s9 record cannot open 'prog.hex'\n");
+    Load folder = load("", "sub/x.S19", "sub");
+    EXPECT_EQ(folder.message, "s1-s9 record cannot open 'sub.S19'\n");
+}
