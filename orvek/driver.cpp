@@ -232,8 +232,8 @@ int Orvek::drive(const std::vector<std::string> &args) {
         std::ifstream f;
         if (!fs::is_directory(sfile, ec)) f.open(sfile, std::ios::binary);
         std::ostringstream text;
-        if (f) text << f.rdbuf();
-        if (!f || f.bad()) {
+        if (f.is_open() && f.peek() != std::char_traits<char>::eof()) text << f.rdbuf();
+        if (!f.is_open() || f.bad()) {
             conput(("source file '" + sfile + "' open error\n").c_str());
             return EXIT_FILE;
         }
