@@ -1,0 +1,214 @@
+// Round trip: orvek assembles a program, tamsil turns the S-records back into
+// source, and orvek assembles that source again with no error and the same
+// memory content over the loaded range.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "testutil.h"
+
+namespace fs = std::filesystem;
+using testutil::readfile;
+
+namespace {
+
+struct Image {
+    std::array<int, 65536> mem{};   // -1 where no record loads a byte
+    int low = -1, high = -1;
+};
+
+Image loadimage(const std::string &text) {
+    Image im;
+    im.mem.fill(-1);
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("S1", 0) != 0) continue;
+        int count = std::stoi(line.substr(2, 2), nullptr, 16);
+        int a = std::stoi(line.substr(4, 4), nullptr, 16);
+        if (im.low < 0 || a < im.low) im.low = a;
+        for (int i = 0; i < count - 3; i++, a = (a + 1) & 0xFFFF) {
+            im.mem[a] = std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16);
+            if (a > im.high) im.high = a;
+        }
+    }
+    return im;
+}
+
+// Assembles source, regenerates it and reassembles it; returns a failure
+// text, or an empty string when both images agree.
+std::string roundtrip(const std::string &source) {
+    testutil::TempDir t;
+    testutil::writefile(t.file("prog.asm"), source);
+    auto first = testutil::run(ORVEK_BIN, {"prog.asm"}, t.path());
+    if (first.status != 0) return "the original does not assemble:\n" + first.out;
+    Image want = loadimage(readfile(t.file("prog.s19")));
+    auto gen = testutil::run(TAMSIL_BIN, {"prog.s19", "-f"}, t.path());
+    if (gen.status != 0) return "tamsil failed:\n" + gen.out + gen.err;
+    fs::rename(t.file("prog.ASM"), t.file("again.asm"));
+    auto second = testutil::run(ORVEK_BIN, {"again.asm"}, t.path());
+    std::string generated = readfile(t.file("again.asm"));
+    if (second.status != 0) return "the generated source has errors:\n" + second.out + "\n" + testutil::lf(generated);
+    Image got = loadimage(readfile(t.file("again.s19")));
+    if (got.low != want.low || got.high != want.high) {
+        std::ostringstream m;
+        m << "range differs: " << want.low << "-" << want.high << " became " << got.low << "-" << got.high;
+        return m.str();
+    }
+    for (int a = want.low; a <= want.high; a++) {
+        int w = want.mem[a] < 0 ? 0 : want.mem[a], g = got.mem[a] < 0 ? 0 : got.mem[a];
+        if (w != g) {
+            char m[128];
+            snprintf(m, sizeof m, "byte at %04X: %02X became %02X\n", a, w, g);
+            return m + testutil::lf(generated);
+        }
+    }
+    return "";
+}
+
+TEST(RoundTrip, Examples) {
+    int n = 0;
+    for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / "examples")) {
+        if (e.path().extension() != ".asm") continue;
+        n++;
+        EXPECT_EQ(roundtrip(readfile(e.path().string())), "") << e.path();
+    }
+    EXPECT_GT(n, 0);
+}
+
+// Random programs of every instruction form: a main path that calls
+// subroutines, short branches to labels a few instructions on, then data.
+class Generator {
+public:
+    explicit Generator(unsigned seed) : rng_(seed) {}
+
+    std::string program() {
+        out_.str("");
+        nlabel_ = 0;
+        int base = pick({0x0100, 0x2000, 0x8000, 0xE000});
+        bool vectors = base == 0xE000 && coin();
+        out_ << " ORG $" << hex4(base) << "\n";
+        int nsub = 1 + (int)(rng_() % 6);
+        out_ << "MAIN";
+        block(20 + (int)(rng_() % 40));
+        for (int s = 0; s < nsub; s++) out_ << " JSR SUB" << s << "\n";
+        out_ << (coin() ? "STAY BRA STAY\n" : " JMP MAIN\n");
+        for (int s = 0; s < nsub; s++) {
+            out_ << "SUB" << s;
+            block(3 + (int)(rng_() % 15));
+            out_ << " RTS\n";
+            if (coin()) data();
+        }
+        if (vectors) {
+            out_ << " ORG $FFF8\n FDB MAIN,MAIN,MAIN,MAIN\n";
+        }
+        return out_.str();
+    }
+
+private:
+    std::mt19937 rng_;
+    std::ostringstream out_;
+    int nlabel_ = 0;
+
+    bool coin() { return rng_() & 1; }
+    int pick(std::initializer_list<int> v) { return *(v.begin() + rng_() % v.size()); }
+    const char *pick(const std::vector<const char *> &v) { return v[rng_() % v.size()]; }
+    static std::string hex2(int v) { char b[8]; snprintf(b, sizeof b, "%02X", v & 0xFF); return b; }
+    static std::string hex4(int v) { char b[8]; snprintf(b, sizeof b, "%04X", v & 0xFFFF); return b; }
+    std::string dir() { return "$" + hex2((int)(rng_() % 256)); }
+    std::string ext() { return "$" + hex4(0x100 + (int)(rng_() % 0xFF00)); }
+    std::string imm8() { return "#$" + hex2((int)rng_()); }
+    std::string imm16() { return "#$" + hex4((int)rng_()); }
+    std::string idx() { return "$" + hex2((int)rng_()) + (coin() ? ",X" : ",Y"); }
+
+    std::string memop(bool imm, bool wide) {
+        switch (rng_() % (imm ? 4 : 3)) {
+        case 0: return dir();
+        case 1: return ext();
+        case 2: return idx();
+        default: return wide ? imm16() : imm8();
+        }
+    }
+
+    void data() {
+        if (coin()) {
+            out_ << " FCB ";
+            int n = 1 + (int)(rng_() % 12);
+            for (int i = 0; i < n; i++) out_ << (i ? "," : "") << "$" << hex2((int)rng_());
+            out_ << "\n";
+        } else {
+            out_ << " FCC /";
+            int n = 1 + (int)(rng_() % 30);
+            for (int i = 0; i < n; i++) {
+                char c = (char)(0x20 + rng_() % 95);
+                if (c == '/') c = '.';
+                out_ << c;
+            }
+            out_ << "/\n";
+        }
+    }
+
+    // n instructions; a branch targets a label placed a few instructions on.
+    void block(int n) {
+        static const std::vector<const char *> inherent = {
+            "NOP", "INX", "DEX", "INY", "DEY", "ABX", "ABY", "TAB", "TBA", "PSHA", "PULB", "PSHX", "PULX",
+            "PSHY", "PULY", "CLC", "SEC", "CLI", "SEI", "CLV", "SEV", "TAP", "TPA", "MUL", "IDIV", "FDIV",
+            "XGDX", "XGDY", "TSX", "TXS", "TSY", "TYS", "DAA", "ABA", "SBA", "CBA", "CLRA", "CLRB", "NEGA",
+            "COMB", "LSRD", "ASLD", "INCA", "DECB", "TSTA", "ROLA", "RORB", "ASRA", "LSRB", "ASLA", "INS",
+            "DES", "WAI", "SWI", "TEST"};
+        static const std::vector<const char *> byteops = {"LDAA", "LDAB", "ADDA", "ADDB", "SUBA", "SUBB",
+                                                          "CMPA", "CMPB", "ANDA", "ANDB", "ORAA", "ORAB",
+                                                          "EORA", "EORB", "BITA", "BITB", "ADCA", "ADCB",
+                                                          "SBCA", "SBCB"};
+        static const std::vector<const char *> wordops = {"LDD", "LDX", "LDY", "LDS", "CPX", "CPY", "CPD",
+                                                          "ADDD", "SUBD"};
+        static const std::vector<const char *> stores = {"STAA", "STAB", "STD", "STX", "STY", "STS"};
+        static const std::vector<const char *> rmw = {"NEG", "COM", "LSR", "ROR", "ASR", "ASL", "ROL",
+                                                      "DEC", "INC", "TST", "CLR"};
+        static const std::vector<const char *> branches = {"BNE", "BEQ", "BCC", "BCS", "BPL", "BMI", "BVC",
+                                                           "BVS", "BGE", "BLT", "BGT", "BLE", "BHI", "BLS",
+                                                           "BRN"};
+        std::vector<std::string> pending(n + 10);
+        for (int i = 0; i < n; i++) {
+            if (!pending[i].empty()) out_ << pending[i];
+            auto target = [&]() {
+                std::string l = "T" + std::to_string(nlabel_++);
+                int at = i + 1 + (int)(rng_() % 6);
+                if (!pending[at].empty()) return pending[at];
+                pending[at] = l;
+                return l;
+            };
+            switch (rng_() % 9) {
+            case 0: out_ << " " << pick(inherent) << "\n"; break;
+            case 1: out_ << " " << pick(byteops) << " " << memop(true, false) << "\n"; break;
+            case 2: out_ << " " << pick(wordops) << " " << memop(true, true) << "\n"; break;
+            case 3: out_ << " " << pick(stores) << " " << memop(false, false) << "\n"; break;
+            case 4: out_ << " " << pick(rmw) << " " << (coin() ? ext() : idx()) << "\n"; break;
+            case 5: out_ << " " << pick(branches) << " " << target() << "\n"; break;
+            case 6:
+                out_ << (coin() ? " BSET " : " BCLR ") << (coin() ? dir() : idx()) << " $" << hex2((int)rng_())
+                     << "\n";
+                break;
+            case 7:
+                out_ << (coin() ? " BRSET " : " BRCLR ") << (coin() ? dir() : idx()) << " $" << hex2((int)rng_())
+                     << " " << target() << "\n";
+                break;
+            default: out_ << " JSR " << (coin() ? dir() : idx()) << "\n"; break;
+            }
+        }
+        for (int i = n; i < (int)pending.size(); i++)
+            if (!pending[i].empty()) out_ << pending[i] << " NOP\n";
+    }
+};
+
+TEST(RoundTrip, GeneratedPrograms) {
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        std::string src = Generator(seed).program();
+        EXPECT_EQ(roundtrip(src), "") << "seed " << seed << "\n" << src;
+    }
+}
+
+}  // namespace
