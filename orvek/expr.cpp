@@ -20,7 +20,7 @@ uint16_t Orvek::expr() {
         switch (pending) {
         case '+': total = (uint16_t)(total + v); break;
         case '-': total = (uint16_t)(total - v); break;
-        case '*': total = (uint16_t)(total * v); break;
+        case '*': total = (uint16_t)((unsigned)total * v); break;
         case '/':
             if (v == 0) {
                 error(msg::DIVISION_BY_ZERO);

@@ -81,7 +81,7 @@ TEST(Encode, Directives) {
     const Enc cases[] = {
         {" FCB 1,2,3", {1, 2, 3}}, {" FDB $1234,5", {0x12, 0x34, 0x00, 0x05}}, {" FCC /AB C/", {0x41, 0x42, 0x20, 0x43}},
         {" FCC #x#", {0x78}}, {" FCC /ABC", {0x41, 0x42, 0x43}}, {" FCB -1,256", {0xFF, 0x00}},
-        {" FCB 2+3*4,10/3,$FF&$0F|$30", {20, 3, 0x3F}}, {" FCB 65536,%11-2", {0, 1}},
+        {" FCB 2+3*4,10/3,$FF&$0F|$30", {20, 3, 0x3F}}, {" FCB 65536,%11-2", {0, 1}}, {" FDB $E010*$E010", {0x01, 0x00}},
     };
     for (const auto &e : cases) expectbytes(e);
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for the given seconds
+# (default 60), seeded from the test fixtures and the examples.
+# Usage: misc/fuzz/run.sh [seconds] [build-folder]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+secs=${1:-60}
+build=${2:-build-fuzz}
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DHC11_FUZZ=ON -DHC11_TESTS=OFF >/dev/null
+cmake --build "$build" -j --target fuzz_orvek $( [ -f misc/fuzz/fuzz_tamsil.cpp ] && echo fuzz_tamsil )
+
+seed() {  # seed folder, files...
+  local dir=$1; shift
+  mkdir -p "$dir"
+  for f in "$@"; do [ -f "$f" ] && cp "$f" "$dir/$(echo "$f" | tr '/' '_')"; done
+  return 0
+}
+seed "$build/corpus_orvek" $(find tests/golden examples -name '*.asm' 2>/dev/null)
+seed "$build/corpus_tamsil" $(find tests/golden examples -name '*.s19' -o -name '*.S19' 2>/dev/null)
+
+for t in orvek tamsil; do
+  [ -x "$build/misc/fuzz/fuzz_$t" ] || continue
+  echo "== fuzz_$t for ${secs}s"
+  "$build/misc/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+      -print_final_stats=1 $( [ -f misc/fuzz/$t.dict ] && echo -dict=misc/fuzz/$t.dict ) "$build/corpus_$t" 2>&1 | tail -n 25
+done
