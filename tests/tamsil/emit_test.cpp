@@ -1,0 +1,168 @@
+// The generated source: definitions around the loaded range, instruction
+// lines, data runs and their labels; and the worked example as a golden file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "helpers.h"
+#include "testutil.h"
+
+using namespace tamsil;
+using namespace tamsiltest;
+
+namespace {
+
+// The generated source for bytes loaded at an address, with -s marks.
+std::string source(std::uint16_t at, const Bytes &bytes, std::vector<std::uint16_t> starts = {}) {
+    auto t = loaded(at, bytes);
+    for (std::uint16_t s : starts) t->flagtable[s] |= FLAG_LABEL;
+    return generate(*t);
+}
+
+// One instruction line: label, TAB, the 25-character instruction text.
+std::string code(const std::string &label, const std::string &name, const std::string &operand = "") {
+    std::string text = name;
+    text.resize(5, ' ');
+    text += '\t' + operand;
+    text.resize(25, ' ');
+    return label + "\t" + text + "\n";
+}
+
+const std::string RTS = code("L1000", "RTS");
+const std::string ORG1000 = "\tORG\t$1000\n";
+const std::string END = "\tEND\n";
+
+}  // namespace
+
+TEST(Emit, Definitions) {
+    struct Case {
+        const char *what;
+        std::uint16_t at;
+        Bytes bytes;
+        std::vector<std::uint16_t> starts;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a range from $0000 has no prologue", 0x0000, {0x39}, {}, "\tORG\t$0000\n" + code("L0000", "RTS") + END},
+        {"a reservation that ends at lowaddr needs no origin", 0x0042, {0x96, 0x41, 0x39}, {},
+         "\tORG\t$0041\nL0041\tRMB\t1\n" + code("L0042", "LDAA", "L0041") + code("", "RTS") + END},
+        {"lowaddr $FFFF after EQU lines only needs no origin", 0xFFFF, {0x01}, {},
+         "L0000\tEQU\t$0000\nL0001\tEQU\t$0001\n* LFFFF\n\tFCB\t$01\n" + END},
+        {"an immediate and byte reference gets only its EQU", 0x1000, {0xCE, 0x00, 0x40, 0xB6, 0x00, 0x40, 0x39}, {},
+         "L0040\tEQU\t$0040\n" + ORG1000 + code("L1000", "LDX", "#L0040") + code("", "LDAA", "L0040") +
+             code("", "RTS") + END},
+        {"word reservations at neighbouring addresses", 0x1000, {0xFC, 0x00, 0x40, 0xFC, 0x00, 0x41, 0x39}, {},
+         "\tORG\t$0040\nL0040\tRMB\t2\n\tORG\t$0041\nL0041\tRMB\t2\n" + ORG1000 + code("L1000", "LDD", "L0040") +
+             code("", "LDD", "L0041") + code("", "RTS") + END},
+        {"reservations after the body", 0x1000, {0xB6, 0x20, 0x00, 0xFC, 0x20, 0x01, 0x7E, 0x30, 0x00}, {0x1009},
+         ORG1000 + code("L1000", "LDAA", "L2000") + code("", "LDD", "L2001") + code("", "JMP", "L3000") +
+             "L1009\tEQU\t$1009\n\tORG\t$2000\nL2000\tRMB\t1\nL2001\tRMB\t2\nL3000\tEQU\t$3000\n" + END},
+        {"a reservation right after the body needs no origin", 0x1000, {0xB6, 0x10, 0x03}, {},
+         ORG1000 + code("L1000", "LDAA", "L1003") + "L1003\tRMB\t1\n" + END},
+        {"nothing loaded", 0xFFFF, {}, {0x1234}, "L1234\tEQU\t$1234\nLFFFF\tEQU\t$FFFF\n" + END},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes.empty()) {
+            auto t = fresh();
+            for (std::uint16_t s : c.starts) t->flagtable[s] |= FLAG_LABEL;
+            EXPECT_EQ(generate(*t), c.expected);
+        } else {
+            EXPECT_EQ(source(c.at, c.bytes, c.starts), c.expected);
+        }
+    }
+}
+
+TEST(Emit, DataRuns) {
+    struct Case {
+        const char *what;
+        Bytes data;  // after an RTS at $1000
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"41 characters", Bytes(41, 'A'),
+         "* L1001\n\tFCC\t'" + std::string(40, 'A') + "'\n\tFCC\t'A'\n"},
+        {"nine bytes of 0", Bytes(9, 0), "* L1001\n\tFCB\t$00,$00,$00,$00,$00,$00,$00,$00\n\tFCB\t$00\n"},
+        {"an apostrophe is a byte", {'D', 'o', 'n', '\'', 't'}, "* L1001\n\tFCC\t'Don'\n\tFCB\t$27\n\tFCC\t't'\n"},
+        {"a single character between bytes", {0x00, 'A', 0x7F}, "* L1001\n\tFCB\t$00\n\tFCC\t'A'\n\tFCB\t$7F\n"},
+        {"blank and tilde are printable", {' ', '~', 0x1F}, "* L1001\n\tFCC\t' ~'\n\tFCB\t$1F\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes(c.data.size() + 1, 0x39);
+        std::copy(c.data.begin(), c.data.end(), bytes.begin() + 1);
+        EXPECT_EQ(source(0x1000, bytes), ORG1000 + RTS + c.expected + END);
+    }
+}
+
+TEST(Emit, LabelsOnData) {
+    // LDAA $1006 names a byte in the middle of the string "ABCD".
+    EXPECT_EQ(source(0x1000, {0xB6, 0x10, 0x06, 0x39, 'A', 'B', 'C', 'D'}),
+              ORG1000 + code("L1000", "LDAA", "L1006") + code("", "RTS") +
+                  "* L1004\n\tFCC\t'AB'\nL1006\tFCC\t'CD'\n" + END);
+    // A stretch that begins at a labelled byte carries the label, no comment.
+    EXPECT_EQ(source(0x1000, {0xB6, 0x10, 0x04, 0x39, 'A', 'B', 0x00}),
+              ORG1000 + code("L1000", "LDAA", "L1004") + code("", "RTS") + "L1004\tFCC\t'AB'\n\tFCB\t$00\n" + END);
+    // An undefined opcode is data, its prefix included; a new stretch after
+    // an instruction line gets its comment again.
+    EXPECT_EQ(source(0x1000, {0x18, 0x41, 0x00}, {0x1002}),
+              ORG1000 + "L1000\tFCB\t$18\n\tFCC\t'A'\n" + code("L1002", "TEST") + END);
+    EXPECT_EQ(source(0x1000, {0x20, 0x01, 0x00, 0x39, 0x00}, {0x1003}),
+              ORG1000 + code("L1000", "BRA", "L1003") + "* L1002\n\tFCB\t$00\n" + code("L1003", "RTS") +
+                  "* L1004\n\tFCB\t$00\n" + END);
+    // AIM and its kin print as instructions without operand.
+    EXPECT_EQ(source(0x1000, {0x61}), ORG1000 + code("L1000", "AIM") + END);
+}
+
+TEST(Emit, EndOfTheRange) {
+    // A traced prefix byte whose opcode lies beyond highaddr is not printed;
+    // the epilogue starts at its address.
+    EXPECT_EQ(source(0x1000, {0x01, 0x18}, {0x1001}), ORG1000 + code("L1000", "NOP") + "L1001\tEQU\t$1001\n" + END);
+    // The last loaded opcode is printed whole, its operand read beyond the range.
+    EXPECT_EQ(source(0x1000, {0x01, 0xB6}, {0x1004}),
+              "\tORG\t$0000\nL0000\tRMB\t1\n" + ORG1000 + code("L1000", "NOP") + code("", "LDAA", "L0000") +
+                  "L1004\tEQU\t$1004\n" + END);
+}
+
+TEST(Emit, LabelsInsideInstructionsAreDefinedByValue) {
+    // LDX #$1002 names its own operand byte, -s names the one before it.
+    EXPECT_EQ(source(0x1000, {0xCE, 0x10, 0x02, 0x39}, {0x1001}),
+              ORG1000 + code("L1000", "LDX", "#L1002") + "L1001\tEQU\t$1001\nL1002\tEQU\t$1002\n" +
+                  code("", "RTS") + END);
+    // Operand bytes beyond highaddr are inside the instruction too.
+    EXPECT_EQ(source(0x1000, {0xB6}, {0x1002}),
+              "\tORG\t$0000\nL0000\tRMB\t1\n" + ORG1000 + code("L1000", "LDAA", "L0000") + "L1002\tEQU\t$1002\n" + END);
+    // Operand bytes wrapped to the bottom are defined there, not twice.
+    EXPECT_EQ(source(0xFFFE, {0xCE, 0x00}, {0xFFFE}),
+              "L0000\tEQU\t$0000\nLCE00\tEQU\t$CE00\n\tORG\t$FFFE\n" + code("LFFFE", "LDX", "#L0000") + END);
+}
+
+TEST(Emit, OverlongInstructionsAreData) {
+    // Five bytes are still one instruction line; six are written as data.
+    EXPECT_EQ(source(0x1000, {0x18, 0x18, 0x18, 0x18, 0x08, 0x39}),
+              ORG1000 + code("L1000", "INY") + code("", "RTS") + END);
+    EXPECT_EQ(source(0x1000, {0x18, 0x18, 0x18, 0x18, 0x18, 0x08, 0x39}),
+              ORG1000 + "L1000\tFCB\t$18,$18,$18,$18,$18,$08\n" + code("", "RTS") + END);
+    // A string run before it is ended by its labelled first byte; its nine
+    // bytes fill one FCB line and start another.
+    Bytes nine = {0x20, 0x02, 'H', 'i'};
+    nine.insert(nine.end(), 8, 0x18);
+    nine.insert(nine.end(), {0x08, 0x39});
+    EXPECT_EQ(source(0x1000, nine, {0x1004}),
+              ORG1000 + code("L1000", "BRA", "L1004") + "* L1002\n\tFCC\t'Hi'\nL1004\tFCB\t$18,$18,$18,$18,$18,$18,$18,$18\n" +
+                  "\tFCB\t$08\n" + code("", "RTS") + END);
+}
+
+TEST(Emit, GoldenExample) {
+    // 86 12 B7 10 00 20 FE 48 69 00 at $E000, written to the .ASM file.
+    testutil::TempDir dir;
+    testutil::writefile(dir.file("example.S19"), testutil::readfile(GOLDEN_DIR "/tamsil/example.s19"));
+    testutil::RunResult r = testutil::run(TAMSIL_BIN, {"example", "-f"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    std::string expected = testutil::readfile(GOLDEN_DIR "/tamsil/example.out");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(testutil::readfile(dir.file("example.ASM")), expected);
+    // The console form is the same text with LF line ends.
+    r = testutil::run(TAMSIL_BIN, {"example"}, dir.path());
+    EXPECT_EQ(r.out, "Source generater for MC68HC11 microprocessor ver1.00\n\n" + testutil::lf(expected));
+}

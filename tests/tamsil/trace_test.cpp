@@ -1,0 +1,169 @@
+// The trace pass: entry points, the paths it follows and where it stops;
+// and the work-list trace against the rescanning one on random images.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "helpers.h"
+
+using namespace tamsil;
+using namespace tamsiltest;
+
+namespace {
+
+struct Start {
+    std::uint16_t at;
+    Bytes bytes;
+};
+
+// Loads the pieces (the range spans them all), sets the -s marks and runs
+// both traces; they must agree, and the flags are returned.
+std::vector<std::uint8_t> traced(const std::vector<Start> &pieces, std::vector<std::uint16_t> starts = {}) {
+    auto build = [&]() {
+        auto t = fresh();
+        bool first = true;
+        for (const Start &p : pieces) {
+            for (std::size_t i = 0; i < p.bytes.size(); i++) t->image[(p.at + i) & 0xFFFF] = p.bytes[i];
+            std::uint16_t last = static_cast<std::uint16_t>(p.at + p.bytes.size() - 1);
+            if (first || p.at < t->lowaddr) t->lowaddr = p.at;
+            if (first || last > t->highaddr) t->highaddr = last;
+            first = false;
+        }
+        for (std::uint16_t s : starts) t->flagtable[s] |= FLAG_LABEL;
+        t->passno = 1;
+        return t;
+    };
+    auto fast = build();
+    fast->trace();
+    auto plain = build();
+    plain->trace_reference();
+    EXPECT_EQ(fast->flagtable, plain->flagtable);
+    return fast->flagtable;
+}
+
+std::vector<unsigned> codeat(const std::vector<std::uint8_t> &flags) {
+    std::vector<unsigned> v;
+    for (unsigned a = 0; a < flags.size(); a++)
+        if (flags[a] & FLAG_CODE) v.push_back(a);
+    return v;
+}
+
+constexpr std::uint8_t LC = FLAG_LABEL | FLAG_CODE;
+
+}  // namespace
+
+TEST(Trace, VectorsSeedWhenTheImageReachesTheTop) {
+    Bytes top(0x2000, 0x01);  // NOPs from $E000 to $FFFF
+    top[0x0000] = 0x39;       // $E000: RTS
+    top[0x0010] = 0x39;       // $E010: RTS
+    top[0x0020] = 0x39;       // $E020: RTS, named by the SCI vector only
+    auto vec = [&](unsigned addr, unsigned target) {
+        top[addr - 0xE000] = static_cast<std::uint8_t>(target >> 8);
+        top[addr - 0xE000 + 1] = static_cast<std::uint8_t>(target);
+    };
+    vec(0xFFF6, 0xE020);
+    vec(0xFFF8, 0xE010);
+    vec(0xFFFA, 0xE010);
+    vec(0xFFFC, 0xE010);
+    vec(0xFFFE, 0xE000);
+    auto flags = traced({{0xE000, top}});
+    EXPECT_EQ(codeat(flags), (std::vector<unsigned>{0xE000, 0xE010}));
+    EXPECT_EQ(flags[0xE000], LC);
+    EXPECT_EQ(flags[0xE010], LC);
+    EXPECT_EQ(flags[0xE020], 0);
+}
+
+TEST(Trace, LowestAddressSeedsOtherwise) {
+    Bytes code(0x100, 0x39);  // RTS everywhere, $1000 to $10FF
+    EXPECT_EQ(codeat(traced({{0x1000, code}})), (std::vector<unsigned>{0x1000}));
+    // A -s address adds to the seed at lowaddr.
+    EXPECT_EQ(codeat(traced({{0x1000, code}}, {0x1080})), (std::vector<unsigned>{0x1000, 0x1080}));
+    // Entries outside the range keep their mark and are not followed.
+    auto flags = traced({{0x1000, code}}, {0x0800, 0x2000});
+    EXPECT_EQ(flags[0x0800], FLAG_LABEL);
+    EXPECT_EQ(flags[0x2000], FLAG_LABEL);
+}
+
+TEST(Trace, Paths) {
+    struct Case {
+        const char *what;
+        std::vector<Start> pieces;
+        std::vector<unsigned> code;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> flags;
+    };
+    const Case cases[] = {
+        {"branch to itself", {{0x1000, {0x20, 0xFE, 0x01}}}, {0x1000}, {{0x1000, LC}, {0x1002, 0}}},
+        {"a call is not followed by its path",
+         {{0x1000, {0x8D, 0x0E, 0x39}}, {0x1010, {0x39}}},
+         {0x1000, 0x1002, 0x1010},
+         {{0x1010, LC}, {0x1002, FLAG_CODE}}},
+        {"a branch back into data is found by the next scan",
+         [] {
+             Bytes b(0x81, 0x41);  // undefined opcodes between the routines
+             b[0x00] = 0x7E, b[0x01] = 0x10, b[0x02] = 0x80;  // JMP $1080
+             b[0x40] = 0x39;                                   // $1040: RTS
+             b[0x80] = 0x20;                                   // $1080: BRA $1040
+             b.push_back(0xBE);
+             return std::vector<Start>{{0x1000, b}};
+         }(),
+         {0x1000, 0x1040, 0x1080},
+         {{0x1040, LC}, {0x1080, LC}}},
+        {"a branch into an instruction decodes it anew",
+         {{0x1000, {0x26, 0xFF, 0x39, 0x00, 0x39}}},  // BNE $1001; $1001 reads as STX $3900
+         {0x1000, 0x1001, 0x1002, 0x1004},
+         {{0x1001, LC}, {0x3900, FLAG_WORDREF}}},
+        {"running off the end stops the whole trace",
+         {{0x1000, {0x20, 0x02, 0x39, 0x00, 0x26, 0xFC, 0x01}}},  // BRA $1004; BNE $1002; NOP
+         {0x1000, 0x1004, 0x1006},
+         {{0x1002, FLAG_LABEL}}},
+        {"an unprogrammed reset vector",
+         {{0xFFF0, Bytes(16, 0xFF)}},
+         {0xFFFF},
+         {{0xFFFF, LC}, {0x0000, FLAG_WORDREF}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto flags = traced(c.pieces);
+        EXPECT_EQ(codeat(flags), c.code);
+        for (auto [addr, f] : c.flags) EXPECT_EQ(flags[addr], f) << std::hex << addr;
+    }
+}
+
+TEST(Trace, NothingLoaded) {
+    auto t = fresh();  // lowaddr $FFFF, highaddr 0
+    t->passno = 1;
+    t->trace();
+    for (unsigned a = 0; a < 0x10000; a++) ASSERT_EQ(t->flagtable[a], a == 0xFFFF ? FLAG_LABEL : 0) << a;
+}
+
+TEST(Trace, WorkListAgreesWithRescanning) {
+    std::mt19937 rng(20240611);
+    // Opcodes that shape the control flow, mixed into random bytes.
+    const std::uint8_t flow[] = {0x20, 0x26, 0x8D, 0x39, 0x3B, 0x7E, 0xBD, 0x12, 0x1E, 0x18, 0x1A, 0xCD, 0x41, 0x6E};
+    for (int round = 0; round < 300; round++) {
+        unsigned size = 1 + rng() % 3000;
+        std::uint16_t at = round % 4 == 0 ? static_cast<std::uint16_t>(0x10000 - size) : static_cast<std::uint16_t>(rng());
+        Bytes bytes(size);
+        for (auto &b : bytes) b = rng() % 3 ? static_cast<std::uint8_t>(rng()) : flow[rng() % sizeof flow];
+        // Branch and jump targets are drawn near the image, so paths meet.
+        for (unsigned i = 0; i + 2 < size; i++)
+            if (bytes[i] == 0x7E || bytes[i] == 0xBD) {
+                std::uint16_t target = static_cast<std::uint16_t>(at + rng() % size);
+                bytes[i + 1] = static_cast<std::uint8_t>(target >> 8);
+                bytes[i + 2] = static_cast<std::uint8_t>(target);
+            }
+        if (at + size > 0xFFFF) {
+            // Some vectors point into the image.
+            for (unsigned v = 0xFFF8; v <= 0xFFFE && v - at + 1 < size; v += 2) {
+                std::uint16_t target = static_cast<std::uint16_t>(at + rng() % size);
+                bytes[v - at] = static_cast<std::uint8_t>(target >> 8);
+                bytes[v - at + 1] = static_cast<std::uint8_t>(target);
+            }
+        }
+        std::vector<std::uint16_t> starts;
+        for (unsigned k = rng() % 4; k > 0; k--) starts.push_back(static_cast<std::uint16_t>(at + rng() % (size + 16)));
+        SCOPED_TRACE(round);
+        traced({{at, bytes}}, starts);
+        if (HasFailure()) break;
+    }
+}
