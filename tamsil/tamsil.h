@@ -98,7 +98,7 @@ public:
 
     // Decoder state.
     std::uint32_t pc = 0;  // never wrapped, so isend sees a run past $FFFF
-    std::uint16_t nbyte = 0;
+    std::uint32_t nbyte = 0;  // wide enough for a run of prefixes over the whole image
     std::uint8_t prefix = 0;
     int passno = 0;
     bool finished = false;

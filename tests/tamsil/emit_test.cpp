@@ -166,3 +166,11 @@ TEST(Emit, GoldenExample) {
     r = testutil::run(TAMSIL_BIN, {"example"}, dir.path());
     EXPECT_EQ(r.out, "Source generater for MC68HC11 microprocessor ver1.00\n\n" + testutil::lf(expected));
 }
+
+TEST(Emit, AnImageOfPrefixBytesEnds) {
+    // From $0000 the prefixes run to the top: no instruction is ever complete,
+    // and the epilogue starts where the body began.
+    auto t = loaded(0x0000, Bytes(0x10000, 0x18));
+    t->flagtable[0x0000] = FLAG_LABEL;
+    EXPECT_EQ(generate(*t), "\tORG\t$0000\nL0000\tEQU\t$0000\nL1818\tEQU\t$1818\n\tEND\n");
+}
