@@ -114,6 +114,8 @@ void Tamsil::loadsrec(const std::string &arg) {
             break;
         }
     }
+    // The file ended inside a data record: it was cut short.
+    if (state >= 2) formaterror();
 }
 
 }  // namespace tamsil
