@@ -16,18 +16,6 @@
 
 namespace {
 
-std::string findonpath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / program;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) return p.string();
-    }
-    return "";
-}
-
 std::string lower(std::string s) {
     for (char &c : s) c = char(std::tolower((unsigned char)c));
     return s;
@@ -179,7 +167,7 @@ std::string withtargets(const std::string &opnd, unsigned addr) {
 }
 
 TEST(Objdump, DecodesEveryFormAsWritten) {
-    std::string objdump = findonpath("m68hc11-objdump");
+    std::string objdump = testutil::findonpath("m68hc11-objdump");
     if (objdump.empty()) GTEST_SKIP() << "m68hc11-objdump is not installed";
 
     const std::vector<Row> rows = allforms();

@@ -17,21 +17,9 @@ using Image = std::map<unsigned, unsigned char>;  // address -> byte
 
 namespace {
 
-std::string findonpath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        fs::path p = fs::path(dir.empty() ? "." : dir) / program;
-        std::error_code ec;
-        if (fs::is_regular_file(p, ec)) return p.string();
-    }
-    return "";
-}
-
 bool havetools() {
     for (const char *p : {"srec_info", "srec_cat", "srec_cmp"})
-        if (findonpath(p).empty()) return false;
+        if (testutil::findonpath(p).empty()) return false;
     return true;
 }
 
@@ -86,18 +74,18 @@ Image listedbytes(const std::string &listing) {
 // srec_cat's -multiple, under which the later record wins, as in memory.
 void checkfile(const testutil::TempDir &t, const std::string &name, const Image &want, bool overlap) {
     const std::string s19 = name + ".s19";
-    auto info = testutil::run(findonpath("srec_info"), {s19}, t.path());
+    auto info = testutil::run(testutil::findonpath("srec_info"), {s19}, t.path());
     EXPECT_EQ(info.status, 0) << info.err;
 
     std::vector<std::string> args;
     if (overlap) args.push_back("-multiple");
     args.insert(args.end(), {s19, "-crop", "0", "0x10000", s19, "-crop", "0x10000", "0x20000", "-offset", "-0x10000",
                              "-o", "norm.s19"});
-    auto cat = testutil::run(findonpath("srec_cat"), args, t.path());
+    auto cat = testutil::run(testutil::findonpath("srec_cat"), args, t.path());
     ASSERT_EQ(cat.status, 0) << cat.err;
 
     testutil::writefile(t.file("want.s19"), writesrec(want));
-    auto cmp = testutil::run(findonpath("srec_cmp"), {"norm.s19", "want.s19"}, t.path());
+    auto cmp = testutil::run(testutil::findonpath("srec_cmp"), {"norm.s19", "want.s19"}, t.path());
     EXPECT_EQ(cmp.status, 0) << cmp.err << "\n" << testutil::readfile(t.file(s19));
 }
 
@@ -142,7 +130,7 @@ TEST(SrecTools, AcceptAndHoldExactlyTheEmittedBytes) {
         checkfile(t, c.name, want, c.overlap);
         if (c.overlap) {
             // Without -multiple the tools see the address given twice.
-            auto cat = testutil::run(findonpath("srec_cat"), {std::string(c.name) + ".s19", "-o", "x.s19"}, t.path());
+            auto cat = testutil::run(testutil::findonpath("srec_cat"), {std::string(c.name) + ".s19", "-o", "x.s19"}, t.path());
             EXPECT_NE(cat.status, 0);
             EXPECT_NE(cat.err.find("multiple"), std::string::npos) << cat.err;
         }

@@ -112,6 +112,18 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
     return r;
 }
 
+std::string findonpath(const std::string &program) {
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / program;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+    return "";
+}
+
 std::string lf(const std::string &s) {
     std::string o;
     o.reserve(s.size());

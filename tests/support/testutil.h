@@ -36,6 +36,9 @@ struct RunResult {
 RunResult run(const std::string &program, const std::vector<std::string> &args,
               const std::string &cwd = "", const std::string &input = "");
 
+// The full path of program found on PATH, or an empty string.
+std::string findonpath(const std::string &program);
+
 // Replaces CR LF by LF, for comparing file text with console text.
 std::string lf(const std::string &s);
 

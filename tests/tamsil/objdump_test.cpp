@@ -19,18 +19,6 @@ using namespace tamsiltest;
 
 namespace {
 
-std::string findonpath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / program;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) return p.string();
-    }
-    return "";
-}
-
 // Opcodes that the MC68HC11 defines after each prefix byte.
 bool definedAfterPrefix(int p, int op) {
     static const std::set<int> page18 = [] {
@@ -94,7 +82,7 @@ std::map<unsigned, Line> parse(const std::string &listing) {
 }  // namespace
 
 TEST(Objdump, DefinedSequencesDecodeAlike) {
-    std::string objdump = findonpath("m68hc11-objdump");
+    std::string objdump = testutil::findonpath("m68hc11-objdump");
     if (objdump.empty()) GTEST_SKIP() << "m68hc11-objdump is not installed";
 
     // Each case gets a slot of 16 addresses: its bytes, then NOPs, then a gap,
