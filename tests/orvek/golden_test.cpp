@@ -44,10 +44,18 @@ TEST_P(Golden, MatchesExpectedFiles) {
     fs::path dir = fs::path(GOLDEN_DIR) / "orvek" / GetParam();
     testutil::TempDir tmp;
     std::set<std::string> inputs;
+    std::map<std::string, fs::path> origin;
     for (auto &e : fs::directory_iterator(dir)) {
         std::string n = e.path().filename().string();
-        if (n == "args" || n == "stdin" || n == "expect") continue;
-        fs::copy(e.path(), fs::path(tmp.path()) / n, fs::copy_options::recursive);
+        if (n == "args" || n == "stdin" || n == "expect" || n == "inputs") continue;
+        origin[n] = e.path();
+    }
+    // Sources that several cases share stand once in the sources folder.
+    if (fs::exists(dir / "inputs"))
+        for (const auto &n : lines(readfile((dir / "inputs").string())))
+            origin[n] = fs::path(GOLDEN_DIR) / "orvek" / "sources" / n;
+    for (auto &[n, from] : origin) {
+        fs::copy(from, fs::path(tmp.path()) / n, fs::copy_options::recursive);
         inputs.insert(n);
     }
     auto args = lines(readfile((dir / "args").string()));
@@ -77,8 +85,8 @@ TEST_P(Golden, MatchesExpectedFiles) {
     }
     for (auto &[n, content] : got) EXPECT_TRUE(want.count(n)) << GetParam() << ": unexpected file " << n;
     for (const auto &n : inputs) {
-        if (fs::is_regular_file(dir / n)) {
-            EXPECT_EQ(readfile(tmp.file(n)), readfile((dir / n).string())) << GetParam() << ": input " << n << " changed";
+        if (fs::is_regular_file(origin[n])) {
+            EXPECT_EQ(readfile(tmp.file(n)), readfile(origin[n].string())) << GetParam() << ": input " << n << " changed";
         }
     }
     EXPECT_TRUE(r.err.empty()) << r.err;
@@ -87,7 +95,7 @@ TEST_P(Golden, MatchesExpectedFiles) {
 std::vector<std::string> cases() {
     std::vector<std::string> v;
     for (auto &e : fs::directory_iterator(fs::path(GOLDEN_DIR) / "orvek"))
-        if (e.is_directory()) v.push_back(e.path().filename().string());
+        if (e.is_directory() && e.path().filename() != "sources") v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
 }
