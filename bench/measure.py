@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Times orvek, tamsil and the binutils reference tools on the generated
+inputs and prints the result table with the goals.
+
+    measure.py DATA_DIR ORVEK TAMSIL [RUNS]
+
+DATA_DIR must hold a.asm/a.s, b.asm and c.s19 (see run.sh).  Each command is
+run once to warm the file cache and check its exit status, then RUNS times
+(default 9), the runs of all commands interleaved round by round.  The table
+shows the median wall time, the median CPU time (user+sys) and the peak
+resident set size, measured in two extra runs under GNU time (or a small
+wait4 helper when GNU time is missing), so that the figure is the program's
+own and not that of the forked python.
+Standard library only.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(argv, stdout_path):
+    """Runs argv once in the current folder; returns (seconds, exit status).
+    posix_spawn keeps the launch cost small and equal for every program."""
+    fd = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        acts = [(os.POSIX_SPAWN_DUP2, fd, 1), (os.POSIX_SPAWN_DUP2, fd, 2),
+                (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)]
+        t0 = time.perf_counter()
+        pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=acts)
+        _, status, ru = os.wait4(pid, 0)
+        t1 = time.perf_counter()
+    finally:
+        os.close(fd)
+    run_once.cpu = ru.ru_utime + ru.ru_stime
+    return t1 - t0, os.waitstatus_to_exitcode(status)
+
+
+HELPER = r"""
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+int main(int argc, char **argv) {
+    if (argc < 2) return 2;
+    pid_t pid = fork();
+    if (pid == 0) { execvp(argv[1], argv + 1); _exit(127); }
+    int st; struct rusage ru;
+    if (wait4(pid, &st, 0, &ru) < 0) return 2;
+    fprintf(stderr, "%ld\n", ru.ru_maxrss);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+}
+"""
+
+
+def rss_meter():
+    """A command prefix that prints the child's peak RSS in KiB as the last
+    line of its standard error.  GNU time when present; otherwise a small C
+    helper; as a last resort None (python's own figure, an upper bound)."""
+    t = "/usr/bin/time"
+    if os.access(t, os.X_OK):
+        v = subprocess.run([t, "--version"], capture_output=True, text=True)
+        if "GNU" in v.stdout + v.stderr:
+            return [t, "-f", "%M"], "GNU time"
+    cc = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
+    if cc:
+        with open("peakrss.c", "w") as f:
+            f.write(HELPER)
+        if subprocess.run([cc, "-O", "-o", "peakrss", "peakrss.c"]).returncode == 0:
+            return [os.path.abspath("peakrss")], "wait4 helper"
+    return None, "python getrusage (upper bound: includes the forked python)"
+
+
+def peak_rss(meter, argv, stdout_path):
+    """Peak resident set size of one run of argv, in MiB."""
+    if meter is None:
+        import resource
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        run_once(argv, stdout_path)
+        return max(before, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss) / 1024.0
+    with open(stdout_path, "wb") as out:
+        p = subprocess.run(meter + argv, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    last = p.stderr.decode(errors="replace").strip().splitlines()[-1]
+    return int(last) / 1024.0
+
+
+def measure_all(jobs, runs, meter):
+    """jobs: list of dicts with name, argv, out.  The runs are interleaved
+    (one run of every command per round) so that a change in the machine's
+    load hits all programs alike.  Adds median/min/max wall time, median CPU
+    time (user+sys) and peak RSS to each job."""
+    for j in jobs:
+        # warm-up run, also the check of the exit status
+        _, rc = run_once(j["argv"], j["out"])
+        if rc != 0:
+            print("FAILED: %s exited with %d; output in %s" % (" ".join(j["argv"]), rc, j["out"]))
+            sys.exit(1)
+        j["times"], j["cpus"] = [], []
+    for _ in range(runs):
+        for j in jobs:
+            t, rc = run_once(j["argv"], j["out"])
+            if rc != 0:
+                print("FAILED: %s exited with %d" % (" ".join(j["argv"]), rc))
+                sys.exit(1)
+            j["times"].append(t)
+            j["cpus"].append(run_once.cpu)
+    for j in jobs:
+        j["median"] = statistics.median(j["times"])
+        j["min"], j["max"] = min(j["times"]), max(j["times"])
+        j["cpu"] = statistics.median(j["cpus"])
+        j["rss"] = max(peak_rss(meter, j["argv"], j["out"]) for _ in range(2))
+
+
+def srec_bytes(path):
+    """Address -> byte map of the S1 records of a file."""
+    mem = {}
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if not line.startswith("S1"):
+                continue
+            n = int(line[2:4], 16)
+            a = int(line[4:8], 16)
+            data = bytes.fromhex(line[8:8 + 2 * (n - 3)])
+            for i, b in enumerate(data):
+                mem[(a + i) & 0xFFFF] = b
+    return mem
+
+
+def count_lines(path):
+    with open(path, "rb") as f:
+        return sum(1 for _ in f)
+
+
+def main(argv):
+    if len(argv) not in (4, 5):
+        sys.stderr.write(__doc__)
+        return 2
+    data, orvek, tamsil = argv[1], os.path.abspath(argv[2]), os.path.abspath(argv[3])
+    runs = int(argv[4]) if len(argv) == 5 else 9
+    null = os.devnull
+    gas = shutil.which("m68hc11-as")
+    objdump = shutil.which("m68hc11-objdump")
+
+    os.chdir(data)
+    meter, meter_name = rss_meter()
+
+    # ---- correctness checks of the inputs and outputs -------------------
+    for src in ("a.asm", "b.asm"):
+        _, rc = run_once([orvek, src], src + ".out")
+        text = open(src + ".out", errors="replace").read()
+        if rc != 0 or "Total error(s) =     0" not in text:
+            print("FAILED: orvek %s: exit %d, see %s.out" % (src, rc, src))
+            return 1
+    # tamsil must find the code: reassembling its output gives the image back
+    _, rc = run_once([tamsil, "c.s19", "-f"], "c.tamsil.out")
+    if rc != 0:
+        print("FAILED: tamsil c.s19 -f: exit %d" % rc)
+        return 1
+    shutil.copyfile("c.ASM", "rt.asm")
+    _, rc = run_once([orvek, "rt.asm"], "rt.out")
+    same = rc == 0 and srec_bytes("rt.s19") == srec_bytes("c.s19")
+    with open("c.ASM") as f:
+        gen = f.read().splitlines()
+    code_lines = sum(1 for l in gen if "\t" in l and l.split("\t")[1] not in
+                     ("EQU", "RMB", "FCB", "FCC", "ORG", "END", ""))
+    print("tamsil on c.s19: %d instruction lines; its source reassembled by orvek: %s"
+          % (code_lines, "identical image" if same else "DIFFERENT image (exit %d)" % rc))
+
+    # ---- timings ---------------------------------------------------------
+    rows = []
+
+    def row(name, argv, inp, out):
+        rows.append({"name": name, "argv": argv, "input": inp, "out": out})
+
+    row("orvek", [orvek, "a.asm"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_a.out")
+    row("orvek", [orvek, "b.asm"], "b.asm (%d lines)" % count_lines("b.asm"), "t_orvek_b.out")
+    if gas:
+        row("m68hc11-as", [gas, "-al=a_gas.lst", "-o", "a_gas.o", "a.s"],
+            "a.s (%d lines)" % count_lines("a.s"), "t_gas_a.out")
+    row("tamsil -f", [tamsil, "c.s19", "-f"], "c.s19 (64 KiB)", "t_tamsil_f.out")
+    row("tamsil >null", [tamsil, "c.s19"], "c.s19 (64 KiB)", null)
+    if objdump:
+        row("m68hc11-objdump", [objdump, "-D", "-b", "srec", "-m", "m68hc11", "c.s19"], "c.s19 (64 KiB)", null)
+    measure_all(rows, runs, meter)
+    if gas:
+        warn = open("t_gas_a.out", errors="replace").read().strip()
+        if warn:
+            print("m68hc11-as said: " + warn[:300])
+
+    print()
+    print("machine: %d cores (nproc); %d runs per command, median wall time; peak RSS by %s"
+          % (os.cpu_count(), runs, meter_name))
+    print()
+    print("| %-16s | %-20s | %9s | %14s | %11s | %8s |"
+          % ("program", "input", "median s", "min..max s", "CPU s (med)", "peak MiB"))
+    print("|%s|%s|%s|%s|%s|%s|" % ("-" * 18, "-" * 22, "-" * 11, "-" * 16, "-" * 13, "-" * 10))
+    for r in rows:
+        print("| %-16s | %-20s | %9.4f | %6.4f..%6.4f | %11.4f | %8.1f |"
+              % (r["name"], r["input"], r["median"], r["min"], r["max"], r["cpu"], r["rss"]))
+    print()
+
+    by = {(r["name"], r["input"][0]): r for r in rows}
+    oa, ob = by[("orvek", "a")], by[("orvek", "b")]
+    tf, tn = by[("tamsil -f", "c")], by[("tamsil >null", "c")]
+    goals = []
+
+    def goal(text, value, ok):
+        goals.append(ok)
+        print("| %-48s | %-16s | %-7s |" % (text, value, "met" if ok else "NOT MET"))
+
+    print("| %-48s | %-16s | %-7s |" % ("goal", "measured", "status"))
+    print("|%s|%s|%s|" % ("-" * 50, "-" * 18, "-" * 9))
+    if gas:
+        g = by[("m68hc11-as", "a")]
+        sp = g["median"] / oa["median"]
+        goal("orvek(a) at least 3x faster than m68hc11-as(a)", "%.2fx" % sp, sp >= 3)
+    else:
+        print("| %-48s | %-16s | %-7s |" % ("orvek(a) vs m68hc11-as(a)", "no m68hc11-as", "skipped"))
+    ratio = ob["median"] / oa["median"]
+    goal("orvek(b) / orvek(a) at most 12", "%.2f" % ratio, ratio <= 12)
+    if objdump:
+        d = by[("m68hc11-objdump", "c")]
+        spf, spn = d["median"] / tf["median"], d["median"] / tn["median"]
+        goal("tamsil(c) at least 3x faster than objdump(c)", "%.2fx / %.2fx" % (spf, spn), min(spf, spn) >= 3)
+    else:
+        print("| %-48s | %-16s | %-7s |" % ("tamsil(c) vs objdump(c)", "no objdump", "skipped"))
+    goal("orvek peak RSS on (b) under 32 MiB", "%.1f MiB" % ob["rss"], ob["rss"] < 32)
+    peak = max(tf["rss"], tn["rss"])
+    goal("tamsil peak RSS on (c) under 8 MiB", "%.1f MiB" % peak, peak < 8)
+    print()
+    print("(tamsil ratio: with -f / to stdout redirected to /dev/null; both must reach the goal)")
+    cpu = ["orvek(b)/orvek(a) %.2f" % (ob["cpu"] / oa["cpu"])]
+    if gas:
+        cpu.insert(0, "m68hc11-as(a)/orvek(a) %.2fx" % (by[("m68hc11-as", "a")]["cpu"] / oa["cpu"]))
+    if objdump:
+        d = by[("m68hc11-objdump", "c")]["cpu"]
+        cpu.append("objdump(c)/tamsil(c) %.2fx / %.2fx" % (d / tf["cpu"], d / tn["cpu"]))
+    print("same ratios on CPU time, for information: " + ", ".join(cpu))
+    print("%d of %d goals met" % (sum(goals), len(goals)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
