@@ -3,7 +3,6 @@
 
 namespace orvek {
 
-static const char *DIRECTIVE_LINE = "%5d %04X            %-8s %-7s %-16s %s";
 static const char *EQU_LINE = "%5d      %04X       %-8s %-7s %-16s %s";
 
 void Orvek::directive() {
@@ -16,7 +15,7 @@ void Orvek::directive() {
             labp->value = addr;
             labp->flag |= L_ORG | L_DEF;
         }
-        lformat(DIRECTIVE_LINE, lineno, addr, label, mnemonic, operand, buf + b);
+        listline("");
         break;
     case D_EQU:
     case D_SET: {
@@ -40,7 +39,7 @@ void Orvek::directive() {
     case D_END:
     case D_OPT:
     case D_NAM:
-        lformat(DIRECTIVE_LINE, lineno, addr, label, mnemonic, operand, buf + b);
+        listline("");
         break;
     case D_FCB:
     case D_FDB:
@@ -70,7 +69,7 @@ void Orvek::directive() {
         len = expr();
         if (operand[pp]) error(msg::EXTRA_IN_OPERAND);
         if (maxln > lineno) error(msg::FORWARD_RMB);
-        lformat(DIRECTIVE_LINE, lineno, addr, label, mnemonic, operand, buf + b);
+        listline("");
         break;
     }
 }

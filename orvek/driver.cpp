@@ -54,9 +54,16 @@ void Orvek::flushfile(std::ofstream *f, std::string &text, const std::string &na
     }
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n' && crlf) out += '\r';
-        out += c;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t nl = crlf ? text.find('\n', from) : std::string::npos;
+        if (nl == std::string::npos) {
+            out.append(text, from, std::string::npos);
+            break;
+        }
+        out.append(text, from, nl - from);
+        out += "\r\n";
+        from = nl + 1;
     }
     f->write(out.data(), (std::streamsize)out.size());
     if (!*f && !writefail_) {

@@ -14,12 +14,56 @@ void Orvek::lformat(const char *fmt, ...) {
     va_end(ap);
 }
 
+static const char HEXD[] = "0123456789ABCDEF";
+
+static char *padded(char *p, const char *s, int width) {
+    while (*s) {
+        *p++ = *s++;
+        width--;
+    }
+    while (width-- > 0) *p++ = ' ';
+    return p;
+}
+
+// "%5d %04X %-10s %-8s %-7s %-16s %s" with the line number, the address,
+// the code field, the three fields and the rest of the line, written by
+// hand: this runs for every line of the listing.
+void Orvek::listline(const char *code) {
+    char *p = lbuf;
+    char num[12];
+    int n = 0;
+    uint32_t v = lineno;
+    do {
+        num[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = n; i < 5; i++) *p++ = ' ';
+    while (n) *p++ = num[--n];
+    *p++ = ' ';
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = HEXD[(addr >> shift) & 15];
+    *p++ = ' ';
+    p = padded(p, code, 10);
+    *p++ = ' ';
+    p = padded(p, label, 8);
+    *p++ = ' ';
+    p = padded(p, mnemonic, 7);
+    *p++ = ' ';
+    p = padded(p, operand, 16);
+    *p++ = ' ';
+    p = padded(p, buf + b, 0);
+    *p = 0;
+}
+
 void Orvek::listop() {
     // The code field shows exactly the bytes that are emitted.
     char code[12];
     int n = 0;
-    for (int i = 0; i < len && i < 5; i++) n += std::snprintf(code + n, sizeof code - n, "%02X", op[i]);
-    lformat("%5d %04X %-10s %-8s %-7s %-16s %s", lineno, addr, code, label, mnemonic, operand, buf + b);
+    for (int i = 0; i < len && i < 5; i++) {
+        code[n++] = HEXD[op[i] >> 4];
+        code[n++] = HEXD[op[i] & 15];
+    }
+    code[n] = 0;
+    listline(code);
 }
 
 // Takes up to four data bytes for one listing line and emits them from tadr.
@@ -43,7 +87,8 @@ void Orvek::listdata_first() {
     ot = 0;
     tadr = addr;
     takefour(*this);
-    lformat("%5d %04X %-9s  %-8s %-7s %-16s %s", lineno, addr, objhex, label, mnemonic, operand, buf + b);
+    // "%-9s  " and "%-10s " agree for the at most eight digits of objhex.
+    listline(objhex);
 }
 
 void Orvek::listdata_rest() {

@@ -215,6 +215,7 @@ public:
     // Listing helpers.
     void lformat(const char *fmt, ...);
     void listop();
+    void listline(const char *code);
     void listdata_first();
     void listdata_rest();
     void listout();

@@ -82,8 +82,7 @@ void Orvek::frame() {
             len = 1;
             op[0] = 0;
             error(msg::OPCODE_ERROR);
-            lformat("%5d %04X %02X         %-8s %-7s %-16s %s", lineno, addr, opcode, label, mnemonic, operand,
-                    buf + b);
+            if (pass == 2) listline("00");
         }
         break;
     case 0: directive(); break;
@@ -97,7 +96,7 @@ void Orvek::frame() {
     settled(labp);
     bool data = cls == 0 && (opcode == D_FCB || opcode == D_FDB || opcode == D_FCC);
     if (data && pass == 2) listdata_first();
-    if (cls >= 1) listop();
+    if (cls >= 1 && pass == 2) listop();
     if (pass == 2 && cls != 0 && !lflg)
         for (int i = 0; i < len; i++) puthex(0, (uint16_t)(addr + i), op[i]);
     if (data)

@@ -1,6 +1,7 @@
 // The instruction table and the matching of a mnemonic field against it.
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "orvek.h"
 
@@ -137,16 +138,33 @@ const TABLE table[TABLE_SIZE] = {
 // clang-format on
 static_assert(sizeof(table) / sizeof(table[0]) == 110, "the instruction table has 110 rows");
 
-static bool sameword(const char *a, const char *b) {
-    for (; *a && *b; a++, b++)
-        if (std::toupper((unsigned char)*a) != std::toupper((unsigned char)*b)) return false;
-    return *a == *b;
+// Up to eight characters folded to upper case in one word, for lookups.
+static uint64_t foldkey(const char *m, size_t n) {
+    uint64_t k = 0;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)m[i];
+        if (c >= 'a' && c <= 'z') c = (unsigned char)(c - 32);
+        k = k << 8 | c;
+    }
+    return k;
 }
 
-static bool samestem(const char *m, const char *t) {
-    for (int i = 0; i < 3; i++)
-        if (!m[i] || !t[i] || std::toupper((unsigned char)m[i]) != std::toupper((unsigned char)t[i])) return false;
-    return true;
+// The first row of every name and of every three-letter beginning, so a
+// search is one lookup instead of a walk over the table.
+struct TableIndex {
+    std::unordered_map<uint64_t, int> exact, stem;
+    TableIndex() {
+        for (int i = 0; i < TABLE_SIZE - 1; i++) {
+            size_t n = std::strlen(table[i].mnem);
+            exact.emplace(foldkey(table[i].mnem, n), i);
+            if (n >= 3) stem.emplace(foldkey(table[i].mnem, 3), i);
+        }
+    }
+};
+
+static const TableIndex &tableindex() {
+    static const TableIndex index;
+    return index;
 }
 
 // Letters that turn a stem written apart ('LDA A') into a register form.
@@ -166,12 +184,14 @@ void Orvek::matchmnem() {
     int found = last;
     bool stem = false;
     if (n > 0) {
-        for (int i = 0; i < last; i++)
-            if (sameword(mnemonic, table[i].mnem)) { found = i; break; }
-        if (found == last && n >= 3) {
+        const TableIndex &ix = tableindex();
+        auto it = n <= 8 ? ix.exact.find(foldkey(mnemonic, n)) : ix.exact.end();
+        if (it != ix.exact.end()) {
+            found = it->second;
+        } else if (n >= 3) {
             stem = true;
-            for (int i = 0; i < last; i++)
-                if (samestem(mnemonic, table[i].mnem)) { found = i; break; }
+            auto st = ix.stem.find(foldkey(mnemonic, 3));
+            if (st != ix.stem.end()) found = st->second;
         }
     }
     const TABLE &t = table[found];
