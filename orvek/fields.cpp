@@ -1,4 +1,5 @@
 // Reading source lines and cutting them into label, mnemonic and operand.
+#include <algorithm>
 #include <cstring>
 
 #include "orvek.h"
@@ -11,13 +12,13 @@ static bool lineend(char c) { return c == '\n' || c == '\0'; }
 
 bool Orvek::getln() {
     if (srcpos >= src.size()) return false;
-    int n = 0;
-    while (n < 127 && srcpos < src.size()) {
-        char c = src[srcpos++];
-        buf[n++] = c;
-        if (c == '\n') break;
-    }
+    size_t avail = std::min<size_t>(127, src.size() - srcpos);
+    const char *from = src.data() + srcpos;
+    const void *nl = std::memchr(from, '\n', avail);
+    size_t n = nl ? (size_t)((const char *)nl - from) + 1 : avail;
+    std::memcpy(buf, from, n);
     buf[n] = 0;
+    srcpos += n;
     lineno++;
     return true;
 }

@@ -25,20 +25,24 @@ static char *padded(char *p, const char *s, int width) {
     return p;
 }
 
-// "%5d %04X %-10s %-8s %-7s %-16s %s" with the line number, the address,
-// the code field, the three fields and the rest of the line, written by
-// hand: this runs for every line of the listing.
-void Orvek::listline(const char *code) {
-    char *p = lbuf;
+// "%5d": the line number right-aligned in five columns, or wider.
+static char *lineno5(char *p, uint32_t v) {
     char num[12];
     int n = 0;
-    uint32_t v = lineno;
     do {
         num[n++] = (char)('0' + v % 10);
         v /= 10;
     } while (v);
     for (int i = n; i < 5; i++) *p++ = ' ';
     while (n) *p++ = num[--n];
+    return p;
+}
+
+// "%5d %04X %-10s %-8s %-7s %-16s %s" with the line number, the address,
+// the code field, the three fields and the rest of the line, written by
+// hand: this runs for every line of the listing.
+void Orvek::listline(const char *code) {
+    char *p = lineno5(lbuf, lineno);
     *p++ = ' ';
     for (int shift = 12; shift >= 0; shift -= 4) *p++ = HEXD[(addr >> shift) & 15];
     *p++ = ' ';
@@ -51,6 +55,13 @@ void Orvek::listline(const char *code) {
     p = padded(p, operand, 16);
     *p++ = ' ';
     p = padded(p, buf + b, 0);
+    *p = 0;
+}
+
+void Orvek::listcomment() {
+    char *p = lineno5(lbuf, lineno);
+    p = padded(p, "", 17);
+    p = padded(p, buf, 0);
     *p = 0;
 }
 
@@ -73,8 +84,9 @@ static int takefour(Orvek &a) {
     a.objhex[0] = 0;
     while (taken < 4 && a.ot < a.o) {
         unsigned char v = a.obj[a.ot];
-        std::snprintf(a.objhex + a.objhp, sizeof a.objhex - a.objhp, "%02X", v);
-        a.objhp += 2;
+        a.objhex[a.objhp++] = HEXD[v >> 4];
+        a.objhex[a.objhp++] = HEXD[v & 15];
+        a.objhex[a.objhp] = 0;
         a.puthex(0, a.tadr, v);
         a.tadr = (uint16_t)(a.tadr + 1);
         a.ot++;
@@ -95,8 +107,14 @@ void Orvek::listdata_rest() {
     while (ot < o) {
         tadr = addr;
         int n = takefour(*this);
-        char line[40];
-        std::snprintf(line, sizeof line, "      %04X %-9s\n", (unsigned)addr, objhex);
+        // "      %04X %-9s\n"
+        char line[40] = "      ";
+        char *p = line + 6;
+        for (int shift = 12; shift >= 0; shift -= 4) *p++ = HEXD[(addr >> shift) & 15];
+        *p++ = ' ';
+        p = padded(p, objhex, 9);
+        *p++ = '\n';
+        *p = 0;
         if (!oflg) lstput(line);
         if (cflg) conput(line);
         addr = (uint16_t)(addr + n);

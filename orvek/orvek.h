@@ -216,6 +216,7 @@ public:
     void lformat(const char *fmt, ...);
     void listop();
     void listline(const char *code);
+    void listcomment();
     void listdata_first();
     void listdata_rest();
     void listout();

@@ -116,9 +116,10 @@ void Orvek::assemble(int pas) {
         errline = 0;
         o = 0;
         ot = 0;
-        if (buf[0] == '*')
-            lformat("%5d                 %s", lineno, buf);
-        else
+        if (buf[0] == '*') {
+            // "%5d                 %s": the whole line from column 23.
+            if (pass == 2) listcomment();
+        } else
             frame();
         if (pass == 2) {
             listout();

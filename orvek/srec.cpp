@@ -5,6 +5,8 @@
 
 namespace orvek {
 
+static const char HEXD[] = "0123456789ABCDEF";
+
 void Orvek::inithex() {
     count = 0;
     cksum = 0;
@@ -25,9 +27,8 @@ void Orvek::puthex(int sel, uint16_t iaddr, unsigned data) {
             oaddr = iaddr;
             putrec();
         }
-        static const char hexd[] = "0123456789ABCDEF";
-        objbuf[pbuf++] = hexd[data >> 4];
-        objbuf[pbuf++] = hexd[data & 15];
+        objbuf[pbuf++] = HEXD[data >> 4];
+        objbuf[pbuf++] = HEXD[data & 15];
         objbuf[pbuf] = 0;
         count++;
         cksum = (uint8_t)(cksum + data);
@@ -43,10 +44,18 @@ void Orvek::putrec() {
         objbuf[pbuf] = 0;
         unsigned sum = (count + 3u) + (taddr >> 8) + (taddr & 0xFF) + cksum;
         if (!lflg) {
-            char line[96];
-            std::snprintf(line, sizeof line, "S1%02X%04X%s%02X\n", count + 3u, (unsigned)taddr, objbuf,
-                          (~sum) & 0xFFu);
-            objtxt_ += line;
+            // "S1%02X%04X%s%02X\n": count, address, data, checksum.
+            auto hex = [this](unsigned v) {
+                objtxt_ += HEXD[(v >> 4) & 15];
+                objtxt_ += HEXD[v & 15];
+            };
+            objtxt_ += "S1";
+            hex(count + 3u);
+            hex(taddr >> 8);
+            hex(taddr & 0xFF);
+            objtxt_.append(objbuf, (size_t)pbuf);
+            hex(~sum & 0xFFu);
+            objtxt_ += '\n';
         }
     }
     taddr = oaddr;

@@ -1,4 +1,5 @@
 // The symbol table: records in creation order, found by case-folded name.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,7 +26,9 @@ LABEL *Orvek::registlabel(const char *name) {
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
-    std::snprintf(lp->name, sizeof lp->name, "%s", name);
+    size_t n = std::min(std::strlen(name), sizeof lp->name - 1);
+    std::memcpy(lp->name, name, n);
+    lp->name[n] = 0;
     lp->line = lineno;
     if (!labeltop)
         labeltop = lp;
