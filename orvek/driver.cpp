@@ -246,12 +246,14 @@ int Orvek::drive(const std::vector<std::string> &args) {
         }
         src = text.str();
         // A carriage return before a line feed is not part of the line.
-        size_t w = 0;
-        for (size_t r = 0; r < src.size(); r++) {
-            if (src[r] == '\r' && r + 1 < src.size() && src[r + 1] == '\n') continue;
-            src[w++] = src[r];
+        size_t w = src.find('\r');
+        if (w != std::string::npos) {
+            for (size_t r = w; r < src.size(); r++) {
+                if (src[r] == '\r' && r + 1 < src.size() && src[r + 1] == '\n') continue;
+                src[w++] = src[r];
+            }
+            src.resize(w);
         }
-        src.resize(w);
     }
 
     if (!lflg) {

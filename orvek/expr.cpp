@@ -1,5 +1,4 @@
 // Expressions, terms and the addressing mode of an instruction operand.
-#include <cctype>
 #include <cstring>
 
 #include "orvek.h"
@@ -7,6 +6,12 @@
 namespace orvek {
 
 static bool isoperator(char c) { return c && std::strchr("+-*/&|", c); }
+
+// ASCII only: names and digits never take bytes above 0x7F.
+static char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
+static bool namechar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$';
+}
 
 uint16_t Orvek::expr() {
     maxln = 0;
@@ -38,7 +43,7 @@ uint16_t Orvek::expr() {
 }
 
 uint16_t Orvek::term() {
-    char c = (char)std::toupper((unsigned char)operand[pp]);
+    char c = upper(operand[pp]);
     if (c == 0) {
         error(msg::SYNTAX_TERM);
         return 0;
@@ -80,8 +85,8 @@ uint16_t Orvek::term() {
     symbol[n++] = c;
     for (;;) {
         char d = operand[pp];
-        if (!(std::isalnum((unsigned char)d) && (unsigned char)d < 0x80) && d != '_' && d != '.' && d != '$') break;
-        if (n < 16) symbol[n++] = (char)std::toupper((unsigned char)d);
+        if (!namechar(d)) break;
+        if (n < 16) symbol[n++] = upper(d);
         pp++;
     }
     symbol[n] = 0;
@@ -105,7 +110,7 @@ int Orvek::oprand() {
     opr = operand[pp] == ',' ? 0 : expr();
     if (operand[pp] == ',') {
         pp++;
-        char c = (char)std::toupper((unsigned char)operand[pp]);
+        char c = upper(operand[pp]);
         char after = c ? operand[pp + 1] : 0;
         if ((c == 'X' || c == 'Y') && (after == ' ' || after == '\t' || after == 0)) {
             pp++;
