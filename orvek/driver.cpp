@@ -30,9 +30,14 @@ void Orvek::conput(const char *s) {
     if (con_.size() > (1u << 16)) flushcon();
 }
 
+// Listing text is kept as it goes to the file: CR LF line ends.
 void Orvek::lstput(const char *s) {
+    for (const char *nl; (nl = std::strchr(s, '\n')); s = nl + 1) {
+        lst_.append(s, (size_t)(nl - s));
+        lst_ += "\r\n";
+    }
     lst_ += s;
-    if (lst_.size() > (1u << 20)) flushfile(lstfp_, lst_, lfile, true);
+    if (lst_.size() > (1u << 20)) flushfile(lstfp_, lst_, lfile);
 }
 
 void Orvek::flushcon() {
@@ -46,36 +51,20 @@ void Orvek::flushcon() {
     con_.clear();
 }
 
-// Output files end their lines with CR LF.
-void Orvek::flushfile(std::ofstream *f, std::string &text, const std::string &name, bool crlf) {
-    if (!f) {
-        text.clear();
-        return;
-    }
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t nl = crlf ? text.find('\n', from) : std::string::npos;
-        if (nl == std::string::npos) {
-            out.append(text, from, std::string::npos);
-            break;
+void Orvek::flushfile(std::ofstream *f, std::string &text, const std::string &name) {
+    if (f) {
+        f->write(text.data(), (std::streamsize)text.size());
+        if (!*f && !writefail_) {
+            writefail_ = true;
+            writefailname_ = name;
         }
-        out.append(text, from, nl - from);
-        out += "\r\n";
-        from = nl + 1;
-    }
-    f->write(out.data(), (std::streamsize)out.size());
-    if (!*f && !writefail_) {
-        writefail_ = true;
-        writefailname_ = name;
     }
     text.clear();
 }
 
 bool Orvek::closefiles() {
-    flushfile(objfp_, objtxt_, ofile, true);
-    flushfile(lstfp_, lst_, lfile, true);
+    flushfile(objfp_, objtxt_, ofile);
+    flushfile(lstfp_, lst_, lfile);
     for (auto [f, name] : {std::pair{objfp_, &ofile}, std::pair{lstfp_, &lfile}}) {
         if (!f) continue;
         f->close();

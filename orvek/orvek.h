@@ -223,7 +223,8 @@ public:
     void lstput(const char *s);
     void conput(const char *s);
 
-    // Output text not yet written: console, listing, object.
+    // Output text not yet written: console (LF line ends), listing and
+    // object (CR LF line ends, as in the files).
     const std::string &context() const { return con_; }
     const std::string &lsttext() const { return lst_; }
     const std::string &objtext() const { return objtxt_; }
@@ -240,6 +241,8 @@ private:
     std::ofstream *objfp_ = nullptr, *lstfp_ = nullptr;
     std::deque<LABEL> labels_;
     std::unordered_map<std::string, LABEL *> index_;
+    std::string key_;
+    const std::string &foldname(const char *name);
     bool writefail_ = false;
     std::string writefailname_;
 
@@ -250,7 +253,7 @@ private:
     void deflabel();
     void frame();
     void flushcon();
-    void flushfile(std::ofstream *f, std::string &text, const std::string &name, bool crlf);
+    void flushfile(std::ofstream *f, std::string &text, const std::string &name);
     bool closefiles();
     [[noreturn]] void fatal(int code);
     void clearerrors();

@@ -35,7 +35,7 @@ void Orvek::puthex(int sel, uint16_t iaddr, unsigned data) {
         oaddr = (uint16_t)(oaddr + 1);
     } else if (sel == 1) {
         putrec();
-        if (!lflg) objtxt_ += "S9030000FC\n";
+        if (!lflg) objtxt_ += "S9030000FC\r\n";
     }
 }
 
@@ -55,7 +55,7 @@ void Orvek::putrec() {
             hex(taddr & 0xFF);
             objtxt_.append(objbuf, (size_t)pbuf);
             hex(~sum & 0xFFu);
-            objtxt_ += '\n';
+            objtxt_ += "\r\n";
         }
     }
     taddr = oaddr;

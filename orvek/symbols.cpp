@@ -8,11 +8,12 @@
 
 namespace orvek {
 
-static std::string foldname(const char *name) {
-    std::string k(name);
-    for (char &c : k)
+// The index key of a name: the name in upper case, built in a reused buffer.
+const std::string &Orvek::foldname(const char *name) {
+    key_.assign(name);
+    for (char &c : key_)
         if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-    return k;
+    return key_;
 }
 
 LABEL *Orvek::registlabel(const char *name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvek.h"
+#include "testutil.h"
 
 namespace harness {
 
@@ -44,8 +45,8 @@ inline Assembled assemble(const std::string &text, const std::string &opts = "")
     }
     Assembled r;
     r.console = a.context();
-    r.listing = a.lsttext();
-    r.srec = a.objtext();
+    r.listing = testutil::lf(a.lsttext());
+    r.srec = testutil::lf(a.objtext());
     r.errors = a.err;
     std::istringstream recs(r.srec);
     std::string line;
