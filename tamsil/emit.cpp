@@ -1,6 +1,5 @@
 // The emission pass: definitions below and above the loaded range, the
 // traced code as instruction lines and everything else as FCC and FCB data.
-#include <cstdio>
 
 #include "tamsil.h"
 
@@ -13,20 +12,19 @@ namespace {
 bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
 
 std::string hex4(unsigned v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-    return buf;
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
 }
 
 }  // namespace
 
 void Tamsil::say(const std::string &s) {
-    for (char c : s) {
-        if (c == '\n')
-            text += eol;
-        else
-            text += c;
+    size_t from = 0;
+    for (size_t nl; (nl = s.find('\n', from)) != std::string::npos; from = nl + 1) {
+        text.append(s, from, nl - from);
+        text += eol;
     }
+    text.append(s, from, std::string::npos);
 }
 
 // Defines an address outside the body by EQU, or reserves it by RMB.
@@ -125,9 +123,9 @@ void Tamsil::putfcb(int mode, std::uint8_t byte) {
     if ((mode == PUT_BYTE && datacnt >= 8) || (mode == PUT_FLUSH && datacnt != 0)) {
         std::string line = "\tFCB\t";
         for (int i = 0; i < datacnt; i++) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, i ? ",$%02X" : "$%02X", databuf[i]);
-            line += buf;
+            if (i) line += ',';
+            line += '$';
+            line += hex4(databuf[i]).substr(2);
         }
         say(line + "\n");
         datacnt = 0;
