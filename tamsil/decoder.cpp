@@ -97,6 +97,9 @@ void Tamsil::putoperand(std::uint16_t address, std::uint8_t opcode, Opd form, Re
         std::uint8_t n = take();
         label("L", n);
         mark(n, refflag(kind));
+        // A zero-page label defined further down would be a forward
+        // reference to the assembler, which then chooses the extended form.
+        if (passno == 1 && n >= lowaddr && n > address) early[n] = true;
         if (form == OPD_DIRMASK) mask(take());
         break;
     }

@@ -27,8 +27,16 @@ void Tamsil::say(const std::string &s) {
     text.append(s, from, std::string::npos);
 }
 
+// Whether a gets its label where it stands; early zero-page labels are
+// defined ahead of the body instead.
+bool Tamsil::named(std::uint32_t a) const {
+    a &= 0xFFFF;
+    return (flagtable[a] & FLAG_NAMED) && !(a < 0x100 && early[a]);
+}
+
 // Defines an address outside the body by EQU, or reserves it by RMB.
 void Tamsil::define(std::uint16_t a) {
+    if (a < 0x100 && early[a]) return;
     std::uint8_t f = flagtable[a];
     if (f & (FLAG_LABEL | FLAG_IMMREF)) {
         say("L" + hex4(a) + "\tEQU\t$" + hex4(a) + "\n");
@@ -37,16 +45,22 @@ void Tamsil::define(std::uint16_t a) {
         bool byte = f & FLAG_BYTEREF;
         say("L" + hex4(a) + (byte ? "\tRMB\t1\n" : "\tRMB\t2\n"));
         nextaddr = static_cast<std::uint16_t>(a + (byte ? 1 : 2));
+        placed = true;
     }
 }
 
 void Tamsil::emit() {
     finished = false;
     nextaddr = 0xFFFF;
+    placed = false;
     for (unsigned a = 0; a < lowaddr; a++) define(static_cast<std::uint16_t>(a));
+    for (unsigned a = lowaddr; a < 0x100; a++)
+        if (early[a]) say("L" + hex4(a) + "\tEQU\t$" + hex4(a) + "\n");
     pc = lowaddr;
     nbyte = 0;
-    if (nextaddr != lowaddr) say("\tORG\t$" + hex4(lowaddr) + "\n");
+    // The assembler's counter starts at 0, so a body at $FFFF needs its
+    // origin unless a reservation really ends there.
+    if (nextaddr != lowaddr || (!placed && lowaddr <= highaddr)) say("\tORG\t$" + hex4(lowaddr) + "\n");
     while (!finished) disasm();
     putdata(PUT_FLUSH, 0);
     nextaddr = static_cast<std::uint16_t>(pc);
@@ -57,7 +71,7 @@ void Tamsil::emit() {
 void Tamsil::putline() {
     std::uint16_t at = static_cast<std::uint16_t>(pc);
     std::uint8_t f = flagtable[at];
-    labelfield = f & FLAG_NAMED ? "L" + hex4(at) : "";
+    labelfield = named(at) ? "L" + hex4(at) : "";
     // More than five bytes come only from repeated prefixes; such an
     // instruction is written as data so that no byte is lost.
     if ((f & FLAG_CODE) && codetext[0] != '*' && nbyte <= 5) {
@@ -68,7 +82,7 @@ void Tamsil::putline() {
         // bytes past $FFFF are defined where their wrapped address lies.
         for (unsigned i = 1; i < nbyte; i++) {
             std::uint32_t a = pc + i;
-            if (a <= 0xFFFF && (flagtable[a] & FLAG_NAMED)) say("L" + hex4(a) + "\tEQU\t$" + hex4(a) + "\n");
+            if (a <= 0xFFFF && named(a)) say("L" + hex4(a) + "\tEQU\t$" + hex4(a) + "\n");
         }
         return;
     }
@@ -76,7 +90,7 @@ void Tamsil::putline() {
     indata = true;
     for (unsigned i = 0; i < nbyte; i++) {
         std::uint16_t a = static_cast<std::uint16_t>(pc + i);
-        if (flagtable[a] & FLAG_NAMED) {
+        if (named(a)) {
             putdata(PUT_FLUSH, 0);
             say("L" + hex4(a));
         }

@@ -113,6 +113,11 @@ public:
     int datacnt = 0;
     bool strflg = false;
     std::uint16_t nextaddr = 0xFFFF;
+    bool placed = false;  // a reservation has set the counter of the generated source
+    // Zero-page addresses used by a direct operand before the place where
+    // they would be defined; they are defined by EQU ahead of the body.
+    bool early[256] = {};
+    bool named(std::uint32_t a) const;
 
     // Run options.
     bool fflg = false;

@@ -79,6 +79,18 @@ TEST(RoundTrip, Examples) {
     EXPECT_GT(n, 0);
 }
 
+TEST(RoundTrip, EdgeImages) {
+    const char *sources[] = {
+        " ORG $FFFF\n FCB 1\n",                                   // a body that is only the last byte
+        " LDAA #1\n STAA $40\n BRA *\n",                          // a range from $0000
+        " LDAA $08\n BSET $09 1\n JSR $0B\n BRA *\n FCB 7,8\n RTS\n", // zero-page data and code further down
+        " ORG $00FC\n LDX #$1234\n LDY 0,X\n RTS\n",            // code across $00FF/$0100
+        " ORG $E000\nE LDX #TAB\n LDAA 0,X\n RTS\nTAB FCC /Don't/\n FCB 0,$27,$7F\n"
+        " ORG $FFFE\n FDB E\n",                                  // vectors, data with an apostrophe
+    };
+    for (const char *src : sources) EXPECT_EQ(roundtrip(src), "") << src;
+}
+
 // Random programs of every instruction form: a main path that calls
 // subroutines, short branches to labels a few instructions on, then data.
 class Generator {

@@ -46,14 +46,20 @@ TEST(Emit, Definitions) {
         {"a range from $0000 has no prologue", 0x0000, {0x39}, {}, "\tORG\t$0000\n" + code("L0000", "RTS") + END},
         {"a reservation that ends at lowaddr needs no origin", 0x0042, {0x96, 0x41, 0x39}, {},
          "\tORG\t$0041\nL0041\tRMB\t1\n" + code("L0042", "LDAA", "L0041") + code("", "RTS") + END},
-        {"lowaddr $FFFF after EQU lines only needs no origin", 0xFFFF, {0x01}, {},
-         "L0000\tEQU\t$0000\nL0001\tEQU\t$0001\n* LFFFF\n\tFCB\t$01\n" + END},
+        // The generated source must put the byte back at $FFFF, not at $0000.
+        {"lowaddr $FFFF after EQU lines only still gets its origin", 0xFFFF, {0x01}, {},
+         "L0000\tEQU\t$0000\nL0001\tEQU\t$0001\n\tORG\t$FFFF\n* LFFFF\n\tFCB\t$01\n" + END},
         {"an immediate and byte reference gets only its EQU", 0x1000, {0xCE, 0x00, 0x40, 0xB6, 0x00, 0x40, 0x39}, {},
          "L0040\tEQU\t$0040\n" + ORG1000 + code("L1000", "LDX", "#L0040") + code("", "LDAA", "L0040") +
              code("", "RTS") + END},
         {"word reservations at neighbouring addresses", 0x1000, {0xFC, 0x00, 0x40, 0xFC, 0x00, 0x41, 0x39}, {},
          "\tORG\t$0040\nL0040\tRMB\t2\n\tORG\t$0041\nL0041\tRMB\t2\n" + ORG1000 + code("L1000", "LDD", "L0040") +
              code("", "LDD", "L0041") + code("", "RTS") + END},
+        // A direct operand naming a zero-page label further down: the label is
+        // defined ahead of the body, so that it is no forward reference.
+        {"zero-page labels used before their place", 0x0000, {0x96, 0x04, 0x20, 0xFE, 0x07}, {},
+         "L0004\tEQU\t$0004\n\tORG\t$0000\n" + code("L0000", "LDAA", "L0004") + code("L0002", "BRA", "L0002") +
+             "\tFCB\t$07\n" + END},
         {"reservations after the body", 0x1000, {0xB6, 0x20, 0x00, 0xFC, 0x20, 0x01, 0x7E, 0x30, 0x00}, {0x1009},
          ORG1000 + code("L1000", "LDAA", "L2000") + code("", "LDD", "L2001") + code("", "JMP", "L3000") +
              "L1009\tEQU\t$1009\n\tORG\t$2000\nL2000\tRMB\t1\nL2001\tRMB\t2\nL3000\tEQU\t$3000\n" + END},
