@@ -100,7 +100,10 @@ public:
     std::string program() {
         out_.str("");
         nlabel_ = 0;
-        int base = pick({0x0100, 0x2000, 0x8000, 0xE000});
+        int base = pick({0x0000, 0x0100, 0x2000, 0x8000, 0xE000});
+        // In the zero page a direct JSR would call into the program's own
+        // bytes; keep the calls indexed there.
+        zeropage_ = base == 0;
         bool vectors = base == 0xE000 && coin();
         out_ << " ORG $" << hex4(base) << "\n";
         int nsub = 1 + (int)(rng_() % 6);
@@ -108,6 +111,9 @@ public:
         block(20 + (int)(rng_() % 40));
         for (int s = 0; s < nsub; s++) out_ << " JSR SUB" << s << "\n";
         out_ << (coin() ? "STAY BRA STAY\n" : " JMP MAIN\n");
+        // Subroutines of a zero-page program go above $FF, where JSR reaches
+        // them in the extended form on both sides.
+        if (zeropage_) out_ << " ORG $0200\n";
         for (int s = 0; s < nsub; s++) {
             out_ << "SUB" << s;
             block(3 + (int)(rng_() % 15));
@@ -123,6 +129,7 @@ public:
 private:
     std::mt19937 rng_;
     std::ostringstream out_;
+    bool zeropage_ = false;
     int nlabel_ = 0;
 
     bool coin() { return rng_() & 1; }
@@ -208,7 +215,7 @@ private:
                 out_ << (coin() ? " BRSET " : " BRCLR ") << (coin() ? dir() : idx()) << " $" << hex2((int)rng_())
                      << " " << target() << "\n";
                 break;
-            default: out_ << " JSR " << (coin() ? dir() : idx()) << "\n"; break;
+            default: out_ << " JSR " << (coin() && !zeropage_ ? dir() : idx()) << "\n"; break;
             }
         }
         for (int i = n; i < (int)pending.size(); i++)
@@ -217,7 +224,7 @@ private:
 };
 
 TEST(RoundTrip, GeneratedPrograms) {
-    for (unsigned seed = 1; seed <= 40; seed++) {
+    for (unsigned seed = 1; seed <= 60; seed++) {
         std::string src = Generator(seed).program();
         EXPECT_EQ(roundtrip(src), "") << "seed " << seed << "\n" << src;
     }
