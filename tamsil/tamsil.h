@@ -145,11 +145,10 @@ public:
     void hexput(int pos, unsigned value);
     void strput(int pos, const char *s);
 
-    // Trace: trace follows pending entries through a work list,
-    // trace_reference rescans the flag table from lowaddr for every path;
-    // both leave the same flags.
+    // Trace: seed marks the vectors or lowaddr; trace then follows the
+    // pending entries through a work list, lowest address first.
     void trace();
-    void trace_reference();
+    void seed();
 
     // Emission.
     void emit();
@@ -163,7 +162,6 @@ public:
 
 private:
     void mark(std::uint16_t addr, std::uint8_t bit);
-    void seed();
     void define(std::uint16_t a);
     void say(const std::string &s);
     void readresponse(const std::string &name);

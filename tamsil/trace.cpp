@@ -20,22 +20,6 @@ void Tamsil::seed() {
     }
 }
 
-void Tamsil::trace_reference() {
-    seed();
-    for (;;) {
-        pc = lowaddr;
-        nbyte = 0;
-        while (!finished) {
-            if ((flagtable[pc] & (FLAG_LABEL | FLAG_CODE)) == FLAG_LABEL) break;
-            pc++;
-            if (isend()) finished = true;
-        }
-        if (finished) return;
-        pathon = true;
-        while (pathon && !finished) disasm();
-    }
-}
-
 // The lowest pending entry is always followed next, as a scan from lowaddr
 // would find it; entries already decoded are dropped when they come up.
 void Tamsil::trace() {

@@ -11,6 +11,25 @@ using namespace tamsiltest;
 
 namespace {
 
+// The plain trace, kept as the reference for the work-list one: after every
+// path it rescans the flag table from lowaddr for the lowest entry that has
+// a label and no code yet.
+void tracereference(Tamsil &t) {
+    t.seed();
+    for (;;) {
+        t.pc = t.lowaddr;
+        t.nbyte = 0;
+        while (!t.finished) {
+            if ((t.flagtable[t.pc] & (FLAG_LABEL | FLAG_CODE)) == FLAG_LABEL) break;
+            t.pc++;
+            if (t.isend()) t.finished = true;
+        }
+        if (t.finished) return;
+        t.pathon = true;
+        while (t.pathon && !t.finished) t.disasm();
+    }
+}
+
 struct Start {
     std::uint16_t at;
     Bytes bytes;
@@ -36,7 +55,7 @@ std::vector<std::uint8_t> traced(const std::vector<Start> &pieces, std::vector<s
     auto fast = build();
     fast->trace();
     auto plain = build();
-    plain->trace_reference();
+    tracereference(*plain);
     EXPECT_EQ(fast->flagtable, plain->flagtable);
     return fast->flagtable;
 }
