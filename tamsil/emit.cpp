@@ -11,9 +11,14 @@ namespace {
 // which would end the FCC string.
 bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
 
+const char DIGITS[] = "0123456789ABCDEF";
+
 std::string hex4(unsigned v) {
-    static const char digits[] = "0123456789ABCDEF";
-    return {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    return {DIGITS[(v >> 12) & 15], DIGITS[(v >> 8) & 15], DIGITS[(v >> 4) & 15], DIGITS[v & 15]};
+}
+
+void hex4to(std::string &s, unsigned v) {
+    for (int shift = 12; shift >= 0; shift -= 4) s += DIGITS[(v >> shift) & 15];
 }
 
 }  // namespace
@@ -71,13 +76,22 @@ void Tamsil::emit() {
 void Tamsil::putline() {
     std::uint16_t at = static_cast<std::uint16_t>(pc);
     std::uint8_t f = flagtable[at];
-    labelfield = named(at) ? "L" + hex4(at) : "";
+    if (named(at)) {
+        labelfield.assign(1, 'L');
+        hex4to(labelfield, at);
+    } else {
+        labelfield.clear();
+    }
     // More than five bytes come only from repeated prefixes; such an
     // instruction is written as data so that no byte is lost.
     if ((f & FLAG_CODE) && codetext[0] != '*' && nbyte <= 5) {
         indata = false;
         putdata(PUT_FLUSH, 0);
-        say(labelfield + "\t" + std::string(codetext, 25) + "\n");
+        // "%s\t%s\n": the label field and the 25 characters of the instruction.
+        text += labelfield;
+        text += '\t';
+        text.append(codetext, 25);
+        text += eol;
         // A label on a byte inside the instruction is defined by value;
         // bytes past $FFFF are defined where their wrapped address lies.
         for (unsigned i = 1; i < nbyte; i++) {
@@ -92,7 +106,8 @@ void Tamsil::putline() {
         std::uint16_t a = static_cast<std::uint16_t>(pc + i);
         if (named(a)) {
             putdata(PUT_FLUSH, 0);
-            say("L" + hex4(a));
+            text += 'L';
+            hex4to(text, a);
         }
         putdata(PUT_BYTE, image[a]);
     }
@@ -139,7 +154,8 @@ void Tamsil::putfcb(int mode, std::uint8_t byte) {
         for (int i = 0; i < datacnt; i++) {
             if (i) line += ',';
             line += '$';
-            line += hex4(databuf[i]).substr(2);
+            line += DIGITS[databuf[i] >> 4];
+            line += DIGITS[databuf[i] & 15];
         }
         say(line + "\n");
         datacnt = 0;
