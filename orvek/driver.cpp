@@ -134,6 +134,19 @@ static bool samefile(const std::string &a, const std::string &b) {
     return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
+void Orvek::passes() {
+    assemble(1);
+    err = 0;
+    srcpos = 0;
+    assemble(2);
+    puthex(1, 0, 0);
+    if (sflg) {
+        // Without a listing file the symbol list goes to the console.
+        if (oflg && !cflg) cflg = 1;
+        listlabel();
+    }
+}
+
 int Orvek::run(const std::vector<std::string> &args) {
     int code;
     try {
@@ -245,47 +258,30 @@ int Orvek::drive(const std::vector<std::string> &args) {
         }
     }
 
-    if (!lflg) {
-        ofile = cutext(sfile, ".s19");
-        conput(("Object file:" + ofile + "\n").c_str());
-        if (samefile(ofile, sfile)) {
-            conput(("object file '" + ofile + "' is the source file\n").c_str());
-            return EXIT_FILE;
+    // Creates an output file; the shown line, the guard against writing
+    // over the source and the open error differ only in their words.
+    auto create = [this](std::ofstream *&fp, std::string &name, const char *ext, const char *shown,
+                         const char *kind) {
+        name = cutext(sfile, ext);
+        conput((shown + name + "\n").c_str());
+        if (samefile(name, sfile)) {
+            conput((kind + std::string(" '") + name + "' is the source file\n").c_str());
+            return false;
         }
-        objfp_ = new std::ofstream(ofile, std::ios::binary | std::ios::trunc);
-        if (!*objfp_) {
-            delete objfp_;
-            objfp_ = nullptr;
-            conput(("object file '" + ofile + "' open error\n").c_str());
-            return EXIT_FILE;
+        fp = new std::ofstream(name, std::ios::binary | std::ios::trunc);
+        if (!*fp) {
+            delete fp;
+            fp = nullptr;
+            conput((kind + std::string(" '") + name + "' open error\n").c_str());
+            return false;
         }
-    }
+        return true;
+    };
+    if (!lflg && !create(objfp_, ofile, ".s19", "Object file:", "object file")) return EXIT_FILE;
     inithex();
-    if (!oflg) {
-        lfile = cutext(sfile, ".lst");
-        conput(("List   file:" + lfile + "\n").c_str());
-        if (samefile(lfile, sfile)) {
-            conput(("listing file '" + lfile + "' is the source file\n").c_str());
-            return EXIT_FILE;
-        }
-        lstfp_ = new std::ofstream(lfile, std::ios::binary | std::ios::trunc);
-        if (!*lstfp_) {
-            delete lstfp_;
-            lstfp_ = nullptr;
-            conput(("listing file '" + lfile + "' open error\n").c_str());
-            return EXIT_FILE;
-        }
-    }
+    if (!oflg && !create(lstfp_, lfile, ".lst", "List   file:", "listing file")) return EXIT_FILE;
 
-    assemble(1);
-    err = 0;
-    srcpos = 0;
-    assemble(2);
-    puthex(1, 0, 0);
-    if (sflg) {
-        if (oflg && !cflg) cflg = 1;
-        listlabel();
-    }
+    passes();
     lformat("\nTotal error(s) = %5ld", err);
     if (!oflg) lstput(lbuf);
     conput(lbuf);

@@ -182,6 +182,9 @@ public:
     bool firstbyte = true;
 
     // ---- the routines ----
+    // Both passes over src, the end of the object file and the symbol list;
+    // inithex must have run.
+    void passes();
     void assemble(int pas);
 
     bool getln();

@@ -20,15 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     a.src.assign(reinterpret_cast<const char *>(data + 1), size - 1);
     try {
         a.inithex();
-        a.assemble(1);
-        a.err = 0;
-        a.srcpos = 0;
-        a.assemble(2);
-        a.puthex(1, 0, 0);
-        if (a.sflg) {
-            if (a.oflg && !a.cflg) a.cflg = 1;
-            a.listlabel();
-        }
+        a.passes();
     } catch (const orvek::RunEnd &) {
         // Symbol table overflow or out of memory: a defined end of the run.
     }

@@ -34,15 +34,7 @@ inline Assembled assemble(const std::string &text, const std::string &opts = "")
     }
     a.src = text;
     a.inithex();
-    a.assemble(1);
-    a.err = 0;
-    a.srcpos = 0;
-    a.assemble(2);
-    a.puthex(1, 0, 0);
-    if (a.sflg) {
-        if (a.oflg && !a.cflg) a.cflg = 1;
-        a.listlabel();
-    }
+    a.passes();
     Assembled r;
     r.console = a.context();
     r.listing = testutil::lf(a.lsttext());
