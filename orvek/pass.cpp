@@ -1,5 +1,4 @@
 // One pass over the source: the frame around every line.
-#include <cstdio>
 #include <cstring>
 
 #include "orvek.h"

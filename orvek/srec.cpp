@@ -1,5 +1,4 @@
 // The S-record writer: S1 records of up to 32 bytes, then the S9 end record.
-#include <cstdio>
 
 #include "orvek.h"
 

@@ -1,6 +1,5 @@
 // The symbol table: records in creation order, found by case-folded name.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
