@@ -1,188 +1,166 @@
-// Decoding of one MC68HC11 instruction into its orvek text, with the marks
-// that the trace pass makes for the addresses its operands name.
+// Decoding of one MC68HC11 instruction: the prefix bytes, the opcode map
+// row, and the operand texts written into the instruction's text field.
+#include "decoder.h"
+
 #include <cstring>
 
-#include "tamsil.h"
+#include "hex_text.h"
 
 namespace tamsil {
 
 namespace {
 
-// BRA, RTS, RTI and both JMPs end a path after any prefix byte.
-bool endsPath(std::uint8_t b) { return b == 0x20 || b == 0x39 || b == 0x3B || b == 0x6E || b == 0x7E; }
+// Writes the operands of one instruction into its text, reading their
+// bytes from the image after the bytes already taken.
+class OperandWriter {
+public:
+    OperandWriter(const Image &image, Instruction &instruction, bool indexByY)
+        : image_(image), insn_(instruction), indexLetter_(indexByY ? 'Y' : 'X') {}
 
-// The HC11 prefix bytes: 18 selects Y, 1A and CD the CPD/CPY/LDY/STY pages.
-bool isPrefix(std::uint8_t b) { return b == 0x18 || b == 0x1A || b == 0xCD; }
+    void write(std::uint8_t opcode, OperandForm form, ReferenceKind kind);
 
-const PREFIXROW *prefixrow(std::uint8_t opcode) {
-    for (const PREFIXROW &row : prefixtab)
-        if (row.opcode == opcode) return &row;
-    return nullptr;
-}
-
-std::uint8_t refflag(Ref kind) {
-    switch (kind) {
-    case REF_LABEL: return FLAG_LABEL;
-    case REF_BYTE: return FLAG_BYTEREF;
-    case REF_WORD: return FLAG_WORDREF;
-    default: return 0;
+private:
+    std::uint8_t take() { return image_.byteAt(insn_.address + insn_.length++); }
+    void put(const char *s) {
+        while (*s) insn_.text[column_++] = *s++;
     }
-}
+    void putHex(unsigned byte) {
+        putHex2(insn_.text + column_, byte);
+        column_ += 2;
+    }
+    void putLabel(const char *lead, unsigned value) {
+        put(lead);
+        putHex(value >> 8);
+        putHex(value);
+    }
+    void refer(std::uint16_t address, ReferenceKind kind, bool direct) {
+        insn_.references[insn_.referenceCount++] = OperandReference{address, kind, direct};
+    }
 
-}  // namespace
+    const Image &image_;
+    Instruction &insn_;
+    char indexLetter_;
+    int column_ = Instruction::operandColumn;
+};
 
-std::uint8_t Tamsil::getbyte() const { return image[(pc + nbyte) & 0xFFFF]; }
-
-// Positions are compared without wrap-around, so a run past $FFFF ends.
-bool Tamsil::isend() const { return pc + nbyte > highaddr; }
-
-void Tamsil::hexput(int pos, unsigned value) {
-    static const char digits[] = "0123456789ABCDEF";
-    codetext[pos] = digits[(value >> 4) & 0xF];
-    codetext[pos + 1] = digits[value & 0xF];
-}
-
-void Tamsil::strput(int pos, const char *s) {
-    while (*s) codetext[pos++] = *s++;
-}
-
-void Tamsil::mark(std::uint16_t addr, std::uint8_t bit) {
-    if (passno != 1 || bit == 0) return;
-    flagtable[addr] |= bit;
-    if (worklist_ && bit == FLAG_LABEL && addr >= lowaddr && addr <= highaddr) worklist_->push_back(addr);
-}
-
-void Tamsil::putoperand(std::uint16_t address, std::uint8_t opcode, Opd form, Ref kind) {
+void OperandWriter::write(std::uint8_t opcode, OperandForm form, ReferenceKind kind) {
     // Bits 4 and 5 of the opcode give the addressing mode of rows 6x to Fx.
-    if (form == OPD_ROW8 || form == OPD_ROW16) {
-        static const Opd modes[4] = {OPD_IMM8, OPD_DIR, OPD_IDX, OPD_EXT};
+    if (form == OperandForm::ByRow || form == OperandForm::ByRowWide) {
+        static const OperandForm modes[4] = {OperandForm::Immediate8, OperandForm::Direct, OperandForm::Indexed,
+                                             OperandForm::Extended};
         int mode = (opcode >> 4) & 3;
-        form = mode == 0 && form == OPD_ROW16 ? OPD_IMM16 : modes[mode];
+        form = mode == 0 && form == OperandForm::ByRowWide ? OperandForm::Immediate16 : modes[mode];
     }
-    int pos = form == OPD_BITREL ? opdend : 6;
-    auto take = [this]() {
-        std::uint8_t b = getbyte();
-        nbyte++;
-        return b;
-    };
-    auto index = [&](std::uint8_t n) {
-        strput(pos, "$");
-        hexput(pos + 1, n);
-        codetext[pos + 3] = ',';
-        codetext[pos + 4] = prefix == 0x18 ? 'Y' : 'X';
-        pos += 5;
-    };
-    auto label = [&](const char *lead, unsigned value) {
-        strput(pos, lead);
-        pos += static_cast<int>(std::strlen(lead));
-        hexput(pos, value >> 8);
-        hexput(pos + 2, value);
-        pos += 4;
-    };
-    auto mask = [&](std::uint8_t m) {
-        strput(pos, " $");
-        hexput(pos + 2, m);
-        pos += 4;
-    };
+    // The branch target of BRSET and BRCLR follows the mask in the same field.
+    if (form != OperandForm::BitBranch) column_ = Instruction::operandColumn;
     switch (form) {
-    case OPD_IMM8: {
-        std::uint8_t n = take();
-        strput(pos, "#$");
-        hexput(pos + 2, n);
-        pos += 4;
+    case OperandForm::Immediate8:
+        put("#$");
+        putHex(take());
+        break;
+    case OperandForm::Direct:
+    case OperandForm::DirectMask: {
+        std::uint8_t address = take();
+        putLabel("L", address);
+        refer(address, kind, true);
+        if (form == OperandForm::DirectMask) {
+            put(" $");
+            putHex(take());
+        }
         break;
     }
-    case OPD_DIR:
-    case OPD_DIRMASK: {
-        std::uint8_t n = take();
-        label("L", n);
-        mark(n, refflag(kind));
-        // A zero-page label defined further down would be a forward
-        // reference to the assembler, which then chooses the extended form.
-        if (passno == 1 && n >= lowaddr && n > address) early[n] = true;
-        if (form == OPD_DIRMASK) mask(take());
+    case OperandForm::Indexed:
+    case OperandForm::IndexedMask:
+        put("$");
+        putHex(take());
+        insn_.text[column_++] = ',';
+        insn_.text[column_++] = indexLetter_;
+        if (form == OperandForm::IndexedMask) {
+            put(" $");
+            putHex(take());
+        }
+        break;
+    case OperandForm::Extended: {
+        unsigned high = take();
+        std::uint16_t address = static_cast<std::uint16_t>(high << 8 | take());
+        putLabel("L", address);
+        refer(address, kind, false);
         break;
     }
-    case OPD_IDX:
-    case OPD_IDXMASK:
-        index(take());
-        if (form == OPD_IDXMASK) mask(take());
-        break;
-    case OPD_EXT: {
-        unsigned hi = take();
-        std::uint16_t a = static_cast<std::uint16_t>(hi << 8 | take());
-        label("L", a);
-        mark(a, refflag(kind));
+    case OperandForm::Immediate16: {
+        unsigned high = take();
+        std::uint16_t value = static_cast<std::uint16_t>(high << 8 | take());
+        putLabel("#L", value);
+        refer(value, kind == ReferenceKind::Word ? ReferenceKind::Immediate : ReferenceKind::None, false);
         break;
     }
-    case OPD_IMM16: {
-        unsigned hi = take();
-        std::uint16_t v = static_cast<std::uint16_t>(hi << 8 | take());
-        label("#L", v);
-        if (kind == REF_WORD) mark(v, FLAG_IMMREF);
-        break;
-    }
-    case OPD_REL:
-    case OPD_BITREL: {
-        std::int8_t r = static_cast<std::int8_t>(take());
+    case OperandForm::Relative:
+    case OperandForm::BitBranch: {
+        auto displacement = static_cast<std::int8_t>(take());
         // A branch counts from address + 2 even after a prefix; BRSET and
         // BRCLR count from the end of the whole instruction.
-        unsigned from = form == OPD_REL ? address + 2u : address + nbyte;
-        std::uint16_t target = static_cast<std::uint16_t>(from + r);
-        label(form == OPD_REL ? "L" : " L", target);
-        if (kind == REF_LABEL) mark(target, FLAG_LABEL);
+        std::uint32_t from = form == OperandForm::Relative ? insn_.address + 2 : insn_.address + insn_.length;
+        auto target = static_cast<std::uint16_t>(from + static_cast<std::uint32_t>(displacement));
+        putLabel(form == OperandForm::Relative ? "L" : " L", target);
+        refer(target, kind == ReferenceKind::Label ? kind : ReferenceKind::None, false);
         break;
     }
     default:
         break;
     }
-    opdend = pos;
 }
 
-void Tamsil::disasm() {
-    prefix = 0;
-    nbyte = 0;
-    std::uint8_t b;
-    bool decode = true;
+bool isPrefix(std::uint8_t byte) { return prefixKindOf(byte) != PrefixKind::None; }
+
+std::string_view trimmed(const char *field, std::size_t width) {
+    std::string_view s(field, width);
+    std::size_t end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string_view Instruction::mnemonic() const { return trimmed(text, operandColumn - 1); }
+
+std::string_view Instruction::operand() const { return trimmed(text + operandColumn, textWidth - operandColumn); }
+
+Instruction Decoder::decode(std::uint32_t address) const {
+    Instruction insn;
+    insn.address = address;
+    PrefixKind prefix = PrefixKind::None;
+    std::uint8_t opcode;
     for (;;) {
-        b = getbyte();
-        if (isend()) {
-            finished = true;
-            return;
+        if (image_.isPastEnd(address + insn.length)) {
+            insn.runsPastEnd = true;
+            return insn;
         }
-        nbyte++;
-        if (passno == 1 && prefix == 0) flagtable[pc] |= FLAG_CODE;
-        if (endsPath(b)) pathon = false;
-        // A byte the trace never reached is taken alone and not decoded.
-        if (!(flagtable[pc] & FLAG_CODE)) {
-            decode = false;
-            break;
-        }
-        if (!isPrefix(b)) break;
-        prefix = b;
+        opcode = image_.byteAt(address + insn.length);
+        insn.length++;
+        if (!isPrefix(opcode)) break;
+        prefix = prefixKindOf(opcode);
     }
-    if (decode) {
-        const OPCODE &row = opcodetab[b];
-        std::uint8_t name = row.name;
-        if (prefix != 0) {
-            if (const PREFIXROW *p = prefixrow(b)) {
-                int i = prefix == 0x18 ? 0 : prefix == 0x1A ? 1 : 2;
-                if (p->name[i] != SAME_NAME) name = p->name[i];
-                if (p->state[i] != KEEP_STATE) prefix = p->state[i];
-            }
+    const OpcodeRow &row = opcodeMap[opcode];
+    Mnemonic name = row.name;
+    bool indexByY = prefix == PrefixKind::Page2;
+    if (prefix != PrefixKind::None) {
+        if (const PrefixRow *changed = prefixRowOf(opcode)) {
+            int column = static_cast<int>(prefix) - 1;
+            if (changed->name[column] != Mnemonic::SameAsPlain) name = changed->name[column];
+            if (changed->index[column] != IndexRegister::Unchanged)
+                indexByY = changed->index[column] == IndexRegister::Y;
         }
-        std::memset(codetext, ' ', 25);
-        codetext[25] = 0;
-        strput(0, mnemtab[name]);
-        if (row.acc) codetext[3] = row.acc;
-        std::uint16_t address = static_cast<std::uint16_t>(pc);
-        if (row.opd1 != OPD_NONE) putoperand(address, b, row.opd1, row.ref1);
-        if (row.opd2 != OPD_NONE) putoperand(address, b, row.opd2, row.ref2);
-        if (row.pathend) pathon = false;
-        codetext[5] = '\t';
     }
-    if (passno == 2) putline();
-    pc += nbyte;
+    std::memset(insn.text, ' ', Instruction::textWidth);
+    const char *nameText = mnemonicNames[static_cast<int>(name)];
+    std::memcpy(insn.text, nameText, std::strlen(nameText));
+    insn.undefined = nameText[0] == '*';
+    if (row.accumulator != Accumulator::None) insn.text[3] = static_cast<char>(row.accumulator);
+    insn.text[Instruction::operandColumn - 1] = '\t';
+    OperandWriter operands(image_, insn, indexByY);
+    if (row.firstForm != OperandForm::None) operands.write(opcode, row.firstForm, row.firstReference);
+    if (row.secondForm != OperandForm::None) operands.write(opcode, row.secondForm, row.secondReference);
+    insn.endsPath = row.flow == Flow::EndsPath;
+    return insn;
 }
 
 }  // namespace tamsil

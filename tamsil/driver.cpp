@@ -1,29 +1,29 @@
 // The run driver: banner, usage, options and response files, the output
-// file, and the two passes over the loaded image.
+// file, and the stages from loading to the written source.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <ostream>
+#include <utility>
 
+#include "decoder.h"
+#include "hex_text.h"
+#include "image.h"
+#include "messages.h"
+#include "source_emitter.h"
+#include "srecord_loader.h"
 #include "tamsil.h"
+#include "tracer.h"
 
 namespace tamsil {
 
 namespace {
 
-const char BANNER[] = "Source generater for MC68HC11 microprocessor ver1.00\n\n";
-
-const char *const USAGE[] = {
-    "usage: tamsil file[.S19] [-f] [@resfile] [-sXXXX]...\n\n",
-    "\t-f : generate source to file.asm\n",
-    "\t-sXXXX : start address of code segment\n",
-    "\t@resfile : response file containing start address\n",
-};
-
 // Whether two names designate one file, also through links or other spellings.
-bool samefile(const std::string &a, const std::string &b) {
+bool sameFile(const std::string &a, const std::string &b) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(a, ec) && fs::exists(b, ec)) {
@@ -38,7 +38,7 @@ bool samefile(const std::string &a, const std::string &b) {
 }
 
 // Writes the whole text in large pieces; false when any piece fails.
-bool writeall(std::ostream &os, const std::string &text) {
+bool writeAll(std::ostream &os, const std::string &text) {
     const std::size_t chunk = 1 << 20;
     for (std::size_t at = 0; at < text.size() && os; at += chunk)
         os.write(text.data() + at, static_cast<std::streamsize>(std::min(chunk, text.size() - at)));
@@ -46,132 +46,145 @@ bool writeall(std::ostream &os, const std::string &text) {
     return static_cast<bool>(os);
 }
 
+// Builds one of the 64 KiB tables of a run, or says that it cannot.
+template <class Table>
+bool allocate(std::optional<Table> &table, std::ostream &out, Message failure) {
+    try {
+        table.emplace();
+        return true;
+    } catch (const std::bad_alloc &) {
+        say(out, failure);
+        return false;
+    }
+}
+
 }  // namespace
 
-Tamsil::Tamsil() : con(&sink_) {}
-
-bool Tamsil::startaddress(const std::string &token, std::uint16_t &addr) {
+bool Driver::parseStartAddress(const std::string &token, std::uint16_t &address) {
     std::string digits = token.substr(2);
     if (digits.empty() || digits.size() > 4) return false;
-    unsigned v = 0;
+    unsigned value = 0;
     for (char c : digits) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        v = v * 16 + static_cast<unsigned>(hexdigit(c));
+        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
     }
-    addr = static_cast<std::uint16_t>(v);
+    address = static_cast<std::uint16_t>(value);
     return true;
 }
 
-void Tamsil::setstart(const std::string &token) {
-    std::uint16_t addr = 0;
-    if (!startaddress(token, addr)) {
-        *con << "Invalid start address '" << token << "'\n";
+void Driver::addStartAddress(const std::string &token, AddressFlags &startAddresses) {
+    std::uint16_t address = 0;
+    if (!parseStartAddress(token, address)) {
+        say(*console_, Message::InvalidStartAddress, token);
         throw Fatal{1};
     }
-    flagtable[addr] |= FLAG_LABEL;
+    startAddresses.mark(address, AddressFlag::Label);
 }
 
-void Tamsil::readresponse(const std::string &name) {
+void Driver::readResponseFile(const std::string &name, AddressFlags &startAddresses) {
     std::error_code ec;
     std::ifstream in;
     if (!std::filesystem::is_directory(name, ec)) in.open(name, std::ios::binary);
     if (!in.is_open()) {
-        *con << "response file open error'" << name << "'\n";
+        say(*console_, Message::CannotOpenResponseFile, name);
         throw Fatal{1};
     }
     std::string token;
     while (in >> token)
-        if (token.size() >= 2 && token[0] == '-' && (token[1] == 's' || token[1] == 'S')) setstart(token);
+        if (token.size() >= 2 && token[0] == '-' && (token[1] == 's' || token[1] == 'S'))
+            addStartAddress(token, startAddresses);
 }
 
-int Tamsil::run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-    con = &out;
+void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &startAddresses) {
+    for (std::size_t i = 1; i < args.size(); i++) {
+        const std::string &arg = args[i];
+        if (!arg.empty() && arg[0] == '-') {
+            // Only the second character selects the option: "-fast" is -f.
+            char option = arg.size() > 1 ? arg[1] : '\0';
+            if (option == 'f' || option == 'F')
+                toFile_ = true;
+            else if (option == 's' || option == 'S')
+                addStartAddress(arg, startAddresses);
+            else
+                say(*console_, Message::UnknownOption, std::string_view(&option, 1));
+        } else if (!arg.empty() && arg[0] == '@') {
+            readResponseFile(arg.substr(1), startAddresses);
+        }
+    }
+}
+
+int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
+    console_ = &out;
+    errors_ = &err;
+    toFile_ = false;
     try {
-        out << BANNER;
-        if (args.empty()) {
-            for (const char *line : USAGE) out << line;
-            return 1;
-        }
-        try {
-            image.assign(0x10000, 0);
-        } catch (const std::bad_alloc &) {
-            out << "Can't allocate momory buffer\n";
-            return 1;
-        }
-        try {
-            flagtable.assign(0x10000, 0);
-        } catch (const std::bad_alloc &) {
-            out << "Can't allocate flag table\n";
-            return 1;
-        }
-        fflg = false;
-        for (std::size_t i = 1; i < args.size(); i++) {
-            const std::string &arg = args[i];
-            if (!arg.empty() && arg[0] == '-') {
-                // Only the second character selects the option: "-fast" is -f.
-                char opt = arg.size() > 1 ? arg[1] : '\0';
-                if (opt == 'f' || opt == 'F')
-                    fflg = true;
-                else if (opt == 's' || opt == 'S')
-                    setstart(arg);
-                else
-                    out << "Unknown option '" << opt << "'\n";
-            } else if (!arg.empty() && arg[0] == '@') {
-                readresponse(arg.substr(1));
-            }
-        }
-
-        std::ofstream file;
-        if (fflg) {
-            // The first '.' of the whole argument counts, also in a folder name.
-            std::string stem = args[0].substr(0, args[0].find('.'));
-            infile = stem + ".S19";
-            outfile = stem + ".ASM";
-            out << "Input  file:[" << infile << "]\n";
-            out << "Output file:[" << outfile << "]\n";
-            if (samefile(outfile, srecname(args[0]))) {
-                out << "Output file [" << outfile << "] is the input file\n";
-                return 1;
-            }
-            file.open(outfile, std::ios::binary | std::ios::trunc);
-            if (!file.is_open()) {
-                out << "Can't open File [" << outfile << "]\n";
-                return 1;
-            }
-            eol = "\r\n";
-        } else {
-            eol = "\n";
-        }
-
-        loadsrec(args[0]);
-        strflg = false;
-        indata = false;
-        passno = 1;
-        trace();
-        passno = 2;
-        text.clear();
-        emit();
-
-        if (fflg) {
-            bool ok = writeall(file, text);
-            file.close();
-            if (!ok || file.fail()) {
-                err << "Write error on '" << outfile << "'\n";
-                return 1;
-            }
-        } else if (!writeall(out, text)) {
-            err << "Write error on 'standard output'\n";
-            return 1;
-        }
-        out.flush();
-        if (!out) {
-            err << "Write error on 'standard output'\n";
-            return 1;
-        }
-        return 0;
+        return generate(args);
     } catch (const Fatal &f) {
         return f.status;
     }
+}
+
+int Driver::generate(const std::vector<std::string> &args) {
+    std::ostream &out = *console_;
+    say(out, Message::Banner);
+    if (args.empty()) {
+        say(out, Message::Usage);
+        return 1;
+    }
+    std::optional<Image> image;
+    std::optional<AddressFlags> startAddresses;
+    if (!allocate(image, out, Message::CannotAllocateImage)) return 1;
+    if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
+    readOptions(args, *startAddresses);
+
+    std::ofstream file;
+    std::string outputName;
+    std::string lineEnd = "\n";
+    if (toFile_) {
+        // The first '.' of the whole argument counts, also in a folder name.
+        std::string stem = args[0].substr(0, args[0].find('.'));
+        outputName = stem + ".ASM";
+        say(out, Message::InputFile, stem + ".S19");
+        say(out, Message::OutputFile, outputName);
+        if (sameFile(outputName, SRecordLoader::fileNameFor(args[0]))) {
+            say(out, Message::OutputIsInput, outputName);
+            return 1;
+        }
+        file.open(outputName, std::ios::binary | std::ios::trunc);
+        if (!file.is_open()) {
+            say(out, Message::CannotOpenOutput, outputName);
+            return 1;
+        }
+        lineEnd = "\r\n";
+    }
+
+    std::string inputName = SRecordLoader::fileNameFor(args[0]);
+    switch (SRecordLoader(*image).load(inputName)) {
+    case LoadResult::CannotOpen: say(out, Message::CannotOpenInput, inputName); return 1;
+    case LoadResult::FormatError: say(out, Message::FormatError, inputName); return 1;
+    case LoadResult::Loaded: break;
+    }
+    Decoder decoder(*image);
+    TraceResult trace = Tracer(*image, decoder).trace(std::move(*startAddresses));
+    std::string text = SourceEmitter(*image, decoder, trace, lineEnd).emit();
+
+    if (toFile_) {
+        bool ok = writeAll(file, text);
+        file.close();
+        if (!ok || file.fail()) {
+            say(*errors_, Message::WriteError, outputName);
+            return 1;
+        }
+    } else if (!writeAll(out, text)) {
+        say(*errors_, Message::WriteError, standardOutputName);
+        return 1;
+    }
+    out.flush();
+    if (!out) {
+        say(*errors_, Message::WriteError, standardOutputName);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace tamsil

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "tamsil.h"
 
 int main(int argc, char **argv) {
@@ -12,11 +13,11 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    int status = tamsil::Tamsil().run(args, std::cout, std::cerr);
+    int status = tamsil::Driver().run(args, std::cout, std::cerr);
     // A failed write that the run has not reported yet.
     std::cout.flush();
     if (status == 0 && !std::cout) {
-        std::cerr << "Write error on 'standard output'\n";
+        tamsil::say(std::cerr, tamsil::Message::WriteError, tamsil::standardOutputName);
         return 1;
     }
     return status;

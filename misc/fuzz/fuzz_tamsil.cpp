@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         f.write(reinterpret_cast<const char *>(data + k), (std::streamsize)(size - k));
     }
     std::ostringstream out, err;
-    tamsil::Tamsil t;
+    tamsil::Driver t;
     t.run(args, out, err);
     return 0;
 }

@@ -13,10 +13,8 @@ using namespace tamsiltest;
 namespace {
 
 // The generated source for bytes loaded at an address, with -s marks.
-std::string source(std::uint16_t at, const Bytes &bytes, std::vector<std::uint16_t> starts = {}) {
-    auto t = loaded(at, bytes);
-    for (std::uint16_t s : starts) t->flagtable[s] |= FLAG_LABEL;
-    return generate(*t);
+std::string source(std::uint16_t at, const Bytes &bytes, const std::vector<std::uint16_t> &starts = {}) {
+    return generate(imageOf({{at, bytes}}), starts);
 }
 
 // One instruction line: label, TAB, the 25-character instruction text.
@@ -70,9 +68,7 @@ TEST(Emit, Definitions) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.bytes.empty()) {
-            auto t = fresh();
-            for (std::uint16_t s : c.starts) t->flagtable[s] |= FLAG_LABEL;
-            EXPECT_EQ(generate(*t), c.expected);
+            EXPECT_EQ(generate(Image(), c.starts), c.expected);
         } else {
             EXPECT_EQ(source(c.at, c.bytes, c.starts), c.expected);
         }
@@ -176,7 +172,38 @@ TEST(Emit, GoldenExample) {
 TEST(Emit, AnImageOfPrefixBytesEnds) {
     // From $0000 the prefixes run to the top: no instruction is ever complete,
     // and the epilogue starts where the body began.
-    auto t = loaded(0x0000, Bytes(0x10000, 0x18));
-    t->flagtable[0x0000] = FLAG_LABEL;
-    EXPECT_EQ(generate(*t), "\tORG\t$0000\nL0000\tEQU\t$0000\nL1818\tEQU\t$1818\n\tEND\n");
+    EXPECT_EQ(generate(imageOf({{0x0000, Bytes(0x10000, 0x18)}}), {0x0000}),
+              "\tORG\t$0000\nL0000\tEQU\t$0000\nL1818\tEQU\t$1818\n\tEND\n");
+}
+
+// The emitter on trace results made by hand, without the tracer.
+TEST(Emit, WritesWhatTheFlagsSay) {
+    struct Case {
+        const char *what;
+        Bytes bytes;  // at $E000
+        std::vector<std::pair<std::uint16_t, AddressFlag>> flags;
+        std::string body;
+    };
+    const Case cases[] = {
+        // Only the flags name addresses: the operand of a decoded
+        // instruction gets no definition of its own.
+        {"an instruction without flags on its operand", {0xB6, 0x12, 0x34}, {{0xE000, AddressFlag::Code}},
+         code("", "LDAA", "L1234")},
+        // A byte the trace never reached is taken alone, even a prefix.
+        {"untraced bytes", {0x18, 0x1A, 0xCD, 0xB6, 0x12}, {},
+         "* LE000\n\tFCB\t$18,$1A,$CD,$B6,$12\n"},
+        {"untraced bytes after an instruction", {0x01, 0xCE, 0x12, 0x04}, {{0xE000, AddressFlag::Code}},
+         code("", "NOP") + "* LE001\n\tFCB\t$CE,$12,$04\n"},
+        // A data stretch that starts at a referenced byte has no comment.
+        {"a referenced data byte", {0x39, 0x00, 0x41},
+         {{0xE000, AddressFlag::Code}, {0xE001, AddressFlag::WordReference}},
+         code("", "RTS") + "LE001\tFCB\t$00\n\tFCC\t'A'\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image = imageOf({{0xE000, c.bytes}});
+        TraceResult trace;
+        for (auto [address, flag] : c.flags) trace.flags.mark(address, flag);
+        EXPECT_EQ(emitted(image, trace), "\tORG\t$E000\n" + c.body + END);
+    }
 }

@@ -1,44 +1,64 @@
-// Shared helpers of the tamsil tests: images built in memory and S-record
-// text written from byte lists.
+// Shared helpers of the tamsil tests: images built in memory, the stages
+// run on them, and S-record text written from byte lists.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tamsil.h"
+#include "address_flags.h"
+#include "decoder.h"
+#include "image.h"
+#include "source_emitter.h"
+#include "tracer.h"
 
 namespace tamsiltest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A run object with its tables obtained, as the driver leaves it before loading.
-inline std::unique_ptr<tamsil::Tamsil> fresh() {
-    auto t = std::make_unique<tamsil::Tamsil>();
-    t->image.assign(0x10000, 0);
-    t->flagtable.assign(0x10000, 0);
-    return t;
+struct Piece {
+    std::uint16_t at;
+    Bytes bytes;
+};
+
+// An image of the pieces, its loaded range spanning them all (wrapped bytes
+// do not raise the top).
+inline tamsil::Image imageOf(const std::vector<Piece> &pieces) {
+    tamsil::Image image;
+    bool first = true;
+    std::uint16_t low = 0xFFFF, high = 0;
+    for (const Piece &p : pieces) {
+        for (std::size_t i = 0; i < p.bytes.size(); i++)
+            image.store(static_cast<std::uint16_t>(p.at + i), p.bytes[i]);
+        auto last = static_cast<std::uint16_t>(p.at + p.bytes.size() - 1);
+        if (first || p.at < low) low = p.at;
+        if (first || last > high) high = last;
+        first = false;
+    }
+    image.setLoadedRange(low, high);
+    return image;
 }
 
-// Places bytes at an address and sets the loaded range to cover exactly them.
-inline std::unique_ptr<tamsil::Tamsil> loaded(std::uint16_t at, const Bytes &bytes) {
-    auto t = fresh();
-    for (std::size_t i = 0; i < bytes.size(); i++) t->image[(at + i) & 0xFFFF] = bytes[i];
-    t->lowaddr = at;
-    t->highaddr = static_cast<std::uint16_t>(at + bytes.size() - 1);
-    return t;
+inline tamsil::AddressFlags startFlags(const std::vector<std::uint16_t> &starts) {
+    tamsil::AddressFlags flags;
+    for (std::uint16_t s : starts) flags.mark(s, tamsil::AddressFlag::Label);
+    return flags;
 }
 
-// Both passes, as the driver runs them; returns the generated source (LF ends).
-inline std::string generate(tamsil::Tamsil &t) {
-    t.passno = 1;
-    t.trace();
-    t.passno = 2;
-    t.text.clear();
-    t.emit();
-    return t.text;
+inline tamsil::TraceResult traceOf(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {}) {
+    tamsil::Decoder decoder(image);
+    return tamsil::Tracer(image, decoder).trace(startFlags(starts));
+}
+
+inline std::string emitted(const tamsil::Image &image, const tamsil::TraceResult &trace) {
+    tamsil::Decoder decoder(image);
+    return tamsil::SourceEmitter(image, decoder, trace, "\n").emit();
+}
+
+// Trace and emission as the driver runs them; the source with LF ends.
+inline std::string generate(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {}) {
+    return emitted(image, traceOf(image, starts));
 }
 
 // One S1 record with a correct checksum.

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
-
 #include "helpers.h"
+#include "srecord_loader.h"
 #include "testutil.h"
 
 using namespace tamsil;
@@ -14,28 +13,18 @@ using namespace tamsiltest;
 namespace {
 
 struct Load {
-    int status = 0;  // 0, or the status of the fatal end
-    std::string message;
-    std::unique_ptr<Tamsil> t;
+    LoadResult result = LoadResult::Loaded;
+    Image image;
 };
 
-// Writes the file under its name in a fresh folder and loads argument arg.
+// Writes the file under its name in a fresh folder and loads the name that
+// argument arg resolves to.
 Load load(const std::string &content, const std::string &file = "t.S19", const std::string &arg = "t") {
     testutil::TempDir dir;
     std::filesystem::create_directories(std::filesystem::path(dir.file(file)).parent_path());
     testutil::writefile(dir.file(file), content);
     Load l;
-    l.t = fresh();
-    std::ostringstream console;
-    l.t->con = &console;
-    try {
-        l.t->loadsrec(dir.file(arg));
-    } catch (const Fatal &f) {
-        l.status = f.status;
-    }
-    l.message = console.str();
-    std::string prefix = dir.path() + "/";
-    for (std::size_t at; (at = l.message.find(prefix)) != std::string::npos;) l.message.erase(at, prefix.size());
+    l.result = SRecordLoader(l.image).load(SRecordLoader::fileNameFor(dir.file(arg)));
     return l;
 }
 
@@ -82,11 +71,10 @@ TEST(Loader, LoadedRangeAndImage) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Load l = load(c.content);
-        ASSERT_EQ(l.status, 0) << l.message;
-        EXPECT_EQ(l.message, "");
-        EXPECT_EQ(l.t->lowaddr, c.range.low);
-        EXPECT_EQ(l.t->highaddr, c.range.high);
-        for (auto [addr, value] : c.bytes) EXPECT_EQ(l.t->image[addr], value) << std::hex << addr;
+        ASSERT_EQ(l.result, LoadResult::Loaded);
+        EXPECT_EQ(l.image.lowest(), c.range.low);
+        EXPECT_EQ(l.image.highest(), c.range.high);
+        for (auto [addr, value] : c.bytes) EXPECT_EQ(l.image.byteAt(addr), value) << std::hex << addr;
     }
 }
 
@@ -100,29 +88,27 @@ TEST(Loader, RefusesBadRecords) {
     };
     for (const char *content : cases) {
         SCOPED_TRACE(content);
-        Load l = load(content);
-        EXPECT_EQ(l.status, 1);
-        EXPECT_EQ(l.message, "s1-s9 record format error in 't.S19'\n");
+        EXPECT_EQ(load(content).result, LoadResult::FormatError);
     }
 }
 
 TEST(Loader, FileNames) {
     struct Case {
-        const char *file, *arg;
+        const char *arg, *name;
     };
     // The extension is added only when no '.' follows the last '/'.
+    const Case names[] = {{"prog", "prog.S19"},         {"prog.s19", "prog.s19"},   {"prog.hex", "prog.hex"},
+                          {"my.dir/prog", "my.dir/prog.S19"}, {"a.b/c.d", "a.b/c.d"}, {"sub", "sub.S19"}};
+    for (const Case &c : names) EXPECT_EQ(SRecordLoader::fileNameFor(c.arg), c.name);
     const Case found[] = {
-        {"prog.S19", "prog"}, {"prog.s19", "prog.s19"}, {"prog.hex", "prog.hex"}, {"my.dir/prog.S19", "my.dir/prog"}};
+        {"prog", "prog.S19"}, {"prog.s19", "prog.s19"}, {"prog.hex", "prog.hex"}, {"my.dir/prog", "my.dir/prog.S19"}};
     for (const Case &c : found) {
-        Load l = load(s1(0x1000, {5}), c.file, c.arg);
-        EXPECT_EQ(l.status, 0) << c.arg;
-        EXPECT_EQ(l.t->image[0x1000], 5) << c.arg;
+        Load l = load(s1(0x1000, {5}), c.name, c.arg);
+        EXPECT_EQ(l.result, LoadResult::Loaded) << c.arg;
+        EXPECT_EQ(l.image.byteAt(0x1000), 5) << c.arg;
     }
-    Load missing = load("", "other.S19", "prog");
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.message, "s1-s9 record cannot open 'prog.S19'\n");
-    Load asis = load("", "prog.S19", "prog.hex");
-    EXPECT_EQ(asis.message, "s1-s9 record cannot open 'prog.hex'\n");
-    Load folder = load("", "sub/x.S19", "sub");
-    EXPECT_EQ(folder.message, "s1-s9 record cannot open 'sub.S19'\n");
+    EXPECT_EQ(load("", "other.S19", "prog").result, LoadResult::CannotOpen);
+    EXPECT_EQ(load("", "prog.S19", "prog.hex").result, LoadResult::CannotOpen);
+    // A folder of the name is not opened.
+    EXPECT_EQ(load("", "sub.S19/x.S19", "sub").result, LoadResult::CannotOpen);
 }

@@ -118,25 +118,20 @@ TEST(Objdump, DefinedSequencesDecodeAlike) {
         ASSERT_NE(it, lines.end());
         const Line &ref = it->second;
 
-        auto t = fresh();
-        t->highaddr = 0xFFFF;
-        std::size_t n = 0;
-        if (pr.p) t->image[n++] = static_cast<std::uint8_t>(pr.p);
-        t->image[n++] = static_cast<std::uint8_t>(pr.op);
-        for (int i = 0; i < 6; i++) t->image[n++] = 0x01;
-        t->pc = 0;
-        t->passno = 1;
-        t->disasm();
-        std::string name(t->codetext, 5);
-        name.resize(name.find_last_not_of(' ') + 1);
+        Bytes bytes;
+        if (pr.p) bytes.push_back(static_cast<std::uint8_t>(pr.p));
+        bytes.push_back(static_cast<std::uint8_t>(pr.op));
+        bytes.resize(bytes.size() + 6, 0x01);
+        Image image = imageOf({{0x0000, bytes}});
+        Instruction insn = Decoder(image).decode(0);
 
         if (const char *why = deliberate(pr.p, pr.op)) {
             // The listed differences must really be ones: objdump refuses the bytes.
             EXPECT_TRUE(ref.name == ".BYTE" || (pr.op == 0x00 && ref.name == "BGND")) << why << ": " << ref.name;
             differing++;
         } else {
-            EXPECT_EQ(name, ref.name);
-            EXPECT_EQ(t->nbyte, ref.length);
+            EXPECT_EQ(insn.mnemonic(), ref.name);
+            EXPECT_EQ(insn.length, ref.length);
             agreed++;
         }
     }

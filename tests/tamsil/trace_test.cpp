@@ -11,63 +11,64 @@ using namespace tamsiltest;
 
 namespace {
 
+AddressFlag flagFor(ReferenceKind kind) {
+    return kind == ReferenceKind::Label  ? AddressFlag::Label
+           : kind == ReferenceKind::Byte ? AddressFlag::ByteReference
+           : kind == ReferenceKind::Word ? AddressFlag::WordReference
+                                         : AddressFlag::ImmediateValue;
+}
+
 // The plain trace, kept as the reference for the work-list one: after every
-// path it rescans the flag table from lowaddr for the lowest entry that has
-// a label and no code yet.
-void tracereference(Tamsil &t) {
-    t.seed();
+// path it rescans the flags from the bottom of the range for the lowest
+// entry that has a label and no code yet.
+TraceResult traceReference(const Image &image, const std::vector<std::uint16_t> &starts) {
+    Decoder decoder(image);
+    TraceResult r{startFlags(starts), {}};
+    if (image.highest() == 0xFFFF) {
+        for (unsigned v = 0xFFF8; v <= 0xFFFE; v += 2)
+            r.flags.mark(static_cast<std::uint16_t>(image.byteAt(v) << 8 | image.byteAt(v + 1)), AddressFlag::Label);
+    } else {
+        r.flags.mark(image.lowest(), AddressFlag::Label);
+    }
     for (;;) {
-        t.pc = t.lowaddr;
-        t.nbyte = 0;
-        while (!t.finished) {
-            if ((t.flagtable[t.pc] & (FLAG_LABEL | FLAG_CODE)) == FLAG_LABEL) break;
-            t.pc++;
-            if (t.isend()) t.finished = true;
+        std::uint32_t pc = image.lowest();
+        while (pc <= image.highest() && !r.flags.isPendingEntry(static_cast<std::uint16_t>(pc))) pc++;
+        if (pc > image.highest()) return r;
+        for (;;) {
+            Instruction insn = decoder.decode(pc);
+            if (insn.length) r.flags.mark(static_cast<std::uint16_t>(pc), AddressFlag::Code);
+            if (insn.runsPastEnd) return r;
+            for (int i = 0; i < insn.referenceCount; i++) {
+                const OperandReference &ref = insn.references[i];
+                if (ref.direct && ref.address >= image.lowest() && ref.address > static_cast<std::uint16_t>(pc))
+                    r.earlyZeroPage[ref.address] = true;
+                if (ref.kind != ReferenceKind::None) r.flags.mark(ref.address, flagFor(ref.kind));
+            }
+            if (insn.endsPath) break;
+            pc += insn.length;
         }
-        if (t.finished) return;
-        t.pathon = true;
-        while (t.pathon && !t.finished) t.disasm();
     }
 }
 
-struct Start {
-    std::uint16_t at;
-    Bytes bytes;
-};
-
-// Loads the pieces (the range spans them all), sets the -s marks and runs
-// both traces; they must agree, and the flags are returned.
-std::vector<std::uint8_t> traced(const std::vector<Start> &pieces, std::vector<std::uint16_t> starts = {}) {
-    auto build = [&]() {
-        auto t = fresh();
-        bool first = true;
-        for (const Start &p : pieces) {
-            for (std::size_t i = 0; i < p.bytes.size(); i++) t->image[(p.at + i) & 0xFFFF] = p.bytes[i];
-            std::uint16_t last = static_cast<std::uint16_t>(p.at + p.bytes.size() - 1);
-            if (first || p.at < t->lowaddr) t->lowaddr = p.at;
-            if (first || last > t->highaddr) t->highaddr = last;
-            first = false;
-        }
-        for (std::uint16_t s : starts) t->flagtable[s] |= FLAG_LABEL;
-        t->passno = 1;
-        return t;
-    };
-    auto fast = build();
-    fast->trace();
-    auto plain = build();
-    tracereference(*plain);
-    EXPECT_EQ(fast->flagtable, plain->flagtable);
-    return fast->flagtable;
+// Runs both traces on an image of the pieces with the -s marks; they must
+// agree, and the flags are returned.
+AddressFlags traced(const std::vector<Piece> &pieces, const std::vector<std::uint16_t> &starts = {}) {
+    Image image = imageOf(pieces);
+    TraceResult fast = traceOf(image, starts);
+    TraceResult plain = traceReference(image, starts);
+    EXPECT_TRUE(fast.flags == plain.flags);
+    EXPECT_EQ(fast.earlyZeroPage, plain.earlyZeroPage);
+    return fast.flags;
 }
 
-std::vector<unsigned> codeat(const std::vector<std::uint8_t> &flags) {
+std::vector<unsigned> codeat(const AddressFlags &flags) {
     std::vector<unsigned> v;
-    for (unsigned a = 0; a < flags.size(); a++)
-        if (flags[a] & FLAG_CODE) v.push_back(a);
+    for (unsigned a = 0; a < 0x10000; a++)
+        if (flags.has(static_cast<std::uint16_t>(a), AddressFlag::Code)) v.push_back(a);
     return v;
 }
 
-constexpr std::uint8_t LC = FLAG_LABEL | FLAG_CODE;
+constexpr std::uint8_t LC = 0x80 | 0x40;  // label and code
 
 }  // namespace
 
@@ -87,9 +88,9 @@ TEST(Trace, VectorsSeedWhenTheImageReachesTheTop) {
     vec(0xFFFE, 0xE000);
     auto flags = traced({{0xE000, top}});
     EXPECT_EQ(codeat(flags), (std::vector<unsigned>{0xE000, 0xE010}));
-    EXPECT_EQ(flags[0xE000], LC);
-    EXPECT_EQ(flags[0xE010], LC);
-    EXPECT_EQ(flags[0xE020], 0);
+    EXPECT_EQ(flags.bits(0xE000), LC);
+    EXPECT_EQ(flags.bits(0xE010), LC);
+    EXPECT_EQ(flags.bits(0xE020), 0);
 }
 
 TEST(Trace, LowestAddressSeedsOtherwise) {
@@ -99,14 +100,14 @@ TEST(Trace, LowestAddressSeedsOtherwise) {
     EXPECT_EQ(codeat(traced({{0x1000, code}}, {0x1080})), (std::vector<unsigned>{0x1000, 0x1080}));
     // Entries outside the range keep their mark and are not followed.
     auto flags = traced({{0x1000, code}}, {0x0800, 0x2000});
-    EXPECT_EQ(flags[0x0800], FLAG_LABEL);
-    EXPECT_EQ(flags[0x2000], FLAG_LABEL);
+    EXPECT_EQ(flags.bits(0x0800), 0x80);
+    EXPECT_EQ(flags.bits(0x2000), 0x80);
 }
 
 TEST(Trace, Paths) {
     struct Case {
         const char *what;
-        std::vector<Start> pieces;
+        std::vector<Piece> pieces;
         std::vector<unsigned> code;
         std::vector<std::pair<std::uint16_t, std::uint8_t>> flags;
     };
@@ -115,7 +116,7 @@ TEST(Trace, Paths) {
         {"a call is not followed by its path",
          {{0x1000, {0x8D, 0x0E, 0x39}}, {0x1010, {0x39}}},
          {0x1000, 0x1002, 0x1010},
-         {{0x1010, LC}, {0x1002, FLAG_CODE}}},
+         {{0x1010, LC}, {0x1002, 0x40}}},
         {"a branch back into data is found by the next scan",
          [] {
              Bytes b(0x81, 0x41);  // undefined opcodes between the routines
@@ -123,36 +124,50 @@ TEST(Trace, Paths) {
              b[0x40] = 0x39;                                   // $1040: RTS
              b[0x80] = 0x20;                                   // $1080: BRA $1040
              b.push_back(0xBE);
-             return std::vector<Start>{{0x1000, b}};
+             return std::vector<Piece>{{0x1000, b}};
          }(),
          {0x1000, 0x1040, 0x1080},
          {{0x1040, LC}, {0x1080, LC}}},
         {"a branch into an instruction decodes it anew",
          {{0x1000, {0x26, 0xFF, 0x39, 0x00, 0x39}}},  // BNE $1001; $1001 reads as STX $3900
          {0x1000, 0x1001, 0x1002, 0x1004},
-         {{0x1001, LC}, {0x3900, FLAG_WORDREF}}},
+         {{0x1001, LC}, {0x3900, 0x10}}},
         {"running off the end stops the whole trace",
          {{0x1000, {0x20, 0x02, 0x39, 0x00, 0x26, 0xFC, 0x01}}},  // BRA $1004; BNE $1002; NOP
          {0x1000, 0x1004, 0x1006},
-         {{0x1002, FLAG_LABEL}}},
+         {{0x1002, 0x80}}},
         {"an unprogrammed reset vector",
          {{0xFFF0, Bytes(16, 0xFF)}},
          {0xFFFF},
-         {{0xFFFF, LC}, {0x0000, FLAG_WORDREF}}},
+         {{0xFFFF, LC}, {0x0000, 0x10}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto flags = traced(c.pieces);
         EXPECT_EQ(codeat(flags), c.code);
-        for (auto [addr, f] : c.flags) EXPECT_EQ(flags[addr], f) << std::hex << addr;
+        for (auto [addr, f] : c.flags) EXPECT_EQ(flags.bits(addr), f) << std::hex << addr;
     }
 }
 
 TEST(Trace, NothingLoaded) {
-    auto t = fresh();  // lowaddr $FFFF, highaddr 0
-    t->passno = 1;
-    t->trace();
-    for (unsigned a = 0; a < 0x10000; a++) ASSERT_EQ(t->flagtable[a], a == 0xFFFF ? FLAG_LABEL : 0) << a;
+    TraceResult r = traceOf(Image());  // the range $FFFF..$0000
+    for (unsigned a = 0; a < 0x10000; a++) ASSERT_EQ(r.flags.bits(static_cast<std::uint16_t>(a)), a == 0xFFFF ? 0x80 : 0) << a;
+}
+
+TEST(Trace, PrefixRunningPastTheEndStillStartsAnInstruction) {
+    auto flags = traced({{0xE000, {0x01, 0x18}}}, {0xE001});
+    EXPECT_EQ(flags.bits(0xE001), LC);
+    EXPECT_EQ(codeat(flags), (std::vector<unsigned>{0xE000, 0xE001}));
+}
+
+TEST(Trace, EarlyZeroPageLabels) {
+    // LDAA $05 at $0002, LDAA $01 at $0004, LDAA $00 at $0006: only a label
+    // above its use is early, and none below the range.
+    TraceResult r = traceOf(imageOf({{0x0001, {0x01, 0x96, 0x05, 0x96, 0x01, 0x96, 0x00, 0x39}}}));
+    EXPECT_TRUE(r.earlyZeroPage[0x05]);
+    EXPECT_FALSE(r.earlyZeroPage[0x01]);
+    EXPECT_FALSE(r.earlyZeroPage[0x00]);
+    EXPECT_EQ(r.earlyZeroPage.count(), 1u);
 }
 
 TEST(Trace, WorkListAgreesWithRescanning) {

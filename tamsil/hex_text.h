@@ -1,0 +1,33 @@
+// Hex digits in and out, as the generated source and the command line
+// write them: upper-case digits, no prefix.
+#pragma once
+
+#include <string>
+
+namespace tamsil {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+// Two digits of the low byte of value, written at text.
+inline void putHex2(char *text, unsigned value) {
+    text[0] = hexDigits[(value >> 4) & 0xF];
+    text[1] = hexDigits[value & 0xF];
+}
+
+inline void appendHex2(std::string &text, unsigned value) {
+    text += hexDigits[(value >> 4) & 0xF];
+    text += hexDigits[value & 0xF];
+}
+
+inline void appendHex4(std::string &text, unsigned value) {
+    appendHex2(text, value >> 8);
+    appendHex2(text, value);
+}
+
+// The value of a hex digit, upper or lower case; other characters give
+// values that callers have already excluded.
+constexpr int hexDigitValue(char c) {
+    return c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c - 55;
+}
+
+}  // namespace tamsil

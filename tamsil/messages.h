@@ -1,0 +1,73 @@
+// Every text tamsil writes to the console, in one table.  A message with
+// a parameter is written as its text, the parameter, then its closing text.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+namespace tamsil {
+
+enum class Message {
+    Banner,
+    Usage,
+    CannotAllocateImage,
+    CannotAllocateFlags,
+    UnknownOption,
+    InvalidStartAddress,
+    CannotOpenResponseFile,
+    InputFile,
+    OutputFile,
+    OutputIsInput,
+    CannotOpenOutput,
+    CannotOpenInput,
+    FormatError,
+    WriteError,
+};
+
+struct MessageText {
+    Message id;
+    const char *text;
+    const char *closing;  // after the parameter
+};
+
+// clang-format off
+constexpr MessageText messageTable[] = {
+    {Message::Banner, "Source generater for MC68HC11 microprocessor ver1.00\n\n", ""},
+    {Message::Usage,
+     "usage: tamsil file[.S19] [-f] [@resfile] [-sXXXX]...\n\n"
+     "\t-f : generate source to file.asm\n"
+     "\t-sXXXX : start address of code segment\n"
+     "\t@resfile : response file containing start address\n", ""},
+    {Message::CannotAllocateImage,    "Can't allocate momory buffer\n", ""},
+    {Message::CannotAllocateFlags,    "Can't allocate flag table\n", ""},
+    {Message::UnknownOption,          "Unknown option '", "'\n"},
+    {Message::InvalidStartAddress,    "Invalid start address '", "'\n"},
+    {Message::CannotOpenResponseFile, "response file open error'", "'\n"},
+    {Message::InputFile,              "Input  file:[", "]\n"},
+    {Message::OutputFile,             "Output file:[", "]\n"},
+    {Message::OutputIsInput,          "Output file [", "] is the input file\n"},
+    {Message::CannotOpenOutput,       "Can't open File [", "]\n"},
+    {Message::CannotOpenInput,        "s1-s9 record cannot open '", "'\n"},
+    {Message::FormatError,            "s1-s9 record format error in '", "'\n"},
+    {Message::WriteError,             "Write error on '", "'\n"},
+};
+// clang-format on
+
+constexpr bool messagesInOrder() {
+    int row = 0;
+    for (const MessageText &m : messageTable)
+        if (static_cast<int>(m.id) != row++) return false;
+    return row == static_cast<int>(Message::WriteError) + 1;
+}
+static_assert(messagesInOrder(), "one row per message, in the order of Message");
+
+// The name a write error gives to the console.
+constexpr std::string_view standardOutputName = "standard output";
+
+inline void say(std::ostream &out, Message message, std::string_view parameter = {}) {
+    const MessageText &row = messageTable[static_cast<int>(message)];
+    out << row.text;
+    if (*row.closing) out << parameter << row.closing;
+}
+
+}  // namespace tamsil

@@ -1,0 +1,97 @@
+// The trace: a work list of entry points, lowest address first, each
+// followed along its straight-line path.
+#include "tracer.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace tamsil {
+
+namespace {
+
+const std::greater<std::uint32_t> later;
+
+AddressFlag flagFor(ReferenceKind kind) {
+    switch (kind) {
+    case ReferenceKind::Label: return AddressFlag::Label;
+    case ReferenceKind::Byte: return AddressFlag::ByteReference;
+    case ReferenceKind::Word: return AddressFlag::WordReference;
+    case ReferenceKind::Immediate:
+    case ReferenceKind::None: break;
+    }
+    return AddressFlag::ImmediateValue;
+}
+
+}  // namespace
+
+void Tracer::markEntryPoints() {
+    if (image_.reachesTop()) {
+        // The illegal-opcode, COP, clock-monitor and reset vectors of the HC11.
+        for (unsigned vector = 0xFFF8; vector <= 0xFFFE; vector += 2) {
+            auto target = static_cast<std::uint16_t>(image_.byteAt(vector) << 8 | image_.byteAt(vector + 1));
+            result_.flags.mark(target, AddressFlag::Label);
+        }
+    } else {
+        result_.flags.mark(image_.lowest(), AddressFlag::Label);
+    }
+}
+
+// The lowest pending entry is always followed next, as a scan from the
+// bottom of the range would find it; entries already decoded are dropped
+// when they come up.  Running past the loaded range ends the whole trace.
+TraceResult Tracer::trace(AddressFlags startAddresses) {
+    result_ = TraceResult{std::move(startAddresses), {}};
+    ranPastEnd_ = false;
+    markEntryPoints();
+    pending_.clear();
+    for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
+        if (result_.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Label)) pending_.push_back(a);
+    std::make_heap(pending_.begin(), pending_.end(), later);
+    while (!pending_.empty() && !ranPastEnd_) {
+        std::pop_heap(pending_.begin(), pending_.end(), later);
+        std::uint32_t entry = pending_.back();
+        pending_.pop_back();
+        if (result_.flags.isPendingEntry(static_cast<std::uint16_t>(entry))) followPath(entry);
+    }
+    return std::move(result_);
+}
+
+void Tracer::followPath(std::uint32_t entry) {
+    for (std::uint32_t address = entry;;) {
+        Instruction insn = decoder_.decode(address);
+        record(insn);
+        if (insn.runsPastEnd) {
+            ranPastEnd_ = true;
+            return;
+        }
+        if (insn.endsPath) return;
+        address += insn.length;
+    }
+}
+
+void Tracer::record(const Instruction &insn) {
+    auto start = static_cast<std::uint16_t>(insn.address);
+    // A prefix run that reaches the end still started an instruction.
+    if (insn.length != 0) result_.flags.mark(start, AddressFlag::Code);
+    for (int i = 0; i < insn.referenceCount; i++) {
+        const OperandReference &ref = insn.references[i];
+        if (ref.direct && ref.address >= image_.lowest() && ref.address > start)
+            result_.earlyZeroPage[ref.address] = true;
+        if (ref.kind == ReferenceKind::None) continue;
+        if (ref.kind == ReferenceKind::Label)
+            markLabel(ref.address);
+        else
+            result_.flags.mark(ref.address, flagFor(ref.kind));
+    }
+}
+
+void Tracer::markLabel(std::uint16_t address) {
+    result_.flags.mark(address, AddressFlag::Label);
+    if (image_.contains(address)) {
+        pending_.push_back(address);
+        std::push_heap(pending_.begin(), pending_.end(), later);
+    }
+}
+
+}  // namespace tamsil
