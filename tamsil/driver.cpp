@@ -138,49 +138,57 @@ int Driver::generate(const std::vector<std::string> &args) {
     readOptions(args, *startAddresses);
 
     std::ofstream file;
-    std::string outputName;
-    std::string lineEnd = "\n";
-    if (toFile_) {
-        // The first '.' of the whole argument counts, also in a folder name.
-        std::string stem = args[0].substr(0, args[0].find('.'));
-        outputName = stem + ".ASM";
-        say(out, Message::InputFile, stem + ".S19");
-        say(out, Message::OutputFile, outputName);
-        if (sameFile(outputName, SRecordLoader::fileNameFor(args[0]))) {
-            say(out, Message::OutputIsInput, outputName);
-            return 1;
-        }
-        file.open(outputName, std::ios::binary | std::ios::trunc);
-        if (!file.is_open()) {
-            say(out, Message::CannotOpenOutput, outputName);
-            return 1;
-        }
-        lineEnd = "\r\n";
-    }
-
-    std::string inputName = SRecordLoader::fileNameFor(args[0]);
-    switch (SRecordLoader(*image).load(inputName)) {
-    case LoadResult::CannotOpen: say(out, Message::CannotOpenInput, inputName); return 1;
-    case LoadResult::FormatError: say(out, Message::FormatError, inputName); return 1;
-    case LoadResult::Loaded: break;
-    }
+    if (toFile_ && !openOutputFile(args[0], file)) return 1;
+    if (!load(args[0], *image)) return 1;
     Decoder decoder(*image);
     TraceResult trace = Tracer(*image, decoder).trace(std::move(*startAddresses));
-    std::string text = SourceEmitter(*image, decoder, trace, lineEnd).emit();
+    std::string text = SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n").emit();
+    return writeSource(text, file);
+}
 
+bool Driver::openOutputFile(const std::string &argument, std::ofstream &file) {
+    std::ostream &out = *console_;
+    // The first '.' of the whole argument counts, also in a folder name.
+    std::string stem = argument.substr(0, argument.find('.'));
+    outputName_ = stem + ".ASM";
+    say(out, Message::InputFile, stem + ".S19");
+    say(out, Message::OutputFile, outputName_);
+    if (sameFile(outputName_, SRecordLoader::fileNameFor(argument))) {
+        say(out, Message::OutputIsInput, outputName_);
+        return false;
+    }
+    file.open(outputName_, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) {
+        say(out, Message::CannotOpenOutput, outputName_);
+        return false;
+    }
+    return true;
+}
+
+bool Driver::load(const std::string &argument, Image &image) {
+    std::string name = SRecordLoader::fileNameFor(argument);
+    switch (SRecordLoader(image).load(name)) {
+    case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
+    case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
+    case LoadResult::Loaded: break;
+    }
+    return true;
+}
+
+int Driver::writeSource(const std::string &text, std::ofstream &file) {
     if (toFile_) {
         bool ok = writeAll(file, text);
         file.close();
         if (!ok || file.fail()) {
-            say(*errors_, Message::WriteError, outputName);
+            say(*errors_, Message::WriteError, outputName_);
             return 1;
         }
-    } else if (!writeAll(out, text)) {
+    } else if (!writeAll(*console_, text)) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }
-    out.flush();
-    if (!out) {
+    console_->flush();
+    if (!*console_) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }

@@ -7,11 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "address_flags.h"
+#include "image.h"
 
 namespace tamsil {
 
@@ -34,10 +35,17 @@ private:
     void readResponseFile(const std::string &name, AddressFlags &startAddresses);
     void addStartAddress(const std::string &token, AddressFlags &startAddresses);
     int generate(const std::vector<std::string> &args);
+    // -f: says the file names and opens the .ASM file; false when it cannot.
+    bool openOutputFile(const std::string &argument, std::ofstream &file);
+    // Loads the S-record file of the argument; false, said, when it cannot.
+    bool load(const std::string &argument, Image &image);
+    // Writes the source to the .ASM file or the console; the exit status.
+    int writeSource(const std::string &text, std::ofstream &file);
 
     std::ostream *console_ = nullptr;
     std::ostream *errors_ = nullptr;
     bool toFile_ = false;  // -f: source to the .ASM file
+    std::string outputName_;
 };
 
 }  // namespace tamsil
