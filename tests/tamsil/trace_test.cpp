@@ -161,22 +161,25 @@ TEST(Trace, PrefixRunningPastTheEndStillStartsAnInstruction) {
 }
 
 TEST(Trace, EarlyZeroPageLabels) {
-    // LDAA $05 at $0002, LDAA $01 at $0004, LDAA $00 at $0006: only a label
-    // above its use is early, and none below the range.
-    TraceResult r = traceOf(imageOf({{0x0001, {0x01, 0x96, 0x05, 0x96, 0x01, 0x96, 0x00, 0x39}}}));
+    // At $0002 LDAA $05, at $0004 LDAA $01, at $0006 LDAA $00, at $0008
+    // LDAA $08: only a label above its use is early, none below the range.
+    TraceResult r = traceOf(imageOf({{0x0001, {0x01, 0x96, 0x05, 0x96, 0x01, 0x96, 0x00, 0x96, 0x08, 0x39}}}));
     EXPECT_TRUE(r.earlyZeroPage[0x05]);
-    EXPECT_FALSE(r.earlyZeroPage[0x01]);
-    EXPECT_FALSE(r.earlyZeroPage[0x00]);
     EXPECT_EQ(r.earlyZeroPage.count(), 1u);
+    // The extended form of the same address is no forward reference.
+    EXPECT_EQ(traceOf(imageOf({{0x0001, {0xB6, 0x00, 0x05, 0x39}}})).earlyZeroPage.count(), 0u);
 }
 
 TEST(Trace, WorkListAgreesWithRescanning) {
     std::mt19937 rng(20240611);
     // Opcodes that shape the control flow, mixed into random bytes.
-    const std::uint8_t flow[] = {0x20, 0x26, 0x8D, 0x39, 0x3B, 0x7E, 0xBD, 0x12, 0x1E, 0x18, 0x1A, 0xCD, 0x41, 0x6E};
+    const std::uint8_t flow[] = {0x20, 0x26, 0x8D, 0x39, 0x3B, 0x7E, 0xBD, 0x12, 0x1E, 0x18, 0x1A, 0xCD, 0x41, 0x6E, 0x96, 0x9D};
     for (int round = 0; round < 300; round++) {
         unsigned size = 1 + rng() % 3000;
-        std::uint16_t at = round % 4 == 0 ? static_cast<std::uint16_t>(0x10000 - size) : static_cast<std::uint16_t>(rng());
+        // A quarter of the images end at the top, a quarter start in zero page.
+        std::uint16_t at = round % 4 == 0   ? static_cast<std::uint16_t>(0x10000 - size)
+                           : round % 4 == 1 ? static_cast<std::uint16_t>(rng() % 0x100)
+                                            : static_cast<std::uint16_t>(rng());
         Bytes bytes(size);
         for (auto &b : bytes) b = rng() % 3 ? static_cast<std::uint8_t>(rng()) : flow[rng() % sizeof flow];
         // Branch and jump targets are drawn near the image, so paths meet.
