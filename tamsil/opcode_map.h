@@ -64,13 +64,21 @@ struct OpcodeRow {
     Flow flow;
 };
 
-// The three prefix bytes: 18 selects register Y, 1A and CD the pages of
-// CPD, CPY, LDY and STY.
-enum class PrefixKind : std::uint8_t { None, Page2, Page3, Page4 };
+// The three prefix bytes of the HC11, named by the opcode pages they open.
+enum class PrefixKind : std::uint8_t {
+    None,
+    Page2,  // 18: register Y in place of X
+    Page3,  // 1A: CPD, and CPY, LDY and STY indexed by X
+    Page4,  // CD: CPD, CPX, LDX and STX indexed by Y
+};
 
 constexpr PrefixKind prefixKindOf(std::uint8_t byte) {
-    return byte == 0x18 ? PrefixKind::Page2 : byte == 0x1A ? PrefixKind::Page3 : byte == 0xCD ? PrefixKind::Page4
-                                                                                                   : PrefixKind::None;
+    switch (byte) {
+    case 0x18: return PrefixKind::Page2;
+    case 0x1A: return PrefixKind::Page3;
+    case 0xCD: return PrefixKind::Page4;
+    default: return PrefixKind::None;
+    }
 }
 
 // The index register after a prefix row; Unchanged leaves Y after 18 and X

@@ -83,6 +83,13 @@ void SourceEmitter::defineOutside(std::uint16_t address) {
 }
 
 std::string SourceEmitter::emit() {
+    writePrologue();
+    std::uint32_t end = writeBody();
+    writeEpilogue(end);
+    return std::move(text_);
+}
+
+void SourceEmitter::writePrologue() {
     const std::uint16_t lowest = image_.lowest();
     for (unsigned a = 0; a < lowest; a++) defineOutside(static_cast<std::uint16_t>(a));
     for (unsigned a = lowest; a < 0x100; a++)
@@ -90,7 +97,12 @@ std::string SourceEmitter::emit() {
     // The assembler's counter starts at 0, so a body at $FFFF needs its
     // origin unless a reservation really ends there.
     if (nextAddress_ != lowest || (!reserved_ && lowest <= image_.highest())) writeOrg(lowest);
-    std::uint32_t address = lowest;
+}
+
+// A prefix run that reaches the end of the range is not written: the body
+// ends where it starts.
+std::uint32_t SourceEmitter::writeBody() {
+    std::uint32_t address = image_.lowest();
     while (!image_.isPastEnd(address)) {
         // A byte the trace never reached is taken alone and not decoded.
         if (!trace_.flags.has(static_cast<std::uint16_t>(address), AddressFlag::Code)) {
@@ -107,11 +119,15 @@ std::string SourceEmitter::emit() {
         address += insn.length;
     }
     data_.flush();
-    nextAddress_ = static_cast<std::uint16_t>(address);
-    for (std::uint32_t a = address; a <= 0xFFFF; a++) defineOutside(static_cast<std::uint16_t>(a));
+    return address;
+}
+
+// Bytes of the last instruction past $FFFF leave nothing above the body.
+void SourceEmitter::writeEpilogue(std::uint32_t end) {
+    nextAddress_ = static_cast<std::uint16_t>(end);
+    for (std::uint32_t a = end; a <= 0xFFFF; a++) defineOutside(static_cast<std::uint16_t>(a));
     text_ += "\tEND";
     text_ += lineEnd_;
-    return std::move(text_);
 }
 
 void SourceEmitter::writeInstruction(const Instruction &insn) {

@@ -49,6 +49,12 @@ public:
     std::string emit();
 
 private:
+    // Definitions below the body and the early zero-page labels, then ORG.
+    void writePrologue();
+    // The loaded range; gives the address after the last byte written.
+    std::uint32_t writeBody();
+    // Definitions from the end of the body to $FFFF, then END.
+    void writeEpilogue(std::uint32_t end);
     bool labelledInPlace(std::uint32_t address) const;
     void defineOutside(std::uint16_t address);
     void writeInstruction(const Instruction &instruction);
