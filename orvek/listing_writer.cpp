@@ -1,0 +1,161 @@
+// Listing lines, their routing to the listing file and the console, the
+// symbol list and the closing total.
+#include "listing_writer.h"
+
+#include <cstdio>
+
+#include "messages.h"
+
+namespace orvek {
+
+namespace {
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+void hex4(std::string &s, unsigned v) {
+    for (int shift = 12; shift >= 0; shift -= 4) s += HEX_DIGITS[(v >> shift) & 15];
+}
+
+// The text, then blanks up to the width; a longer text is kept whole.
+void padded(std::string &s, std::string_view text, std::size_t width) {
+    s.append(text);
+    if (text.size() < width) s.append(width - text.size(), ' ');
+}
+
+// The line number right-aligned in five columns, or wider.
+void lineNumber(std::string &s, std::uint32_t v) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = n; i < 5; i++) s += ' ';
+    while (n) s += digits[--n];
+}
+
+// Listing lines are cut at 79 columns, and keep a line feed.
+constexpr std::size_t TRUNCATE_AT = 79;
+
+}  // namespace
+
+std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
+        buffer[n++] = HEX_DIGITS[bytes[i] >> 4];
+        buffer[n++] = HEX_DIGITS[bytes[i] & 15];
+    }
+    return {buffer, n};
+}
+
+void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                               const ParsedLine &line) {
+    line_.clear();
+    lineNumber(line_, number);
+    line_ += ' ';
+    hex4(line_, address);
+    line_ += ' ';
+    padded(line_, code, 10);
+    line_ += ' ';
+    padded(line_, line.label, 8);
+    line_ += ' ';
+    padded(line_, line.mnemonic.view(), 7);
+    line_ += ' ';
+    padded(line_, line.operand.view(), 16);
+    line_ += ' ';
+    line_.append(line.rest);
+}
+
+void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line) {
+    line_.clear();
+    lineNumber(line_, number);
+    line_.append(6, ' ');
+    hex4(line_, value);
+    line_.append(7, ' ');
+    padded(line_, line.label, 8);
+    line_ += ' ';
+    padded(line_, line.mnemonic.view(), 7);
+    line_ += ' ';
+    padded(line_, line.operand.view(), 16);
+    line_ += ' ';
+    line_.append(line.rest);
+}
+
+void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::string_view label) {
+    line_.clear();
+    lineNumber(line_, number);
+    line_ += ' ';
+    hex4(line_, address);
+    line_.append(12, ' ');
+    padded(line_, label, 8);
+    line_ += '\n';
+}
+
+void ListingWriter::emptyLine(std::uint32_t number) {
+    line_.clear();
+    lineNumber(line_, number);
+    line_ += '\n';
+}
+
+void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
+    line_.clear();
+    lineNumber(line_, number);
+    line_.append(17, ' ');
+    line_.append(text);
+}
+
+void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
+    if (options_.toFile) listing_.write(text);
+    if (toConsole) console_.write(text);
+}
+
+void ListingWriter::finishLine(std::uint32_t number, const std::vector<std::string> &messages) {
+    if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) {
+        line_.resize(TRUNCATE_AT);
+        line_ += '\n';
+    }
+    toListingAndCopy(line_, options_.copyToConsole || !messages.empty());
+    for (const std::string &m : messages) {
+        if (options_.toFile) listing_.write(m);
+        if (options_.copyToConsole) {
+            console_.write(m);
+        } else {
+            // "%05u  message": the line number in five digits, or more.
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%05u  ", static_cast<unsigned>(number));
+            console_.write(prefix);
+            console_.write(m);
+        }
+    }
+}
+
+void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    char code[12];
+    line_.assign(6, ' ');
+    hex4(line_, address);
+    line_ += ' ';
+    padded(line_, hexCode(bytes, count, code), 9);
+    line_ += '\n';
+    toListingAndCopy(line_, options_.copyToConsole);
+}
+
+void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole) {
+    toListingAndCopy("\nSymbols:\n\n", toConsole);
+    char row[128];
+    for (const Symbol &s : symbols) {
+        std::snprintf(row, sizeof row, "%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", s.name.c_str(), s.value,
+                      s.flags.has(SymbolFlag::Defined) ? ' ' : 'U', s.flags.has(SymbolFlag::Multiple) ? 'M' : ' ',
+                      s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(), static_cast<int>(s.line));
+        toListingAndCopy(row, toConsole);
+    }
+    toListingAndCopy("\n", toConsole);
+}
+
+void ListingWriter::total(long errors) {
+    char line[64];
+    std::snprintf(line, sizeof line, console::TOTAL_ERRORS, errors);
+    if (options_.toFile) listing_.write(line);
+    console_.write(line);
+}
+
+}  // namespace orvek
