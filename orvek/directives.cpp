@@ -10,7 +10,7 @@ void Directives::endOfOperand(const OperandCursor &at) {
 DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LinePosition where) {
     DirectiveResult r;
     r.location = where.location;
-    OperandCursor at(line.operand.view());
+    OperandCursor at(line.operand.c_str());
     switch (line.directive()) {
     case Directive::Org: {
         Value v = evaluator_.expression(at, where);

@@ -119,7 +119,7 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
     if (at.peek() == ',') {
         at.skip();
         char r = upper(at.peek());
-        char after = r ? at.peek(1) : '\0';
+        char after = at.peekNext();
         if ((r == 'X' || r == 'Y') && (after == ' ' || after == '\t' || after == 0)) {
             at.skip();
             if (result.mode == AddressingMode::Immediate) {

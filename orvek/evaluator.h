@@ -15,26 +15,26 @@
 
 namespace orvek {
 
-// A read position in operand text; past the end it reads NUL.
+// A read position in NUL-terminated operand text; it never moves past the
+// NUL. Operand text holds no NUL of its own: the line splitter stops there.
 class OperandCursor {
 public:
-    explicit OperandCursor(std::string_view text) : text_(text) {}
-    char peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
-    }
-    char take() { return pos_ < text_.size() ? text_[pos_++] : '\0'; }
+    explicit OperandCursor(const char *text) : at_(text) {}
+    // The character under the cursor, or the one after it.
+    char peek() const { return at_[0]; }
+    char peekNext() const { return at_[0] ? at_[1] : '\0'; }
+    char take() { return *at_ ? *at_++ : '\0'; }
     void skip() {
-        if (pos_ < text_.size()) pos_++;
+        if (*at_) at_++;
     }
-    bool atEnd() const { return pos_ >= text_.size(); }
+    bool atEnd() const { return *at_ == '\0'; }
     // Skips to the next blank or the end.
     void skipToBlank() {
-        while (!atEnd() && text_[pos_] != ' ') pos_++;
+        while (*at_ && *at_ != ' ') at_++;
     }
 
 private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    const char *at_;
 };
 
 // Where the line being assembled stands.

@@ -42,7 +42,7 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
     EncodedInstruction e;
     const InstructionRow &row = *line.instruction;
     for (int i = 0; i < row.length; i++) e.append(row.opcode[static_cast<std::size_t>(i)]);
-    OperandCursor at(line.operand.view());
+    OperandCursor at(line.operand.c_str());
     char reg = upper(line.registerLetter);
     switch (row.kind) {
     case K::Inherent: break;

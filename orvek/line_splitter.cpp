@@ -9,12 +9,12 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 // A line ends at its line feed, or where its text ends.
 bool lineEnd(char c) { return c == '\n' || c == '\0'; }
 
-// Character access that reads NUL past the end, like the end of a C string.
+// The characters of a source line; its NUL ends every scan.
 class LineText {
 public:
     explicit LineText(std::string_view text) : text_(text) {}
-    char operator[](std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
-    std::string_view from(std::size_t i) const { return i < text_.size() ? text_.substr(i) : std::string_view(); }
+    char operator[](std::size_t i) const { return text_.data()[i]; }
+    std::string_view from(std::size_t i) const { return text_.substr(i); }
     std::string_view part(std::size_t at, std::size_t n) const { return text_.substr(at, n); }
 
 private:

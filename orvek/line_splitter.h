@@ -13,19 +13,24 @@
 
 namespace orvek {
 
-// A field of bounded size built character by character; reading past its
-// end gives NUL, as the end of a line does.
+// A field of bounded size built character by character, always followed by
+// a NUL, as the end of a line is.
 template <std::size_t Capacity>
 class FieldText {
 public:
-    void push(char c) { data_[size_++] = c; }
+    FieldText() { data_[0] = '\0'; }
+    void push(char c) {
+        data_[size_++] = c;
+        data_[size_] = '\0';
+    }
     std::string_view view() const { return {data_, size_}; }
+    const char *c_str() const { return data_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     char at(std::size_t i) const { return i < size_ ? data_[i] : '\0'; }
 
 private:
-    char data_[Capacity];
+    char data_[Capacity + 1];
     std::size_t size_ = 0;
 };
 

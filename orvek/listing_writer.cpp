@@ -2,7 +2,9 @@
 // symbol list and the closing total.
 #include "listing_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "messages.h"
 
@@ -12,32 +14,42 @@ namespace {
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
 
-void hex4(std::string &s, unsigned v) {
-    for (int shift = 12; shift >= 0; shift -= 4) s += HEX_DIGITS[(v >> shift) & 15];
+// Listing lines are cut at 79 columns, and keep a line feed.
+constexpr std::size_t TRUNCATE_AT = 79;
+
+}  // namespace
+
+void ListingWriter::LineBuffer::append(std::string_view s) {
+    std::size_t n = std::min(s.size(), sizeof text_ - size_);
+    std::memcpy(text_ + size_, s.data(), n);
+    size_ += n;
 }
 
-// The text, then blanks up to the width; a longer text is kept whole.
-void padded(std::string &s, std::string_view text, std::size_t width) {
-    s.append(text);
-    if (text.size() < width) s.append(width - text.size(), ' ');
+void ListingWriter::LineBuffer::blanks(std::size_t n) {
+    n = std::min(n, sizeof text_ - size_);
+    std::memset(text_ + size_, ' ', n);
+    size_ += n;
 }
 
-// The line number right-aligned in five columns, or wider.
-void lineNumber(std::string &s, std::uint32_t v) {
+void ListingWriter::LineBuffer::padded(std::string_view s, std::size_t width) {
+    append(s);
+    if (s.size() < width) blanks(width - s.size());
+}
+
+void ListingWriter::LineBuffer::hex4(unsigned v) {
+    for (int shift = 12; shift >= 0; shift -= 4) put(HEX_DIGITS[(v >> shift) & 15]);
+}
+
+void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
     char digits[12];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    for (int i = n; i < 5; i++) s += ' ';
-    while (n) s += digits[--n];
+    if (n < 5) blanks(static_cast<std::size_t>(5 - n));
+    while (n) put(digits[--n]);
 }
-
-// Listing lines are cut at 79 columns, and keep a line feed.
-constexpr std::size_t TRUNCATE_AT = 79;
-
-}  // namespace
 
 std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
     std::size_t n = 0;
@@ -48,59 +60,58 @@ std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&bu
     return {buffer, n};
 }
 
+// "LABEL MNEMONIC OPERAND REST", the fields at their widths.
+void ListingWriter::fields(const ParsedLine &line) {
+    line_.padded(line.label, 8);
+    line_.put(' ');
+    line_.padded(line.mnemonic.view(), 7);
+    line_.put(' ');
+    line_.padded(line.operand.view(), 16);
+    line_.put(' ');
+    line_.append(line.rest);
+}
+
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
                                const ParsedLine &line) {
     line_.clear();
-    lineNumber(line_, number);
-    line_ += ' ';
-    hex4(line_, address);
-    line_ += ' ';
-    padded(line_, code, 10);
-    line_ += ' ';
-    padded(line_, line.label, 8);
-    line_ += ' ';
-    padded(line_, line.mnemonic.view(), 7);
-    line_ += ' ';
-    padded(line_, line.operand.view(), 16);
-    line_ += ' ';
-    line_.append(line.rest);
+    line_.lineNumber(number);
+    line_.put(' ');
+    line_.hex4(address);
+    line_.put(' ');
+    line_.padded(code, 10);
+    line_.put(' ');
+    fields(line);
 }
 
 void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line) {
     line_.clear();
-    lineNumber(line_, number);
-    line_.append(6, ' ');
-    hex4(line_, value);
-    line_.append(7, ' ');
-    padded(line_, line.label, 8);
-    line_ += ' ';
-    padded(line_, line.mnemonic.view(), 7);
-    line_ += ' ';
-    padded(line_, line.operand.view(), 16);
-    line_ += ' ';
-    line_.append(line.rest);
+    line_.lineNumber(number);
+    line_.blanks(6);
+    line_.hex4(value);
+    line_.blanks(7);
+    fields(line);
 }
 
 void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::string_view label) {
     line_.clear();
-    lineNumber(line_, number);
-    line_ += ' ';
-    hex4(line_, address);
-    line_.append(12, ' ');
-    padded(line_, label, 8);
-    line_ += '\n';
+    line_.lineNumber(number);
+    line_.put(' ');
+    line_.hex4(address);
+    line_.blanks(12);
+    line_.padded(label, 8);
+    line_.put('\n');
 }
 
 void ListingWriter::emptyLine(std::uint32_t number) {
     line_.clear();
-    lineNumber(line_, number);
-    line_ += '\n';
+    line_.lineNumber(number);
+    line_.put('\n');
 }
 
 void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
     line_.clear();
-    lineNumber(line_, number);
-    line_.append(17, ' ');
+    line_.lineNumber(number);
+    line_.blanks(17);
     line_.append(text);
 }
 
@@ -111,10 +122,10 @@ void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
 
 void ListingWriter::finishLine(std::uint32_t number, const std::vector<std::string> &messages) {
     if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) {
-        line_.resize(TRUNCATE_AT);
-        line_ += '\n';
+        line_.cut(TRUNCATE_AT);
+        line_.put('\n');
     }
-    toListingAndCopy(line_, options_.copyToConsole || !messages.empty());
+    toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
     for (const std::string &m : messages) {
         if (options_.toFile) listing_.write(m);
         if (options_.copyToConsole) {
@@ -131,12 +142,13 @@ void ListingWriter::finishLine(std::uint32_t number, const std::vector<std::stri
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     char code[12];
-    line_.assign(6, ' ');
-    hex4(line_, address);
-    line_ += ' ';
-    padded(line_, hexCode(bytes, count, code), 9);
-    line_ += '\n';
-    toListingAndCopy(line_, options_.copyToConsole);
+    line_.clear();
+    line_.blanks(6);
+    line_.hex4(address);
+    line_.put(' ');
+    line_.padded(hexCode(bytes, count, code), 9);
+    line_.put('\n');
+    toListingAndCopy(line_.view(), options_.copyToConsole);
 }
 
 void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole) {

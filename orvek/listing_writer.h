@@ -53,11 +53,36 @@ public:
 
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
+    void fields(const ParsedLine &line);
+
+    // The current listing line, built in place: it is formatted for every
+    // source line, so it never allocates.
+    class LineBuffer {
+    public:
+        void clear() { size_ = 0; }
+        void put(char c) {
+            if (size_ < sizeof text_) text_[size_++] = c;
+        }
+        void append(std::string_view s);
+        void blanks(std::size_t n);
+        // The text, then blanks up to the width; a longer text is kept whole.
+        void padded(std::string_view s, std::size_t width);
+        void hex4(unsigned v);
+        // The number right-aligned in five columns, or wider.
+        void lineNumber(std::uint32_t v);
+        std::size_t size() const { return size_; }
+        void cut(std::size_t n) { size_ = n; }
+        std::string_view view() const { return {text_, size_}; }
+
+    private:
+        char text_[1024];
+        std::size_t size_ = 0;
+    };
 
     ListingOptions options_;
     TextOutput &listing_;
     TextOutput &console_;
-    std::string line_;   // the current listing line, reused
+    LineBuffer line_;
 };
 
 // The code field of the listing: the hex digits of the bytes.

@@ -27,10 +27,11 @@ bool SourceReader::next(SourceLine &line) {
     const void *nl = std::memchr(from, '\n', avail);
     std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : avail;
     position_ += n;
-    // Everything after a NUL byte is invisible to the fields and the listing.
-    const void *nul = std::memchr(from, '\0', n);
+    std::memcpy(line_, from, n);
+    line_[n] = '\0';
     line.number = ++number_;
-    line.text = std::string_view(from, nul ? static_cast<std::size_t>(static_cast<const char *>(nul) - from) : n);
+    // Everything after a NUL byte is invisible to the fields and the listing.
+    line.text = std::string_view(line_, std::strlen(line_));
     return true;
 }
 

@@ -13,7 +13,9 @@ namespace orvek {
 
 struct SourceLine {
     std::uint32_t number = 0;   // from 1; 32 bits, so long sources number on
-    std::string_view text;      // with its line feed when it has one
+    // With its line feed when it has one, and always followed by a NUL; it
+    // stays valid until the next line is read.
+    std::string_view text;
 };
 
 class SourceReader {
@@ -29,6 +31,7 @@ public:
 
 private:
     std::string text_;
+    char line_[128];
     std::size_t position_ = 0;
     std::uint32_t number_ = 0;
 };

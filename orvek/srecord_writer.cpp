@@ -7,9 +7,10 @@ namespace {
 
 const char HEX_DIGITS[] = "0123456789ABCDEF";
 
-void hexByte(std::string &s, unsigned v) {
-    s += HEX_DIGITS[(v >> 4) & 15];
-    s += HEX_DIGITS[v & 15];
+char *hexByte(char *p, unsigned v) {
+    *p++ = HEX_DIGITS[(v >> 4) & 15];
+    *p++ = HEX_DIGITS[v & 15];
+    return p;
 }
 
 }  // namespace
@@ -32,16 +33,21 @@ void SRecordWriter::writeRecord() {
     if (count_ == 0) return;
     unsigned count = static_cast<unsigned>(count_) + 3u;
     unsigned sum = count + (recordAddress_ >> 8) + (recordAddress_ & 0xFF);
-    text_ += "S1";
-    hexByte(text_, count);
-    hexByte(text_, recordAddress_ >> 8);
-    hexByte(text_, recordAddress_ & 0xFF);
+    char line[2 + 2 * 36 + 2];
+    char *p = line;
+    *p++ = 'S';
+    *p++ = '1';
+    p = hexByte(p, count);
+    p = hexByte(p, recordAddress_ >> 8);
+    p = hexByte(p, recordAddress_ & 0xFF);
     for (int i = 0; i < count_; i++) {
-        hexByte(text_, data_[i]);
+        p = hexByte(p, data_[i]);
         sum += data_[i];
     }
-    hexByte(text_, ~sum & 0xFFu);
-    text_ += "\r\n";
+    p = hexByte(p, ~sum & 0xFFu);
+    *p++ = '\r';
+    *p++ = '\n';
+    text_.append(line, static_cast<std::size_t>(p - line));
     count_ = 0;
 }
 
