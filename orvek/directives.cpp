@@ -1,76 +1,94 @@
 // The directives ORG, EQU, SET, END, OPT, NAM, FCB, FDB, FCC and RMB.
-#include "orvek.h"
+#include "directives.h"
 
 namespace orvek {
 
-static const char *EQU_LINE = "%5d      %04X       %-8s %-7s %-16s %s";
+void Directives::endOfOperand(const OperandCursor &at) {
+    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+}
 
-void Orvek::directive() {
-    switch (opcode) {
-    case D_ORG:
-        addr = expr();
-        if (operand[pp]) error(msg::EXTRA_IN_OPERAND);
-        if (maxln > lineno) error(msg::FORWARD_ORG);
-        if (labp) {
-            labp->value = addr;
-            labp->flag |= L_ORG | L_DEF;
+DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LinePosition where) {
+    DirectiveResult r;
+    r.location = where.location;
+    OperandCursor at(line.operand.c_str());
+    switch (line.directive()) {
+    case Directive::Org: {
+        Value v = evaluator_.expression(at, where);
+        endOfOperand(at);
+        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg);
+        r.location = v.value;
+        if (label) {
+            label->value = v.value;
+            label->flags.add(SymbolFlag::OnOrgLine | SymbolFlag::Defined);
         }
-        listline("");
-        break;
-    case D_EQU:
-    case D_SET: {
-        uint16_t v = expr();
-        if (operand[pp]) error(msg::EXTRA_IN_OPERAND);
-        if (labp) {
-            labp->value = v;
-            labp->flag |= L_EQU;
-            if (opcode == D_SET && !(labp->flag & L_SET)) error(msg::SET_CHANGED);
-            // The marker makes every later use of this name a forward
-            // reference too, so the choice of direct or extended agrees.
-            if (maxln > lineno) labp->line = FORWARD_LINE;
-            if (flag & L_DEF) labp->flag |= L_DEF;
-        } else {
-            lformat("%s", msg::EQU_NEED_LABEL);
-            error(lbuf);
-        }
-        lformat(EQU_LINE, lineno, v, label, mnemonic, operand, buf + b);
         break;
     }
-    case D_END:
-    case D_OPT:
-    case D_NAM:
-        listline("");
-        break;
-    case D_FCB:
-    case D_FDB:
-        o = 0;
-        for (;;) {
-            uint16_t v = expr();
-            if (opcode == D_FDB) obj[o++] = (unsigned char)(v >> 8);
-            obj[o++] = (unsigned char)v;
-            if (operand[pp] != ',') break;
-            pp++;
+    case Directive::Equ:
+    case Directive::Set: {
+        Value v = evaluator_.expression(at, where);
+        endOfOperand(at);
+        if (label) {
+            label->value = v.value;
+            label->flags.add(SymbolFlag::Assigned);
+            if (line.directive() == Directive::Set && !label->flags.has(SymbolFlag::CreatedBySet))
+                diagnostics_.report(LineMessage::SetChangedAnotherLabel);
+            // The marker makes every later use of this name a forward
+            // reference too, so the choice of direct or extended agrees.
+            if (v.forward) label->line = FORWARD_LINE;
+            if (v.resolved) label->flags.add(SymbolFlag::Defined);
+        } else {
+            diagnostics_.report(LineMessage::EquNeedsLabel);
         }
-        if (operand[pp]) error(msg::EXTRA_IN_OPERAND);
+        r.listing = DirectiveResult::Listing::Assignment;
+        r.assigned = v.value;
         break;
-    case D_FCC:
-        o = 0;
-        if (operand[0]) {
-            char delim = operand[0];
-            pp = 1;
-            while (operand[pp] && operand[pp] != delim) obj[o++] = (unsigned char)operand[pp++];
-            if (operand[pp] == delim) {
-                pp++;
-                if (operand[pp]) error(msg::EXTRA_IN_OPERAND);
-            }
-        }
+    }
+    case Directive::Fcb:
+    case Directive::Fdb:
+        r.listing = DirectiveResult::Listing::Data;
+        data(line, at, where, r.data);
         break;
-    case D_RMB:
-        len = expr();
-        if (operand[pp]) error(msg::EXTRA_IN_OPERAND);
-        if (maxln > lineno) error(msg::FORWARD_RMB);
-        listline("");
+    case Directive::Fcc:
+        r.listing = DirectiveResult::Listing::Data;
+        string(line, r.data);
         break;
+    case Directive::Rmb: {
+        Value v = evaluator_.expression(at, where);
+        endOfOperand(at);
+        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInRmb);
+        r.reserved = v.value;
+        break;
+    }
+    default:   // END, OPT and NAM only show in the listing
+        break;
+    }
+    return r;
+}
+
+// FCB and FDB: values separated by commas, one byte or two (high first) each.
+void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition where, DataBytes &out) {
+    const bool words = line.directive() == Directive::Fdb;
+    for (;;) {
+        std::uint16_t v = evaluator_.expression(at, where).value;
+        if (words) out.push(static_cast<std::uint8_t>(v >> 8));
+        out.push(static_cast<std::uint8_t>(v));
+        if (at.peek() != ',') break;
+        at.skip();
+    }
+    endOfOperand(at);
+}
+
+// FCC: the characters between the delimiter and its next appearance, or the
+// end of the line when it does not come again.
+void Directives::string(const ParsedLine &line, DataBytes &out) {
+    std::string_view s = line.operand.view();
+    if (s.empty()) return;
+    char delimiter = s[0];
+    std::size_t i = 1;
+    while (i < s.size() && s[i] != delimiter) out.push(static_cast<std::uint8_t>(s[i++]));
+    if (i < s.size()) {
+        i++;
+        if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
     }
 }
 

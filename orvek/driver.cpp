@@ -1,123 +1,33 @@
-// The run driver: banner, help, source name and options, files, the two
-// passes, the symbol list and the closing total.
+// The command line of orvek: banner, help, source name and options, the
+// files, the assembly and the closing total.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
+#include "messages.h"
 #include "orvek.h"
 
 namespace orvek {
 
 namespace fs = std::filesystem;
 
-Orvek::Orvek(std::istream &in, std::ostream &out, std::ostream &errs) : in_(in), out_(out), errs_(errs) {}
+namespace {
 
-Orvek::~Orvek() {
-    clearerrors();
-    delete objfp_;
-    delete lstfp_;
-}
-
-void Orvek::fatal(int code) { throw RunEnd{code}; }
-
-void Orvek::conput(const char *s) {
-    con_ += s;
-    if (con_.size() > (1u << 16)) flushcon();
-}
-
-// Listing text is kept as it goes to the file: CR LF line ends.
-void Orvek::lstput(const char *s) {
-    for (const char *nl; (nl = std::strchr(s, '\n')); s = nl + 1) {
-        lst_.append(s, (size_t)(nl - s));
-        lst_ += "\r\n";
-    }
-    lst_ += s;
-    if (lst_.size() > (1u << 20)) flushfile(lstfp_, lst_, lfile);
-}
-
-void Orvek::flushcon() {
-    if (con_.empty()) return;
-    out_.write(con_.data(), (std::streamsize)con_.size());
-    out_.flush();
-    if (!out_ && !writefail_) {
-        writefail_ = true;
-        writefailname_ = "standard output";
-    }
-    con_.clear();
-}
-
-void Orvek::flushfile(std::ofstream *f, std::string &text, const std::string &name) {
-    if (f) {
-        f->write(text.data(), (std::streamsize)text.size());
-        if (!*f && !writefail_) {
-            writefail_ = true;
-            writefailname_ = name;
-        }
-    }
-    text.clear();
-}
-
-bool Orvek::closefiles() {
-    flushfile(objfp_, objtxt_, ofile);
-    flushfile(lstfp_, lst_, lfile);
-    for (auto [f, name] : {std::pair{objfp_, &ofile}, std::pair{lstfp_, &lfile}}) {
-        if (!f) continue;
-        f->close();
-        if (f->fail() && !writefail_) {
-            writefail_ = true;
-            writefailname_ = *name;
-        }
-    }
-    flushcon();
-    return !writefail_;
-}
-
-bool Orvek::readline(std::string &line) {
-    flushcon();
-    if (!std::getline(in_, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-// What the empty answer to the source prompt shows: the assembly sources of
-// the current folder, read directly, never through a shell.
-void Orvek::listasm() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        std::string n = it->path().filename().string();
-        if (n.size() < 4) continue;
-        std::string ext = n.substr(n.size() - 4);
-        for (char &c : ext) c = (char)std::tolower((unsigned char)c);
-        if (ext == ".asm") names.push_back(n);
-    }
-    std::sort(names.begin(), names.end());
-    for (const auto &n : names) {
-        conput(n.c_str());
-        conput("\n");
-    }
-}
-
-void Orvek::showoptions() {
-    conput("options:\n");
-    conput("\tc or C : console list(list file not generate)\n");
-    conput("\to or O : object only (list file not generate)\n");
-    conput("\tl or L : list only   (object file not generate)\n");
-    conput("\tt or T : Trancate list at 79 column\n");
-    conput("\ts or S : Symbol list \n");
-}
+// The console is written in pieces of 64 KiB, the listing of 1 MiB; the
+// object text waits for the end of the run.
+constexpr std::size_t CONSOLE_PIECE = 1u << 16;
+constexpr std::size_t LISTING_PIECE = 1u << 20;
+constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
 
 // Free memory as the host reports it, in bytes; 0 when it cannot be read.
-static unsigned long freememory() {
+unsigned long freeMemory() {
     std::ifstream f("/proc/meminfo");
-    std::string key;
+    std::string key, unit;
     unsigned long kb;
-    std::string unit;
     while (f >> key >> kb) {
         std::getline(f, unit);
         if (key == "MemAvailable:") return kb * 1024ul;
@@ -125,169 +35,218 @@ static unsigned long freememory() {
     return 0;
 }
 
-static std::string cutext(const std::string &name, const char *ext) {
-    return name.substr(0, name.find('.')) + ext;
+// The output name: the source name up to its first '.', and the extension.
+std::string outputName(const std::string &source, const char *extension) {
+    return source.substr(0, source.find('.')) + extension;
 }
 
-static bool samefile(const std::string &a, const std::string &b) {
+bool sameFile(const std::string &a, const std::string &b) {
     std::error_code ec;
     return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-void Orvek::passes() {
-    assemble(1);
-    err = 0;
-    srcpos = 0;
-    assemble(2);
-    puthex(1, 0, 0);
-    if (sflg) {
-        // Without a listing file the symbol list goes to the console.
-        if (oflg && !cflg) cflg = 1;
-        listlabel();
+std::string printed(const char *format, const char *a, const char *b = "") {
+    char line[4096];
+    std::snprintf(line, sizeof line, format, a, b);
+    return line;
+}
+
+// One option letter, in either case.
+bool setOption(char c, AssemblerOptions &o) {
+    switch (c) {
+    case 'c': case 'C': o.consoleListing = true; o.listingFile = false; return true;
+    case 'o': case 'O': o.listingFile = false; return true;
+    case 'l': case 'L': o.objectFile = false; return true;
+    case 's': case 'S': o.symbolList = true; return true;
+    case 't': case 'T': o.truncate = true; return true;
+    default: return false;
     }
 }
 
-int Orvek::run(const std::vector<std::string> &args) {
-    int code;
+bool asksForHelp(const std::vector<std::string> &args) {
+    if (args.size() != 1 || args[0].size() < 2 || args[0][0] != '-') return false;
+    char c = args[0][1];
+    return c == 'h' || c == 'H' || c == '?';
+}
+
+}  // namespace
+
+Orvek::Orvek(std::istream &in, std::ostream &out, std::ostream &errors)
+    : in_(in),
+      errors_(errors),
+      console_(console::STANDARD_OUTPUT, &out, TextOutput::LineEnds::AsGiven, CONSOLE_PIECE, writeFailure_),
+      listing_("", &listingFile_, TextOutput::LineEnds::CrLf, LISTING_PIECE, writeFailure_),
+      object_("", &objectFile_, TextOutput::LineEnds::AsGiven, WHOLE, writeFailure_) {}
+
+ExitCode Orvek::run(const std::vector<std::string> &args) {
+    ExitCode code;
     try {
         code = drive(args);
-    } catch (const RunEnd &e) {
+    } catch (const RunAborted &e) {
         code = e.code;
+    } catch (const OutOfMemory &e) {
+        console_.flush();
+        errors_ << e.message;
+        code = ExitCode::FileError;
     }
-    clearerrors();
-    if (!closefiles()) {
-        errs_ << "Write error on '" << writefailname_ << "'\n";
-        errs_.flush();
-        return EXIT_FILE;
+    if (!closeFiles()) {
+        errors_ << printed(console::WRITE_ERROR, writeFailure_.name().c_str());
+        errors_.flush();
+        return ExitCode::FileError;
     }
     return code;
 }
 
-int Orvek::drive(const std::vector<std::string> &args) {
-    char line[256];
-    std::snprintf(line, sizeof line, "ORVEK motorola's MC68HC11 Cross assembler Ver1.00 (%s)\n\n", __DATE__);
-    conput(line);
+bool Orvek::readAnswer(std::string &answer) {
+    console_.flush();
+    if (!std::getline(in_, answer)) return false;
+    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    return true;
+}
 
-    if (args.size() == 1 && args[0].size() >= 2 && args[0][0] == '-' &&
-        (args[0][1] == 'h' || args[0][1] == 'H' || args[0][1] == '?')) {
-        conput("\noptions:\n\n");
-        conput("\t-c -C    : console list(list file not generate)\n");
-        conput("\t-o -O    : object only (list file not generate)\n");
-        conput("\t-l -L    : list only   (object file not generate)\n");
-        conput("\t-s -S    : Symbol list \n");
-        conput("\t-t -T    : Trancate list at 79 column\n");
-        conput("\t-h -H -? : help        (command usage)\n");
-        return EXIT_OK;
+// What the empty answer to the source prompt shows: the assembly sources of
+// the current folder, read directly, never through a shell.
+void Orvek::listSources() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (n.size() < 4) continue;
+        std::string ext = n.substr(n.size() - 4);
+        for (char &c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".asm") names.push_back(n);
     }
+    std::sort(names.begin(), names.end());
+    for (const auto &n : names) say(n + "\n");
+}
 
-    if (!args.empty()) {
-        sfile = args[0];
-    } else {
-        // End of input at a prompt ends the run; the prompt never spins.
-        do {
-            conput("Enter source file :");
-            if (!readline(sfile)) return EXIT_FILE;
-            if (sfile.empty()) {
-                listasm();
-                conput("\n");
-            }
-        } while (sfile.empty());
-    }
+void Orvek::showOptionSummary() {
+    for (const char *line : console::OPTION_SUMMARY) say(line);
+}
 
-    auto setflag = [this](char c) {
-        switch (c) {
-        case 'c': case 'C': cflg = oflg = 1; return true;
-        case 'o': case 'O': oflg = 1; return true;
-        case 'l': case 'L': lflg = 1; return true;
-        case 's': case 'S': sflg = 1; return true;
-        case 't': case 'T': tflg = 1; return true;
-        default: return false;
+// End of input at a prompt ends the run; the prompt never spins.
+bool Orvek::askSourceName() {
+    do {
+        say(console::PROMPT_SOURCE);
+        if (!readAnswer(sourceName_)) return false;
+        if (sourceName_.empty()) {
+            listSources();
+            say("\n");
         }
-    };
-    cflg = oflg = lflg = sflg = tflg = 0;
+    } while (sourceName_.empty());
+    return true;
+}
+
+// Options follow the source name on the command line, where only the letter
+// after a '-' counts; at the prompt they are letters, each optionally
+// followed by a comma, asked again until they are all known.
+ExitCode Orvek::readOptions(const std::vector<std::string> &args, AssemblerOptions &options) {
     if (!args.empty()) {
-        for (size_t i = 1; i < args.size(); i++) {
+        for (std::size_t i = 1; i < args.size(); i++) {
             if (args[i].empty() || args[i][0] != '-') continue;
-            if (!setflag(args[i].size() > 1 ? args[i][1] : 0)) {
-                showoptions();
-                return EXIT_OPTION;
+            if (!setOption(args[i].size() > 1 ? args[i][1] : '\0', options)) {
+                showOptionSummary();
+                return ExitCode::BadOption;
             }
         }
-    } else {
-        for (;;) {
-            cflg = oflg = lflg = sflg = tflg = 0;
-            conput("Enter option :");
-            std::string answer;
-            if (!readline(answer)) return EXIT_FILE;
-            size_t k = 0;
-            bool ok = true;
-            while (k < answer.size()) {
-                if (!setflag(answer[k])) {
-                    ok = false;
-                    break;
-                }
-                k++;
-                if (k < answer.size() && answer[k] == ',') k++;
-            }
-            if (ok) break;
-            showoptions();
-        }
+        return ExitCode::Ok;
     }
-
-    if (sfile.find('.') == std::string::npos) sfile += ".asm";
-    conput(("Source file:" + sfile + "\n").c_str());
-    {
-        std::error_code ec;
-        std::ifstream f;
-        if (!fs::is_directory(sfile, ec)) f.open(sfile, std::ios::binary);
-        std::ostringstream text;
-        if (f.is_open() && f.peek() != std::char_traits<char>::eof()) text << f.rdbuf();
-        if (!f.is_open() || f.bad()) {
-            conput(("source file '" + sfile + "' open error\n").c_str());
-            return EXIT_FILE;
+    for (;;) {
+        options = AssemblerOptions();
+        say(console::PROMPT_OPTION);
+        std::string answer;
+        if (!readAnswer(answer)) return ExitCode::FileError;
+        std::size_t k = 0;
+        bool known = true;
+        while (k < answer.size() && (known = setOption(answer[k], options))) {
+            k++;
+            if (k < answer.size() && answer[k] == ',') k++;
         }
-        src = text.str();
-        // A carriage return before a line feed is not part of the line.
-        size_t w = src.find('\r');
-        if (w != std::string::npos) {
-            for (size_t r = w; r < src.size(); r++) {
-                if (src[r] == '\r' && r + 1 < src.size() && src[r + 1] == '\n') continue;
-                src[w++] = src[r];
-            }
-            src.resize(w);
-        }
+        if (known) return ExitCode::Ok;
+        showOptionSummary();
     }
+}
 
-    // Creates an output file; the shown line, the guard against writing
-    // over the source and the open error differ only in their words.
-    auto create = [this](std::ofstream *&fp, std::string &name, const char *ext, const char *shown,
+bool Orvek::readSource(std::string &text) {
+    std::error_code ec;
+    std::ifstream f;
+    if (!fs::is_directory(sourceName_, ec)) f.open(sourceName_, std::ios::binary);
+    std::ostringstream whole;
+    if (f.is_open() && f.peek() != std::char_traits<char>::eof()) whole << f.rdbuf();
+    if (!f.is_open() || f.bad()) {
+        say(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
+        return false;
+    }
+    text = whole.str();
+    return true;
+}
+
+// Creates an output file, after showing its name; never over the source.
+bool Orvek::createOutput(std::ofstream &file, std::string &name, const char *extension, const char *shown,
                          const char *kind) {
-        name = cutext(sfile, ext);
-        conput((shown + name + "\n").c_str());
-        if (samefile(name, sfile)) {
-            conput((kind + std::string(" '") + name + "' is the source file\n").c_str());
-            return false;
-        }
-        fp = new std::ofstream(name, std::ios::binary | std::ios::trunc);
-        if (!*fp) {
-            delete fp;
-            fp = nullptr;
-            conput((kind + std::string(" '") + name + "' open error\n").c_str());
-            return false;
-        }
-        return true;
-    };
-    if (!lflg && !create(objfp_, ofile, ".s19", "Object file:", "object file")) return EXIT_FILE;
-    inithex();
-    if (!oflg && !create(lstfp_, lfile, ".lst", "List   file:", "listing file")) return EXIT_FILE;
+    name = outputName(sourceName_, extension);
+    say(shown + name + "\n");
+    if (sameFile(name, sourceName_)) {
+        say(printed(console::IS_THE_SOURCE, kind, name.c_str()));
+        return false;
+    }
+    file.open(name, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        say(printed(console::OPEN_ERROR, kind, name.c_str()));
+        return false;
+    }
+    return true;
+}
 
-    passes();
-    lformat("\nTotal error(s) = %5ld", err);
-    if (!oflg) lstput(lbuf);
-    conput(lbuf);
-    std::snprintf(line, sizeof line, "\t\t\t%lu bytes free\n", freememory());
-    conput(line);
-    return err ? EXIT_ERRORS : EXIT_OK;
+bool Orvek::closeFiles() {
+    object_.flush();
+    listing_.flush();
+    for (auto [file, name] : {std::pair{&objectFile_, &objectName_}, std::pair{&listingFile_, &listingName_}}) {
+        if (!file->is_open()) continue;
+        file->close();
+        if (file->fail()) writeFailure_.note(*name);
+    }
+    console_.flush();
+    return !writeFailure_.failed();
+}
+
+ExitCode Orvek::drive(const std::vector<std::string> &args) {
+    say(printed(console::BANNER, __DATE__));
+    if (asksForHelp(args)) {
+        for (const char *line : console::HELP) say(line);
+        return ExitCode::Ok;
+    }
+    if (!args.empty())
+        sourceName_ = args[0];
+    else if (!askSourceName())
+        return ExitCode::FileError;
+
+    AssemblerOptions options;
+    ExitCode optionsRead = readOptions(args, options);
+    if (optionsRead != ExitCode::Ok) return optionsRead;
+
+    if (sourceName_.find('.') == std::string::npos) sourceName_ += ".asm";
+    say(console::SHOW_SOURCE + sourceName_ + "\n");
+    std::string text;
+    if (!readSource(text)) return ExitCode::FileError;
+    SourceReader source(std::move(text));
+
+    if (options.objectFile &&
+        !createOutput(objectFile_, objectName_, ".s19", console::SHOW_OBJECT, console::OBJECT_KIND))
+        return ExitCode::FileError;
+    if (options.listingFile &&
+        !createOutput(listingFile_, listingName_, ".lst", console::SHOW_LISTING, console::LISTING_KIND))
+        return ExitCode::FileError;
+    object_.setName(objectName_);
+    listing_.setName(listingName_);
+
+    Assembler assembler(options, {console_, listing_, object_});
+    assembler.assemble(source);
+    assembler.writeTotal();
+    char line[64];
+    std::snprintf(line, sizeof line, console::BYTES_FREE, freeMemory());
+    say(line);
+    return assembler.errorCount() ? ExitCode::Errors : ExitCode::Ok;
 }
 
 }  // namespace orvek

@@ -1,5 +1,5 @@
 // orvek: MC68HC11 cross assembler. main only hands the command line to the
-// assembler object and returns its exit code.
+// run object and returns its exit code.
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -11,6 +11,6 @@ int main(int argc, char **argv) {
     // A closed pipe must show up as a write error, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
-    orvek::Orvek as(std::cin, std::cout, std::cerr);
-    return as.run(args);
+    orvek::Orvek run(std::cin, std::cout, std::cerr);
+    return static_cast<int>(run.run(args));
 }

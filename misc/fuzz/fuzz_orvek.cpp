@@ -2,27 +2,35 @@
 // The first byte selects the options c, o, l, s and t; the rest is the source.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <sstream>
 
-#include "orvek.h"
+#include "assembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    std::istringstream in;
-    std::ostringstream out, errs;
-    orvek::Orvek a(in, out, errs);
-    uint8_t opts = data[0];
-    if (opts & 1) a.cflg = a.oflg = 1;
-    if (opts & 2) a.oflg = 1;
-    if (opts & 4) a.lflg = 1;
-    if (opts & 8) a.sflg = 1;
-    if (opts & 16) a.tflg = 1;
-    a.src.assign(reinterpret_cast<const char *>(data + 1), size - 1);
+    using orvek::TextOutput;
+    const uint8_t opts = data[0];
+    orvek::AssemblerOptions o;
+    if (opts & 1) o.consoleListing = true, o.listingFile = false;
+    if (opts & 2) o.listingFile = false;
+    if (opts & 4) o.objectFile = false;
+    if (opts & 8) o.symbolList = true;
+    if (opts & 16) o.truncate = true;
+    std::ostringstream con, lst, obj;
+    orvek::WriteFailure failure;
+    constexpr auto piece = std::size_t(1) << 16;
+    TextOutput console("console", &con, TextOutput::LineEnds::AsGiven, piece, failure);
+    TextOutput listing("listing", &lst, TextOutput::LineEnds::CrLf, piece, failure);
+    TextOutput object("object", &obj, TextOutput::LineEnds::AsGiven, piece, failure);
+    orvek::SourceReader source(std::string(reinterpret_cast<const char *>(data + 1), size - 1));
     try {
-        a.inithex();
-        a.passes();
-    } catch (const orvek::RunEnd &) {
-        // Symbol table overflow or out of memory: a defined end of the run.
+        orvek::Assembler a(o, {console, listing, object});
+        a.assemble(source);
+        a.writeTotal();
+    } catch (const orvek::RunAborted &) {
+        // Symbol table overflow: a defined end of the run.
+    } catch (const orvek::OutOfMemory &) {
     }
     return 0;
 }

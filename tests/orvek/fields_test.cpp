@@ -5,29 +5,31 @@
 #include <cstring>
 
 #include "harness.h"
+#include "line_splitter.h"
 
 namespace {
 
+using orvek::InstructionKind;
+using K = orvek::InstructionKind;
+
 struct Split {
     std::string label, mnemonic, operand, rest;
-    int cls;
+    InstructionKind kind;
     std::vector<unsigned char> op;
     long errors;
 };
 
-Split split(const std::string &line) {
-    std::istringstream in;
-    std::ostringstream out, errs;
-    orvek::Orvek a(in, out, errs);
-    a.pass = 2;
-    a.src = line;
-    EXPECT_TRUE(a.getln());
-    a.getlabel();
-    a.getmnem();
-    if (!(a.cls == 1 || a.cls == 9 || (a.cls == 0 && a.opcode == orvek::D_END) || a.cls == -1)) a.getoperand();
-    Split s{a.label, a.mnemonic, a.operand, a.buf + a.b, a.cls, {}, a.err};
-    if (a.cls != -1) s.op.assign(a.op, a.op + a.len);
-    a.errorout();
+// The fields of the first line of text, the base bytes of the row its
+// mnemonic names and the number of faults the splitter found.
+Split split(const std::string &text) {
+    orvek::SourceReader reader(text);
+    orvek::SourceLine line;
+    EXPECT_TRUE(reader.next(line));
+    orvek::ParsedLine p = orvek::LineSplitter().split(line);
+    Split s{std::string(p.label), std::string(p.mnemonic.view()), std::string(p.operand.view()), std::string(p.rest),
+            p.kind(), {}, long(p.invalidLabel) + long(p.extraAfterString)};
+    if (p.kind() != InstructionKind::Unknown)
+        s.op.assign(p.instruction->opcode.begin(), p.instruction->opcode.begin() + p.instruction->length);
     return s;
 }
 
@@ -102,7 +104,7 @@ TEST(Fields, LongMnemonicNamesNothing) {
     std::string line = " " + std::string(100, 'L') + " 1\n";
     Split s = split(line);
     EXPECT_EQ(s.mnemonic, std::string(100, 'L'));
-    EXPECT_EQ(s.cls, -1);
+    EXPECT_EQ(s.kind, InstructionKind::Unknown);
 }
 
 TEST(Fields, LongLinesArriveInPieces) {
@@ -116,23 +118,23 @@ TEST(Fields, LongLinesArriveInPieces) {
 TEST(Table, Matching) {
     struct {
         const char *mnemonic;
-        int cls;
+        InstructionKind kind;
         std::vector<unsigned char> op;
     } cases[] = {
-        {"ldaa", 8, {0x86}}, {"LDAA", 8, {0x86}}, {"LDA", 8, {0x86}}, {"XGD", 1, {0x8F}},
-        {"XGDY", 1, {0x18, 0x8F}}, {"BRC", 14, {0x1F}}, {"brs", 14, {0x1E}}, {"BCL", 13, {0x1D}},
-        {"BSE", 13, {0x1C}}, {"FDI", 1, {0x03}}, {"IDI", 1, {0x02}}, {"TES", 1, {0x00}},
-        {"BHS", 2, {0x24}}, {"BLO", 2, {0x25}}, {"NEGD", 3, {0x40}}, {"CLRX", 3, {0x4F}},
-        {"PSHD", 9, {0x36}}, {"LSLD", 10, {0x48}}, {"SubD", 11, {0x80}}, {"STY", 16, {0x18, 0xCF}},
-        {"cpd", 17, {0x1A, 0x83}}, {"fcb", 0, {}}, {"LDAA", 8, {0x86}},
+        {"ldaa", K::Accumulator, {0x86}}, {"LDAA", K::Accumulator, {0x86}}, {"LDA", K::Accumulator, {0x86}}, {"XGD", K::Inherent, {0x8F}},
+        {"XGDY", K::Inherent, {0x18, 0x8F}}, {"BRC", K::BitBranch, {0x1F}}, {"brs", K::BitBranch, {0x1E}}, {"BCL", K::BitSetClear, {0x1D}},
+        {"BSE", K::BitSetClear, {0x1C}}, {"FDI", K::Inherent, {0x03}}, {"IDI", K::Inherent, {0x02}}, {"TES", K::Inherent, {0x00}},
+        {"BHS", K::Branch, {0x24}}, {"BLO", K::Branch, {0x25}}, {"NEGD", K::ReadModifyWrite, {0x40}}, {"CLRX", K::ReadModifyWrite, {0x4F}},
+        {"PSHD", K::Stack, {0x36}}, {"LSLD", K::Shift, {0x48}}, {"SubD", K::AddSubtract, {0x80}}, {"STY", K::StoreY, {0x18, 0xCF}},
+        {"cpd", K::CompareD, {0x1A, 0x83}}, {"fcb", K::Directive, {}}, {"LDAA", K::Accumulator, {0x86}},
         // rejected: wrong letter, too long, a letter on a class without one, too short
-        {"LDAQ", -1, {}}, {"LDAAX", -1, {}}, {"BRCLRX", -1, {}}, {"NOPX", -1, {}}, {"XGDZ", -1, {}},
-        {"BRAX", -1, {}}, {"JMPA", -1, {}}, {"ORGA", -1, {}}, {"LDDA", -1, {}}, {"LD", -1, {}},
-        {"ZZZ", -1, {}},
+        {"LDAQ", K::Unknown, {}}, {"LDAAX", K::Unknown, {}}, {"BRCLRX", K::Unknown, {}}, {"NOPX", K::Unknown, {}}, {"XGDZ", K::Unknown, {}},
+        {"BRAX", K::Unknown, {}}, {"JMPA", K::Unknown, {}}, {"ORGA", K::Unknown, {}}, {"LDDA", K::Unknown, {}}, {"LD", K::Unknown, {}},
+        {"ZZZ", K::Unknown, {}},
     };
     for (const auto &c : cases) {
         Split s = split(std::string(" ") + c.mnemonic + "\n");
-        EXPECT_EQ(s.cls, c.cls) << c.mnemonic;
+        EXPECT_EQ(s.kind, c.kind) << c.mnemonic;
         EXPECT_EQ(s.op, c.op) << c.mnemonic;
     }
 }
@@ -142,19 +144,19 @@ TEST(Table, Matching) {
 TEST(Table, RegisterLetterApart) {
     struct {
         const char *line, *mnemonic, *operand;
-        int cls;
+        InstructionKind kind;
     } cases[] = {
-        {" LDA A #1\n", "LDA A", "#1", 8},  {" lda b 5,X\n", "lda b", "5,X", 8},
-        {" CLR B\n", "CLR B", "", 3},       {" ASL D\n", "ASL D", "", 10},
-        {" PSH Y\n", "PSH Y", "", 9},       {" SUB D #1\n", "SUB D", "#1", 11},
-        {" LDA ADDR\n", "LDA", "ADDR", 8},  {" LSL X\n", "LSL", "X", 10},
-        {" STA X\n", "STA", "X", 4},        {" NOP A\n", "NOP", "", 1},
+        {" LDA A #1\n", "LDA A", "#1", K::Accumulator},  {" lda b 5,X\n", "lda b", "5,X", K::Accumulator},
+        {" CLR B\n", "CLR B", "", K::ReadModifyWrite},       {" ASL D\n", "ASL D", "", K::Shift},
+        {" PSH Y\n", "PSH Y", "", K::Stack},       {" SUB D #1\n", "SUB D", "#1", K::AddSubtract},
+        {" LDA ADDR\n", "LDA", "ADDR", K::Accumulator},  {" LSL X\n", "LSL", "X", K::Shift},
+        {" STA X\n", "STA", "X", K::StoreAccumulator},        {" NOP A\n", "NOP", "", K::Inherent},
     };
     for (const auto &c : cases) {
         Split s = split(c.line);
         EXPECT_EQ(s.mnemonic, c.mnemonic) << c.line;
         EXPECT_EQ(s.operand, c.operand) << c.line;
-        EXPECT_EQ(s.cls, c.cls) << c.line;
+        EXPECT_EQ(s.kind, c.kind) << c.line;
     }
 }
 

@@ -1,17 +1,18 @@
 // In-process assembly of a source text, for the orvek unit tests.
 #pragma once
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "orvek.h"
+#include "assembler.h"
 #include "testutil.h"
 
 namespace harness {
 
 struct Assembled {
-    std::string console;                // console text of pass 2 and after
+    std::string console;                // console text of the passes
     std::string listing;                // listing text, LF line ends
     std::string srec;                   // S-record text, LF line ends
     std::vector<unsigned char> bytes;   // all data bytes of the S1 records, in order
@@ -19,27 +20,37 @@ struct Assembled {
     long errors = 0;
 };
 
-// Runs both passes over text with the given option flags ("c", "s", "t" ...);
-// no file is touched.
-inline Assembled assemble(const std::string &text, const std::string &opts = "") {
-    std::istringstream in;
-    std::ostringstream out, errs;
-    orvek::Orvek a(in, out, errs);
-    for (char c : opts) {
-        if (c == 'c') a.cflg = a.oflg = 1;
-        if (c == 'o') a.oflg = 1;
-        if (c == 'l') a.lflg = 1;
-        if (c == 's') a.sflg = 1;
-        if (c == 't') a.tflg = 1;
+// The options of the command line letters ("c", "s", "t" ...).
+inline orvek::AssemblerOptions options(const std::string &letters) {
+    orvek::AssemblerOptions o;
+    for (char c : letters) {
+        if (c == 'c') o.consoleListing = true, o.listingFile = false;
+        if (c == 'o') o.listingFile = false;
+        if (c == 'l') o.objectFile = false;
+        if (c == 's') o.symbolList = true;
+        if (c == 't') o.truncate = true;
     }
-    a.src = text;
-    a.inithex();
-    a.passes();
+    return o;
+}
+
+// Runs both passes over text with the given option letters; no file is touched.
+inline Assembled assemble(const std::string &text, const std::string &opts = "") {
+    using orvek::TextOutput;
+    constexpr auto whole = std::numeric_limits<std::size_t>::max();
+    std::ostringstream con, lst, obj;
+    orvek::WriteFailure failure;
+    TextOutput console("console", &con, TextOutput::LineEnds::AsGiven, whole, failure);
+    TextOutput listing("listing", &lst, TextOutput::LineEnds::CrLf, whole, failure);
+    TextOutput object("object", &obj, TextOutput::LineEnds::AsGiven, whole, failure);
+    orvek::Assembler a(options(opts), {console, listing, object});
+    orvek::SourceReader source(text);
+    a.assemble(source);
+    for (TextOutput *t : {&console, &listing, &object}) t->flush();
     Assembled r;
-    r.console = a.context();
-    r.listing = testutil::lf(a.lsttext());
-    r.srec = testutil::lf(a.objtext());
-    r.errors = a.err;
+    r.console = con.str();
+    r.listing = testutil::lf(lst.str());
+    r.srec = testutil::lf(obj.str());
+    r.errors = a.errorCount();
     std::istringstream recs(r.srec);
     std::string line;
     while (std::getline(recs, line)) {
@@ -47,8 +58,8 @@ inline Assembled assemble(const std::string &text, const std::string &opts = "")
         int count = std::stoi(line.substr(2, 2), nullptr, 16);
         for (int i = 0; i < count - 3; i++) r.bytes.push_back((unsigned char)std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16));
     }
-    std::istringstream con(r.console);
-    while (std::getline(con, line)) {
+    std::istringstream messages(r.console);
+    while (std::getline(messages, line)) {
         // "%05d  message": five digits and two blanks.
         if (line.size() > 7 && line.compare(5, 2, "  ") == 0 &&
             line.substr(0, 5).find_first_not_of("0123456789") == std::string::npos)

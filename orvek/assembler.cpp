@@ -1,0 +1,167 @@
+// The two passes and the frame around every source line.
+#include "assembler.h"
+
+#include <algorithm>
+
+#include "messages.h"
+
+namespace orvek {
+
+namespace {
+
+// A record carrying only Assigned (or only OnOrgLine) is an EQU still
+// waiting for its value; every other label is defined by the end of its line.
+void settle(Symbol *s) {
+    if (s && !s->flags.is(SymbolFlag::OnOrgLine) && !s->flags.is(SymbolFlag::Assigned))
+        s->flags.add(SymbolFlag::Defined);
+}
+
+// Data bytes share the source line four at a time.
+constexpr std::size_t DATA_PER_LINE = 4;
+
+}  // namespace
+
+Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
+    : options_(options),
+      outputs_(outputs),
+      evaluator_(symbols_, diagnostics_),
+      encoder_(evaluator_, diagnostics_),
+      directives_(evaluator_, diagnostics_),
+      listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console) {}
+
+void Assembler::assemble(SourceReader &source) {
+    runPass(source, 1);
+    diagnostics_.resetTotal();
+    source.rewind();
+    runPass(source, 2);
+    object_.finish();
+    if (options_.objectFile) outputs_.object.write(object_.text());
+    // Without a listing file the symbol list goes to the console.
+    if (options_.symbolList) listing_.symbolList(symbols_.records(), options_.consoleListing || !options_.listingFile);
+}
+
+void Assembler::runPass(SourceReader &source, int pass) {
+    reporting_ = pass == 2;
+    diagnostics_.setRecording(reporting_);
+    location_ = 0;
+    SourceLine line;
+    while (source.next(line)) {
+        diagnostics_.startLine();
+        if (!line.text.empty() && line.text[0] == '*') {
+            if (reporting_) listing_.commentLine(line.number, line.text);
+            if (reporting_) listing_.finishLine(line.number, diagnostics_.lineMessages());
+        } else {
+            assembleLine(line);
+        }
+    }
+}
+
+// The first pass defines the label of a line; the second finds it again.
+Symbol *Assembler::defineLabel(const ParsedLine &line, std::uint32_t number) {
+    if (reporting_) {
+        Symbol *label = symbols_.find(line.label);
+        checkLabel(label, line);
+        return label;
+    }
+    Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
+    Symbol *label = symbols_.define(line.label, location_, number, how);
+    if (!label) {
+        outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
+        throw RunAborted{ExitCode::SymbolTableFull};
+    }
+    return label;
+}
+
+// The second pass finds every label where the first pass put it.
+void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
+    if (!label) {
+        diagnostics_.reportSymbolLost(location_, line.label);
+    } else if (label->flags.has(SymbolFlag::Multiple)) {
+        diagnostics_.report(LineMessage::MultiDefinedLabel);
+    } else if (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_) {
+        diagnostics_.reportPhaseError(location_, line.label, label->value);
+    }
+}
+
+void Assembler::emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    if (!options_.objectFile) return;
+    for (std::size_t i = 0; i < count; i++) object_.put(static_cast<std::uint16_t>(address + i), bytes[i]);
+}
+
+void Assembler::assembleLine(const SourceLine &source) {
+    const ParsedLine line = splitter_.split(source);
+    if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
+    if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
+
+    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source.number);
+    const LinePosition where{location_, source.number};
+    char code[12];
+
+    switch (line.kind()) {
+    case InstructionKind::Unknown: {
+        settle(label);
+        if (line.mnemonic.empty()) {
+            if (reporting_) {
+                if (!line.label.empty())
+                    listing_.labelLine(source.number, location_, line.label);
+                else
+                    listing_.emptyLine(source.number);
+            }
+            break;
+        }
+        // An unknown mnemonic still takes one byte, so the addresses after it hold.
+        diagnostics_.report(LineMessage::OpcodeError);
+        const std::uint8_t zero = 0;
+        if (reporting_) {
+            listing_.sourceLine(source.number, location_, hexCode(&zero, 1, code), line);
+            emit(location_, &zero, 1);
+        }
+        location_++;
+        break;
+    }
+    case InstructionKind::Directive: {
+        const DirectiveResult r = directives_.process(line, label, where);
+        settle(label);
+        location_ = r.location;
+        switch (r.listing) {
+        case DirectiveResult::Listing::Plain:
+            if (reporting_) listing_.sourceLine(source.number, location_, "", line);
+            location_ = static_cast<std::uint16_t>(location_ + r.reserved);
+            break;
+        case DirectiveResult::Listing::Assignment:
+            if (reporting_) listing_.assignmentLine(source.number, r.assigned, line);
+            break;
+        case DirectiveResult::Listing::Data: {
+            const std::uint16_t start = location_;
+            location_ = static_cast<std::uint16_t>(location_ + r.data.count);
+            if (!reporting_) break;
+            const std::size_t first = std::min(r.data.count, DATA_PER_LINE);
+            listing_.sourceLine(source.number, start, hexCode(r.data.bytes.data(), first, code), line);
+            emit(start, r.data.bytes.data(), first);
+            listing_.finishLine(source.number, diagnostics_.lineMessages());
+            for (std::size_t at = first; at < r.data.count; at += DATA_PER_LINE) {
+                const std::size_t n = std::min(r.data.count - at, DATA_PER_LINE);
+                const auto address = static_cast<std::uint16_t>(start + at);
+                listing_.dataLine(address, r.data.bytes.data() + at, n);
+                emit(address, r.data.bytes.data() + at, n);
+            }
+            return;
+        }
+        }
+        break;
+    }
+    default: {
+        const EncodedInstruction e = encoder_.encode(line, where);
+        settle(label);
+        if (reporting_) {
+            listing_.sourceLine(source.number, location_, hexCode(e.bytes.data(), e.length, code), line);
+            emit(location_, e.bytes.data(), e.length);
+        }
+        location_ = static_cast<std::uint16_t>(location_ + e.length);
+        break;
+    }
+    }
+    if (reporting_) listing_.finishLine(source.number, diagnostics_.lineMessages());
+}
+
+}  // namespace orvek

@@ -1,0 +1,87 @@
+// The assembler: takes the source text and the run's options, drives the
+// two passes over it and gives the listing, console and object text to its
+// outputs. The first pass defines the labels; the second evaluates every
+// operand, reports, lists and emits. It owns one of each stage; it opens no
+// file and reads no command line.
+#pragma once
+
+#include <cstdint>
+
+#include "diagnostics.h"
+#include "directives.h"
+#include "evaluator.h"
+#include "instruction_encoder.h"
+#include "line_splitter.h"
+#include "listing_writer.h"
+#include "source_reader.h"
+#include "srecord_writer.h"
+#include "symbol_table.h"
+#include "text_output.h"
+
+namespace orvek {
+
+// Exit codes of a run.
+enum class ExitCode : int {
+    Ok = 0,               // no error; also after the help text
+    FileError = 1,        // a file cannot be opened or written, memory ran out, input ended at a prompt
+    SymbolTableFull = 2,  // symbol table overflow in the first pass
+    Errors = 3,           // assembled, and at least one error was reported
+    BadOption = 4,        // an unknown option letter on the command line
+};
+
+// Thrown to end a run early with an exit code, after its message is out.
+struct RunAborted {
+    ExitCode code;
+};
+
+struct AssemblerOptions {
+    bool listingFile = true;     // not -o or -c
+    bool objectFile = true;      // not -l
+    bool consoleListing = false; // -c
+    bool symbolList = false;     // -s
+    bool truncate = false;       // -t
+};
+
+struct AssemblerOutputs {
+    TextOutput &console;
+    TextOutput &listing;
+    TextOutput &object;
+};
+
+class Assembler {
+public:
+    Assembler(const AssemblerOptions &options, AssemblerOutputs outputs);
+
+    // Both passes, the end record and the symbol list; throws RunAborted
+    // when the symbol table overflows or memory runs out.
+    void assemble(SourceReader &source);
+
+    // The messages of the second pass.
+    long errorCount() const { return diagnostics_.total(); }
+
+    // The closing total line of the listing and the console.
+    void writeTotal() { listing_.total(errorCount()); }
+
+private:
+    void runPass(SourceReader &source, int pass);
+    void assembleLine(const SourceLine &line);
+    Symbol *defineLabel(const ParsedLine &line, std::uint32_t number);
+    void checkLabel(Symbol *label, const ParsedLine &line);
+    void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
+
+    AssemblerOptions options_;
+    AssemblerOutputs outputs_;
+    SymbolTable symbols_;
+    Diagnostics diagnostics_;
+    LineSplitter splitter_;
+    Evaluator evaluator_;
+    InstructionEncoder encoder_;
+    Directives directives_;
+    ListingWriter listing_;
+    SRecordWriter object_;
+
+    bool reporting_ = false;          // the second pass
+    std::uint16_t location_ = 0;      // the location counter
+};
+
+}  // namespace orvek

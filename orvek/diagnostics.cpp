@@ -1,0 +1,45 @@
+// Recording the messages of a line.
+#include "diagnostics.h"
+
+#include <cstdio>
+#include <new>
+
+namespace orvek {
+
+void Diagnostics::record(std::string_view text) {
+    try {
+        lineMessages_.emplace_back();
+    } catch (const std::bad_alloc &) {
+        throw OutOfMemory{console::NO_MEMORY_FOR_NODE};
+    }
+    try {
+        lineMessages_.back().assign(text);
+    } catch (const std::bad_alloc &) {
+        lineMessages_.pop_back();
+        throw OutOfMemory{console::NO_MEMORY_FOR_STRING};
+    }
+    total_++;
+}
+
+void Diagnostics::report(LineMessage m) {
+    if (recording_) record(text(m));
+}
+
+void Diagnostics::reportSymbolLost(std::uint16_t address, std::string_view label) {
+    if (!recording_) return;
+    char line[128];
+    std::string name(label);
+    std::snprintf(line, sizeof line, text(LineMessage::PhaseErrorSymbolLost).data(), address, name.c_str());
+    record(line);
+}
+
+void Diagnostics::reportPhaseError(std::uint16_t address, std::string_view label, std::uint16_t firstPassValue) {
+    if (!recording_) return;
+    char line[128];
+    std::string name(label);
+    std::snprintf(line, sizeof line, text(LineMessage::PhaseErrorBetweenPasses).data(), address, name.c_str(),
+                  firstPassValue);
+    record(line);
+}
+
+}  // namespace orvek

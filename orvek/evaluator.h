@@ -1,0 +1,81 @@
+// The expression evaluator: takes operand text at a cursor, the symbol
+// table and the position of the line, and gives the value of an expression
+// (whether it rests on a forward reference, whether every name in it was
+// defined) or an instruction operand with its addressing mode. It moves the
+// cursor past what it read and reports its faults to the diagnostics; it
+// never changes a symbol.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "diagnostics.h"
+#include "symbol_table.h"
+
+namespace orvek {
+
+// A read position in NUL-terminated operand text; it never moves past the
+// NUL. Operand text holds no NUL of its own: the line splitter stops there.
+class OperandCursor {
+public:
+    explicit OperandCursor(const char *text) : at_(text) {}
+    // The character under the cursor, or the one after it.
+    char peek() const { return at_[0]; }
+    char peekNext() const { return at_[0] ? at_[1] : '\0'; }
+    char take() { return *at_ ? *at_++ : '\0'; }
+    void skip() {
+        if (*at_) at_++;
+    }
+    bool atEnd() const { return *at_ == '\0'; }
+    // Skips to the next blank or the end.
+    void skipToBlank() {
+        while (*at_ && *at_ != ' ') at_++;
+    }
+
+private:
+    const char *at_;
+};
+
+// Where the line being assembled stands.
+struct LinePosition {
+    std::uint16_t location;   // the value of '*'
+    std::uint32_t line;       // its number: a name created on a later line is a forward reference
+};
+
+struct Value {
+    std::uint16_t value = 0;
+    bool forward = false;     // rests on a name defined further down, or not at all
+    bool resolved = true;     // every name in it had a value
+};
+
+enum class AddressingMode : std::uint8_t { None, Immediate, Direct, Indexed, Extended };
+enum class IndexRegister : std::uint8_t { X, Y };
+
+struct Operand {
+    std::uint16_t value = 0;
+    AddressingMode mode = AddressingMode::None;
+    bool forward = false;
+    IndexRegister index = IndexRegister::X;   // for AddressingMode::Indexed
+};
+
+class Evaluator {
+public:
+    Evaluator(const SymbolTable &symbols, Diagnostics &diagnostics) : symbols_(symbols), diagnostics_(diagnostics) {}
+
+    // An expression: terms joined by + - * / & |, applied left to right
+    // with no precedence, optionally led by a sign.
+    Value expression(OperandCursor &at, LinePosition where);
+
+    // An instruction operand: #value, value, value,X or value,Y. A value
+    // below $100 that rests on nothing further down is direct.
+    Operand operand(OperandCursor &at, LinePosition where);
+
+private:
+    std::uint16_t term(OperandCursor &at, LinePosition where, std::uint32_t &latestLine, bool &resolved);
+
+    const SymbolTable &symbols_;
+    Diagnostics &diagnostics_;
+};
+
+}  // namespace orvek

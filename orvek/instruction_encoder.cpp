@@ -1,0 +1,240 @@
+// The encoders of the instruction kinds. Each completes the base bytes of
+// the table row from the register letter and the operand.
+#include "instruction_encoder.h"
+
+namespace orvek {
+
+namespace {
+
+using K = InstructionKind;
+using M = AddressingMode;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Opcode offsets of the addressing modes from the immediate column.
+constexpr std::uint8_t DIRECT_COLUMN = 0x10;
+constexpr std::uint8_t INDEXED_COLUMN = 0x20;
+constexpr std::uint8_t EXTENDED_COLUMN = 0x30;
+
+// How an instruction reaches its index registers: most put page 18 in front
+// for Y; the X-register ones use page CD for Y; the Y-register ones change
+// their 18 into 1A for X; CPD changes its 1A into CD for Y.
+enum class IndexPages { YByPage18, YByPageCD, XByPage1A, CompareD };
+
+IndexPages indexPages(K kind) {
+    switch (kind) {
+    case K::StoreX:
+    case K::IndexX: return IndexPages::YByPageCD;
+    case K::StoreY:
+    case K::IndexY: return IndexPages::XByPage1A;
+    case K::CompareD: return IndexPages::CompareD;
+    default: return IndexPages::YByPage18;
+    }
+}
+
+bool noOperand(M mode) { return mode == M::Immediate || mode == M::None; }
+
+bool outOfBranchRange(std::uint16_t d) { return d > 0x7F && d < 0xFF80; }
+
+}  // namespace
+
+EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where) {
+    EncodedInstruction e;
+    const InstructionRow &row = *line.instruction;
+    for (int i = 0; i < row.length; i++) e.append(row.opcode[static_cast<std::size_t>(i)]);
+    OperandCursor at(line.operand.c_str());
+    char reg = upper(line.registerLetter);
+    switch (row.kind) {
+    case K::Inherent: break;
+    case K::Branch: branch(e, at, where); break;
+    case K::Stack: stack(e, reg); break;
+    case K::BitSetClear:
+    case K::BitBranch: bitOperation(e, row.kind, at, where); break;
+    default: memory(e, row.kind, reg, at, where); break;
+    }
+    return e;
+}
+
+void InstructionEncoder::displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length) {
+    std::uint16_t target = evaluator_.expression(at, where).value;
+    std::uint16_t d = static_cast<std::uint16_t>(target - where.location - length);
+    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+    if (outOfBranchRange(d)) diagnostics_.report(LineMessage::BranchOutOfRange);
+    e.append(static_cast<std::uint8_t>(d));
+}
+
+void InstructionEncoder::branch(EncodedInstruction &e, OperandCursor &at, LinePosition where) {
+    displacement(e, at, where, 2);
+}
+
+void InstructionEncoder::stack(EncodedInstruction &e, char reg) {
+    const bool pull = e.bytes[0] == 0x32;   // 32 PUL, 36 PSH: the A forms
+    switch (reg) {
+    case 'A': break;
+    case 'B': e.bytes[0]++; break;
+    case 'X': e.bytes[0] = pull ? 0x38 : 0x3C; break;
+    case 'Y':
+        e.bytes[0] = 0x18;
+        e.append(pull ? 0x38 : 0x3C);
+        break;
+    default: diagnostics_.report(LineMessage::NeedRegisterOperand); break;
+    }
+}
+
+Operand InstructionEncoder::indexedOperand(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where) {
+    Operand o = evaluator_.operand(at, where);
+    if (o.mode != M::Indexed) return o;
+    switch (indexPages(kind)) {
+    case IndexPages::YByPage18:
+        if (o.index == IndexRegister::Y) e.prepend(0x18);
+        break;
+    case IndexPages::YByPageCD:
+        if (o.index == IndexRegister::Y) e.prepend(0xCD);
+        break;
+    case IndexPages::XByPage1A:
+        if (o.index == IndexRegister::X) e.bytes[0] = 0x1A;
+        break;
+    case IndexPages::CompareD:
+        if (o.index == IndexRegister::Y) e.bytes[0] = 0xCD;
+        break;
+    }
+    return o;
+}
+
+void InstructionEncoder::addressForm(EncodedInstruction &e, const Operand &o, M mode) {
+    switch (mode) {
+    case M::Direct:
+        e.opcode() += DIRECT_COLUMN;
+        e.append(static_cast<std::uint8_t>(o.value));
+        break;
+    case M::Indexed:
+        e.opcode() += INDEXED_COLUMN;
+        if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+        e.append(static_cast<std::uint8_t>(o.value));
+        break;
+    case M::Extended:
+        e.opcode() += EXTENDED_COLUMN;
+        e.appendWord(o.value);
+        break;
+    default: break;
+    }
+}
+
+void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, OperandCursor &at, LinePosition where) {
+    switch (kind) {
+    case K::ReadModifyWrite:
+    case K::Shift: {
+        // The accumulator forms are inherent: 4x for A, 5x for B, LSRD and ASLD for D.
+        if (reg == 'A') return;
+        if (reg == 'B') {
+            e.bytes[0] += 0x10;
+            return;
+        }
+        if (kind == K::Shift && reg == 'D') {
+            e.bytes[0] = e.bytes[0] == 0x44 ? 0x04 : 0x05;
+            return;
+        }
+        Operand o = indexedOperand(e, kind, at, where);
+        if (o.mode == M::Indexed) {
+            addressForm(e, o, M::Indexed);
+        } else {
+            // No direct form on these: a short address is assembled extended.
+            if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
+            addressForm(e, o, M::Extended);
+        }
+        break;
+    }
+    case K::StoreAccumulator: {
+        if (reg != 'A' && reg != 'B') diagnostics_.report(LineMessage::NeedRegisterOperand);
+        if (reg == 'B') e.bytes[0] += 0x40;
+        Operand o = indexedOperand(e, kind, at, where);
+        if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
+        addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
+        break;
+    }
+    case K::Jump: {
+        // JMP has no direct form: 6E indexed, 7E extended.
+        Operand o = indexedOperand(e, kind, at, where);
+        if (o.mode == M::Indexed) {
+            if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+            e.append(static_cast<std::uint8_t>(o.value));
+        } else {
+            if (noOperand(o.mode)) diagnostics_.report(LineMessage::InvalidAddressingMode);
+            e.opcode() += 0x10;
+            e.appendWord(o.value);
+        }
+        break;
+    }
+    case K::MemoryOnly:
+    case K::StoreX:
+    case K::StoreY: {
+        Operand o = indexedOperand(e, kind, at, where);
+        if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
+        addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
+        break;
+    }
+    case K::LoadWord:
+    case K::CompareD:
+    case K::IndexX:
+    case K::IndexY: {
+        Operand o = indexedOperand(e, kind, at, where);
+        if (o.mode == M::Immediate)
+            e.appendWord(o.value);
+        else
+            addressForm(e, o, o.mode);
+        break;
+    }
+    case K::Accumulator:
+    case K::AddSubtract: {
+        const bool wordForm = kind == K::AddSubtract && reg == 'D';
+        if (reg != 'A' && reg != 'B' && !wordForm) diagnostics_.report(LineMessage::NeedRegisterOperand);
+        if (wordForm) e.bytes[0] = e.bytes[0] == 0x80 ? 0x83 : 0xC3;   // SUBD, ADDD
+        if (reg == 'B') e.bytes[0] += 0x40;
+        Operand o = indexedOperand(e, kind, at, where);
+        if (o.mode != M::Immediate) {
+            addressForm(e, o, o.mode);
+        } else if (wordForm) {
+            e.appendWord(o.value);
+        } else {
+            if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+            e.append(static_cast<std::uint8_t>(o.value));
+        }
+        break;
+    }
+    default: break;
+    }
+    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+}
+
+void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where) {
+    Operand o = indexedOperand(e, kind, at, where);
+    // The direct forms: 1C/1D become 14/15, 1E/1F become 12/13.
+    const std::uint8_t directMask = kind == K::BitSetClear ? 0xF7 : 0xF3;
+    switch (o.mode) {
+    case M::Direct: e.bytes[0] &= directMask; break;
+    case M::Extended:
+        diagnostics_.report(LineMessage::OperandMustBeInZeroPage);
+        e.bytes[0] &= directMask;
+        break;
+    case M::Immediate: diagnostics_.report(LineMessage::BitImmediateNotAllowed); break;
+    default: break;
+    }
+    e.append(static_cast<std::uint8_t>(o.value));
+
+    // The fields are joined by one blank each.
+    if (at.peek() != ' ') diagnostics_.report(LineMessage::RequiredSecondOperand);
+    at.skip();
+    std::int16_t mask = static_cast<std::int16_t>(evaluator_.expression(at, where).value);
+    if (mask > 255) diagnostics_.report(LineMessage::ValueOutOfRange);
+    e.append(static_cast<std::uint8_t>(mask));
+    if (kind == K::BitSetClear) {
+        if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+        return;
+    }
+    if (at.peek() != ' ') diagnostics_.report(LineMessage::RequiredThirdOperand);
+    at.skip();
+    // Relative to the next instruction: the displacement byte is still to come.
+    displacement(e, at, where, e.length + 1);
+}
+
+}  // namespace orvek

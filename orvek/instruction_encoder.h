@@ -1,0 +1,60 @@
+// The instruction encoder: takes a parsed instruction line and the position
+// of the line, evaluates its operand and gives the instruction's bytes. The
+// length never depends on whether the operand could be evaluated, so both
+// passes agree on every address; faults go to the diagnostics and leave a
+// complete, if wrong, instruction. It never touches a symbol or an output.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "diagnostics.h"
+#include "evaluator.h"
+#include "line_splitter.h"
+
+namespace orvek {
+
+struct EncodedInstruction {
+    // The longest HC11 instruction: prefix, opcode, address, mask, displacement.
+    std::array<std::uint8_t, 5> bytes{};
+    std::uint8_t length = 0;
+
+    void append(std::uint8_t b) { bytes[length++] = b; }
+    void appendWord(std::uint16_t w) {
+        append(static_cast<std::uint8_t>(w >> 8));
+        append(static_cast<std::uint8_t>(w));
+    }
+    void prepend(std::uint8_t prefix) {
+        for (int i = length; i > 0; i--) bytes[i] = bytes[i - 1];
+        bytes[0] = prefix;
+        length++;
+    }
+    // The opcode: the byte before the operand bytes.
+    std::uint8_t &opcode() { return bytes[length - 1]; }
+};
+
+class InstructionEncoder {
+public:
+    InstructionEncoder(Evaluator &evaluator, Diagnostics &diagnostics)
+        : evaluator_(evaluator), diagnostics_(diagnostics) {}
+
+    // Encodes a line whose kind is an instruction (neither a directive nor unknown).
+    EncodedInstruction encode(const ParsedLine &line, LinePosition where);
+
+private:
+    void branch(EncodedInstruction &e, OperandCursor &at, LinePosition where);
+    void stack(EncodedInstruction &e, char reg);
+    void memory(EncodedInstruction &e, InstructionKind kind, char reg, OperandCursor &at, LinePosition where);
+    void bitOperation(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where);
+    // Evaluates the operand and puts the page prefix that its index register needs.
+    Operand indexedOperand(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where);
+    // The opcode offset and operand bytes of the direct, indexed and extended forms.
+    void addressForm(EncodedInstruction &e, const Operand &o, AddressingMode mode);
+    // The displacement from the end of an instruction of `length` bytes to a target.
+    void displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length);
+
+    Evaluator &evaluator_;
+    Diagnostics &diagnostics_;
+};
+
+}  // namespace orvek

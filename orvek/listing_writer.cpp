@@ -1,0 +1,173 @@
+// Listing lines, their routing to the listing file and the console, the
+// symbol list and the closing total.
+#include "listing_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "messages.h"
+
+namespace orvek {
+
+namespace {
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// Listing lines are cut at 79 columns, and keep a line feed.
+constexpr std::size_t TRUNCATE_AT = 79;
+
+}  // namespace
+
+void ListingWriter::LineBuffer::append(std::string_view s) {
+    std::size_t n = std::min(s.size(), sizeof text_ - size_);
+    std::memcpy(text_ + size_, s.data(), n);
+    size_ += n;
+}
+
+void ListingWriter::LineBuffer::blanks(std::size_t n) {
+    n = std::min(n, sizeof text_ - size_);
+    std::memset(text_ + size_, ' ', n);
+    size_ += n;
+}
+
+void ListingWriter::LineBuffer::padded(std::string_view s, std::size_t width) {
+    append(s);
+    if (s.size() < width) blanks(width - s.size());
+}
+
+void ListingWriter::LineBuffer::hex4(unsigned v) {
+    for (int shift = 12; shift >= 0; shift -= 4) put(HEX_DIGITS[(v >> shift) & 15]);
+}
+
+void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 5) blanks(static_cast<std::size_t>(5 - n));
+    while (n) put(digits[--n]);
+}
+
+std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
+        buffer[n++] = HEX_DIGITS[bytes[i] >> 4];
+        buffer[n++] = HEX_DIGITS[bytes[i] & 15];
+    }
+    return {buffer, n};
+}
+
+// "LABEL MNEMONIC OPERAND REST", the fields at their widths.
+void ListingWriter::fields(const ParsedLine &line) {
+    line_.padded(line.label, 8);
+    line_.put(' ');
+    line_.padded(line.mnemonic.view(), 7);
+    line_.put(' ');
+    line_.padded(line.operand.view(), 16);
+    line_.put(' ');
+    line_.append(line.rest);
+}
+
+void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                               const ParsedLine &line) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.put(' ');
+    line_.hex4(address);
+    line_.put(' ');
+    line_.padded(code, 10);
+    line_.put(' ');
+    fields(line);
+}
+
+void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.blanks(6);
+    line_.hex4(value);
+    line_.blanks(7);
+    fields(line);
+}
+
+void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::string_view label) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.put(' ');
+    line_.hex4(address);
+    line_.blanks(12);
+    line_.padded(label, 8);
+    line_.put('\n');
+}
+
+void ListingWriter::emptyLine(std::uint32_t number) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.put('\n');
+}
+
+void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.blanks(17);
+    line_.append(text);
+}
+
+void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
+    if (options_.toFile) listing_.write(text);
+    if (toConsole) console_.write(text);
+}
+
+void ListingWriter::finishLine(std::uint32_t number, const std::vector<std::string> &messages) {
+    if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) {
+        line_.cut(TRUNCATE_AT);
+        line_.put('\n');
+    }
+    toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
+    for (const std::string &m : messages) {
+        if (options_.toFile) listing_.write(m);
+        if (options_.copyToConsole) {
+            console_.write(m);
+        } else {
+            // "%05u  message": the line number in five digits, or more.
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%05u  ", static_cast<unsigned>(number));
+            console_.write(prefix);
+            console_.write(m);
+        }
+    }
+}
+
+void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    char code[12];
+    line_.clear();
+    line_.blanks(6);
+    line_.hex4(address);
+    line_.put(' ');
+    line_.padded(hexCode(bytes, count, code), 9);
+    line_.put('\n');
+    toListingAndCopy(line_.view(), options_.copyToConsole);
+}
+
+void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole) {
+    toListingAndCopy("\nSymbols:\n\n", toConsole);
+    char row[128];
+    for (const Symbol &s : symbols) {
+        std::snprintf(row, sizeof row, "%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", s.name.c_str(), s.value,
+                      s.flags.has(SymbolFlag::Defined) ? ' ' : 'U', s.flags.has(SymbolFlag::Multiple) ? 'M' : ' ',
+                      s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(), static_cast<int>(s.line));
+        toListingAndCopy(row, toConsole);
+    }
+    toListingAndCopy("\n", toConsole);
+}
+
+void ListingWriter::total(long errors) {
+    char line[64];
+    std::snprintf(line, sizeof line, console::TOTAL_ERRORS, errors);
+    if (options_.toFile) listing_.write(line);
+    console_.write(line);
+}
+
+}  // namespace orvek

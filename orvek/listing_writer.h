@@ -1,0 +1,91 @@
+// The listing writer: takes each assembled line (its number, address, code
+// bytes and fields), the messages raised on it and the symbol records, and
+// gives the listing text and the console text, routed by the options: the
+// listing file, a console copy of every line, or only the lines with
+// messages. It formats and routes; it decides nothing about the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "line_splitter.h"
+#include "symbol_table.h"
+#include "text_output.h"
+
+namespace orvek {
+
+struct ListingOptions {
+    bool toFile = true;          // a listing file is written
+    bool copyToConsole = false;  // every listing line also goes to the console
+    bool truncate = false;       // source lines are cut at 79 columns
+};
+
+class ListingWriter {
+public:
+    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console)
+        : options_(options), listing_(listing), console_(console) {}
+
+    // The line of the listing for the current source line, one of these:
+    // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
+    // instruction and most directives, with code being the hex of its bytes;
+    void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ParsedLine &line);
+    // the value of an EQU or SET in place of the address;
+    void assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line);
+    // a label alone with its address; an empty line; a comment line.
+    void labelLine(std::uint32_t number, std::uint16_t address, std::string_view label);
+    void emptyLine(std::uint32_t number);
+    void commentLine(std::uint32_t number, std::string_view text);
+
+    // Writes the current line, then the messages raised on it; a line with
+    // messages always shows on the console.
+    void finishLine(std::uint32_t number, const std::vector<std::string> &messages);
+
+    // A further line of data bytes (after the first four on the source line).
+    void dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
+
+    // "Symbols:" and one line per record, in creation order.
+    void symbolList(const std::deque<Symbol> &symbols, bool toConsole);
+
+    // The closing total: into the listing, and always to the console.
+    void total(long errors);
+
+private:
+    void toListingAndCopy(std::string_view text, bool toConsole);
+    void fields(const ParsedLine &line);
+
+    // The current listing line, built in place: it is formatted for every
+    // source line, so it never allocates.
+    class LineBuffer {
+    public:
+        void clear() { size_ = 0; }
+        void put(char c) {
+            if (size_ < sizeof text_) text_[size_++] = c;
+        }
+        void append(std::string_view s);
+        void blanks(std::size_t n);
+        // The text, then blanks up to the width; a longer text is kept whole.
+        void padded(std::string_view s, std::size_t width);
+        void hex4(unsigned v);
+        // The number right-aligned in five columns, or wider.
+        void lineNumber(std::uint32_t v);
+        std::size_t size() const { return size_; }
+        void cut(std::size_t n) { size_ = n; }
+        std::string_view view() const { return {text_, size_}; }
+
+    private:
+        char text_[1024];
+        std::size_t size_ = 0;
+    };
+
+    ListingOptions options_;
+    TextOutput &listing_;
+    TextOutput &console_;
+    LineBuffer line_;
+};
+
+// The code field of the listing: the hex digits of the bytes.
+std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]);
+
+}  // namespace orvek

@@ -1,0 +1,59 @@
+// S1 data records and the S9 end record.
+#include "srecord_writer.h"
+
+namespace orvek {
+
+namespace {
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+char *hexByte(char *p, unsigned v) {
+    *p++ = HEX_DIGITS[(v >> 4) & 15];
+    *p++ = HEX_DIGITS[v & 15];
+    return p;
+}
+
+}  // namespace
+
+void SRecordWriter::put(std::uint16_t address, std::uint8_t byte) {
+    // A gap, a jump backwards or a full record starts a new record; the
+    // address wraps, so FFFF and 0000 stay in one.
+    if (!started_ || address != nextAddress_ || count_ >= 32) {
+        writeRecord();
+        started_ = true;
+        recordAddress_ = address;
+    }
+    data_[count_++] = byte;
+    nextAddress_ = static_cast<std::uint16_t>(address + 1);
+}
+
+// "S1" count, address, data, checksum: the count covers the address, the
+// data and the checksum; the checksum is the complement of their sum.
+void SRecordWriter::writeRecord() {
+    if (count_ == 0) return;
+    unsigned count = static_cast<unsigned>(count_) + 3u;
+    unsigned sum = count + (recordAddress_ >> 8) + (recordAddress_ & 0xFF);
+    char line[2 + 2 * 36 + 2];
+    char *p = line;
+    *p++ = 'S';
+    *p++ = '1';
+    p = hexByte(p, count);
+    p = hexByte(p, recordAddress_ >> 8);
+    p = hexByte(p, recordAddress_ & 0xFF);
+    for (int i = 0; i < count_; i++) {
+        p = hexByte(p, data_[i]);
+        sum += data_[i];
+    }
+    p = hexByte(p, ~sum & 0xFFu);
+    *p++ = '\r';
+    *p++ = '\n';
+    text_.append(line, static_cast<std::size_t>(p - line));
+    count_ = 0;
+}
+
+void SRecordWriter::finish() {
+    writeRecord();
+    text_ += "S9030000FC\r\n";
+}
+
+}  // namespace orvek

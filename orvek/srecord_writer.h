@@ -1,0 +1,30 @@
+// The S-record writer: takes data bytes as (address, byte) in the order the
+// program places them and gives Motorola S-record text: S1 records of up to
+// 32 bytes, each line ended by CR LF, and the S9 end record. A record breaks
+// only when it is full or the next byte is not at the next address.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orvek {
+
+class SRecordWriter {
+public:
+    void put(std::uint16_t address, std::uint8_t byte);
+    // Writes the pending record and the end record.
+    void finish();
+    const std::string &text() const { return text_; }
+
+private:
+    void writeRecord();
+
+    std::string text_;
+    std::uint8_t data_[32];
+    int count_ = 0;
+    std::uint16_t recordAddress_ = 0;
+    std::uint16_t nextAddress_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace orvek

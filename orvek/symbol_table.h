@@ -1,0 +1,84 @@
+// The symbol table: takes names with their values and gives them back by
+// name, in any letter case, and in the order they were created. A name can
+// have several records (a label defined twice); a search finds the first.
+// It reports nothing: running out of memory is a null record, which the
+// caller turns into "symbol table overflow".
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace orvek {
+
+// Flag bits of a symbol record; their values show in the symbol list.
+enum class SymbolFlag : std::uint16_t {
+    OnOrgLine = 0x01,     // the label stands on an ORG line
+    Assigned = 0x02,      // the value was assigned by EQU or SET
+    CreatedBySet = 0x04,  // the record was created by SET
+    Multiple = 0x40,      // the name was defined more than once
+    Defined = 0x80,       // the value is valid
+};
+
+class SymbolFlags {
+public:
+    SymbolFlags() = default;
+    SymbolFlags(SymbolFlag f) : bits_(static_cast<std::uint16_t>(f)) {}
+    bool has(SymbolFlag f) const { return bits_ & static_cast<std::uint16_t>(f); }
+    bool hasAny(SymbolFlags f) const { return bits_ & f.bits_; }
+    // Exactly these flags and no other.
+    bool is(SymbolFlag f) const { return bits_ == static_cast<std::uint16_t>(f); }
+    void add(SymbolFlags f) { bits_ |= f.bits_; }
+    std::uint16_t bits() const { return bits_; }
+    friend SymbolFlags operator|(SymbolFlags a, SymbolFlags b) { return SymbolFlags(a.bits_ | b.bits_); }
+
+private:
+    explicit SymbolFlags(unsigned bits) : bits_(static_cast<std::uint16_t>(bits)) {}
+    std::uint16_t bits_ = 0;
+};
+
+inline SymbolFlags operator|(SymbolFlag a, SymbolFlag b) { return SymbolFlags(a) | SymbolFlags(b); }
+
+// Line marker of a value that rests on a forward reference; printed as -1.
+constexpr std::uint32_t FORWARD_LINE = 0xFFFFFFFFu;
+
+struct Symbol {
+    std::string name;           // as written, at most 32 characters
+    std::uint16_t value = 0;
+    SymbolFlags flags;
+    std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
+};
+
+// How a label is defined in the first pass.
+enum class Definition { Label, Set };
+
+class SymbolTable {
+public:
+    // The first record of a name, or null.
+    Symbol *find(std::string_view name);
+    const Symbol *find(std::string_view name) const;
+
+    // A new record for a name, created at a line; null when memory runs out.
+    Symbol *add(std::string_view name, std::uint32_t line);
+
+    // Defines a label of the first pass at a value and returns its record
+    // (null when memory runs out). A SET name keeps its record and its value
+    // until its own SET replaces it, so that 'N SET N+1' counts from N; a
+    // name waiting for its EQU keeps its record; a name already defined gets
+    // a second record, and both are marked multiple.
+    Symbol *define(std::string_view name, std::uint16_t value, std::uint32_t line, Definition how);
+
+    // Records in creation order.
+    const std::deque<Symbol> &records() const { return records_; }
+
+private:
+    const std::string &foldedKey(std::string_view name) const;
+
+    std::deque<Symbol> records_;
+    std::unordered_map<std::string, Symbol *> firstByName_;
+    mutable std::string key_;   // reused, so a lookup allocates nothing
+};
+
+}  // namespace orvek

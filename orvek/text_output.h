@@ -1,0 +1,53 @@
+// A text output: takes text for one destination (the console, the listing
+// file, the object file), keeps it in memory and writes it to its stream in
+// large pieces. The first write that fails anywhere is remembered by name,
+// for the one "Write error" message of the run. It never throws.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orvek {
+
+// The first failed write of a run.
+class WriteFailure {
+public:
+    void note(const std::string &name) {
+        if (!failed_) name_ = name;
+        failed_ = true;
+    }
+    bool failed() const { return failed_; }
+    const std::string &name() const { return name_; }
+
+private:
+    bool failed_ = false;
+    std::string name_;
+};
+
+class TextOutput {
+public:
+    enum class LineEnds { AsGiven, CrLf };
+
+    // Text goes to stream, or nowhere when stream is null; it is written
+    // whenever more than flushAt bytes are waiting, and on flush().
+    TextOutput(std::string name, std::ostream *stream, LineEnds ends, std::size_t flushAt, WriteFailure &failure);
+
+    // The name a write failure is reported under.
+    void setName(std::string name) { name_ = std::move(name); }
+
+    void write(std::string_view text);
+    void flush();
+
+private:
+    std::string name_;
+    std::ostream *stream_;
+    LineEnds ends_;
+    std::size_t flushAt_;
+    WriteFailure &failure_;
+    std::string pending_;
+};
+
+}  // namespace orvek

@@ -1,0 +1,195 @@
+// The symbol table, the evaluator and the S-record writer, each built alone
+// and driven through its interface.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "evaluator.h"
+#include "srecord_writer.h"
+#include "symbol_table.h"
+#include "testutil.h"
+
+namespace {
+
+using orvek::Definition;
+using orvek::SymbolFlag;
+
+TEST(SymbolTable, DefinitionsOfTheFirstPass) {
+    orvek::SymbolTable t;
+    // A label defined twice: two records, both marked, a search finds the first.
+    orvek::Symbol *first = t.define("Loop", 0x10, 1, Definition::Label);
+    first->flags.add(SymbolFlag::Defined);
+    orvek::Symbol *second = t.define("LOOP", 0x20, 2, Definition::Label);
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(first->flags.has(SymbolFlag::Multiple));
+    EXPECT_TRUE(second->flags.has(SymbolFlag::Multiple));
+    EXPECT_EQ(t.find("loop"), first);
+    EXPECT_EQ(t.records().size(), 2u);
+    EXPECT_EQ(t.records()[1].name, "LOOP");
+
+    // A name waiting for its EQU keeps its one record and takes the value.
+    orvek::Symbol *waiting = t.add("LATER", 3);
+    EXPECT_EQ(t.define("later", 0x30, 9, Definition::Label), waiting);
+    EXPECT_EQ(waiting->value, 0x30);
+    EXPECT_FALSE(waiting->flags.has(SymbolFlag::Multiple));
+
+    // SET creates a marked record once, then leaves it to the SET itself.
+    orvek::Symbol *count = t.define("N", 0x40, 4, Definition::Set);
+    EXPECT_TRUE(count->flags.has(SymbolFlag::CreatedBySet));
+    count->value = 7;
+    EXPECT_EQ(t.define("N", 0x50, 5, Definition::Set), count);
+    EXPECT_EQ(count->value, 7);
+
+    // Names keep 32 characters; a search with the whole name still finds them.
+    std::string longName(40, 'Q');
+    EXPECT_EQ(t.define(longName, 1, 6, Definition::Label)->name, std::string(32, 'Q'));
+    EXPECT_EQ(t.find(longName)->value, 1);
+    EXPECT_EQ(t.find("MISSING"), nullptr);
+}
+
+struct Evaluated {
+    orvek::Value value;
+    std::vector<std::string> messages;
+    std::string rest;   // the operand text the evaluator did not read
+};
+
+class EvaluatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        diagnostics.setRecording(true);
+        define("NEAR", 0x10, 1);
+        define("FAR", 0x1234, 1);
+        define("LATE", 0x20, 50);   // created on a line after the one evaluated
+        symbols.add("PENDING", 1);  // known, but with no value yet
+    }
+    void define(const char *name, std::uint16_t value, std::uint32_t line) {
+        orvek::Symbol *s = symbols.add(name, line);
+        s->value = value;
+        s->flags.add(SymbolFlag::Defined);
+    }
+    std::vector<std::string> takeMessages() {
+        std::vector<std::string> m = diagnostics.lineMessages();
+        diagnostics.startLine();
+        return m;
+    }
+
+    orvek::SymbolTable symbols;
+    orvek::Diagnostics diagnostics;
+    orvek::Evaluator evaluator{symbols, diagnostics};
+    const orvek::LinePosition where{0xE000, 10};
+};
+
+TEST_F(EvaluatorTest, Expressions) {
+    struct {
+        const char *text;
+        std::uint16_t value;
+        bool forward, resolved;
+        std::vector<std::string> messages;
+        const char *rest;
+    } cases[] = {
+        {"2+3*4", 20, false, true, {}, ""},              // left to right, no precedence
+        {"-1", 0xFFFF, false, true, {}, ""},
+        {"$ff&%1010|'A", 0x4B, false, true, {}, ""},
+        {"*+2", 0xE002, false, true, {}, ""},
+        {"far-near", 0x1224, false, true, {}, ""},
+        {"NEAR_IS_LONGER_THAN_SIXTEEN", 0, true, false, {"Undefined label\n"}, ""},
+        {"LATE", 0x20, true, true, {}, ""},
+        {"PENDING+1", 1, true, false, {"Undefined label\n"}, ""},
+        {"10/0", 0, false, true, {"Division by zero\n"}, ""},
+        {"1+", 1, false, true, {"Syntax error\n"}, ""},
+        {"@", 0, false, true, {"Syntax error\n"}, ""},   // the bad character is read
+        {"65536", 0, false, true, {}, ""},
+        {"'", 0, false, true, {}, ""},
+        {"1,X", 1, false, true, {}, ",X"},
+    };
+    for (const auto &c : cases) {
+        orvek::OperandCursor at(c.text);
+        orvek::Value v = evaluator.expression(at, where);
+        EXPECT_EQ(v.value, c.value) << c.text;
+        EXPECT_EQ(v.forward, c.forward) << c.text;
+        EXPECT_EQ(v.resolved, c.resolved) << c.text;
+        EXPECT_EQ(takeMessages(), c.messages) << c.text;
+        std::string rest;
+        while (!at.atEnd()) rest += at.take();
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+}
+
+TEST_F(EvaluatorTest, OperandModes) {
+    using M = orvek::AddressingMode;
+    using R = orvek::IndexRegister;
+    struct {
+        const char *text;
+        M mode;
+        std::uint16_t value;
+        R index;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"#FAR", M::Immediate, 0x1234, R::X, {}},
+        {"NEAR", M::Direct, 0x10, R::X, {}},
+        {"$FF", M::Direct, 0xFF, R::X, {}},
+        {"$100", M::Extended, 0x100, R::X, {}},
+        {"LATE", M::Extended, 0x20, R::X, {}},        // forward: extended in both passes
+        {"5,y", M::Indexed, 5, R::Y, {}},
+        {",X", M::Indexed, 0, R::X, {}},
+        {"#5,X", M::Immediate, 5, R::X, {"immediet or index\n"}},
+        {"5,Z", M::None, 5, R::X, {"syntax error\n"}},
+        {"5,XY", M::None, 5, R::X, {"syntax error\n"}},
+        {"5)", M::Direct, 5, R::X, {"Illegal char in operand\n"}},
+    };
+    for (const auto &c : cases) {
+        orvek::OperandCursor at(c.text);
+        orvek::Operand o = evaluator.operand(at, where);
+        EXPECT_EQ(o.mode, c.mode) << c.text;
+        EXPECT_EQ(o.value, c.value) << c.text;
+        if (o.mode == M::Indexed) {
+            EXPECT_EQ(o.index, c.index) << c.text;
+        }
+        EXPECT_EQ(takeMessages(), c.messages) << c.text;
+    }
+}
+
+TEST(Diagnostics, OnlyTheReportingPassRecords) {
+    orvek::Diagnostics d;
+    d.report(orvek::LineMessage::OpcodeError);
+    EXPECT_FALSE(d.lineHasMessages());
+    d.setRecording(true);
+    d.reportPhaseError(0x0102, "LOOP", 0x0100);
+    d.report(orvek::LineMessage::UndefinedLabel);
+    EXPECT_EQ(d.lineMessages(), (std::vector<std::string>{"Phase error between phases at 0102 (LOOP:0100)\n",
+                                                          "Undefined label\n"}));
+    d.startLine();
+    EXPECT_FALSE(d.lineHasMessages());
+    EXPECT_EQ(d.total(), 2);
+}
+
+TEST(SRecordWriter, RecordsBreakWhenFullOrDiscontinuous) {
+    struct {
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> bytes;
+        const char *records;
+    } cases[] = {
+        {{}, "S9030000FC\n"},
+        {{{0x0100, 0x86}, {0x0101, 0x01}}, "S1050100860172\nS9030000FC\n"},
+        // The address wraps: FFFF and 0000 share a record.
+        {{{0xFFFF, 3}, {0x0000, 4}}, "S105FFFF0304F5\nS9030000FC\n"},
+        // A jump backwards or a gap starts a new record.
+        {{{0x0000, 1}, {0x0002, 2}, {0x0000, 9}}, "S104000001FA\nS104000202F7\nS104000009F2\nS9030000FC\n"},
+    };
+    for (const auto &c : cases) {
+        orvek::SRecordWriter w;
+        for (auto [a, b] : c.bytes) w.put(a, b);
+        w.finish();
+        EXPECT_EQ(testutil::lf(w.text()), c.records);
+        EXPECT_NE(w.text().find("\r\n"), std::string::npos);
+    }
+    orvek::SRecordWriter w;
+    for (int i = 0; i < 33; i++) w.put(static_cast<std::uint16_t>(0x2000 + i), static_cast<std::uint8_t>(i));
+    w.finish();
+    EXPECT_EQ(testutil::lf(w.text()),
+              "S1232000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FCC\n"
+              "S1042020209B\nS9030000FC\n");
+}
+
+}  // namespace
