@@ -26,27 +26,27 @@ constexpr std::size_t MAX_LABEL = 32;
 
 // The operand of FCC: the first character is the delimiter, whatever it is,
 // and blanks inside the string are ordinary characters.
-void splitString(const LineText &buf, std::size_t &b, ParsedLine &p) {
-    if (!lineEnd(buf[b])) {
-        char delimiter = buf[b++];
+void splitString(const LineText &text, std::size_t &pos, ParsedLine &p) {
+    if (!lineEnd(text[pos])) {
+        char delimiter = text[pos++];
         p.operand.push(delimiter);
-        while (!lineEnd(buf[b])) {
-            char c = buf[b++];
+        while (!lineEnd(text[pos])) {
+            char c = text[pos++];
             p.operand.push(c);
             if (c == delimiter) break;
         }
-        if (!blank(buf[b]) && !lineEnd(buf[b])) p.extraAfterString = true;
+        if (!blank(text[pos]) && !lineEnd(text[pos])) p.extraAfterString = true;
     }
-    while (blank(buf[b])) b++;
+    while (blank(text[pos])) pos++;
 }
 
 // An operand of one field, or of two or three for the bit instructions.
-void splitFields(const LineText &buf, std::size_t &b, int fields, ParsedLine &p) {
+void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine &p) {
     for (int f = 0; f < fields; f++) {
         if (f > 0) p.operand.push(' ');
         bool afterQuote = false;
         for (;;) {
-            char c = buf[b];
+            char c = text[pos];
             if (afterQuote) {
                 // The character after a quote belongs to the field, a blank
                 // included; a tab or the line end stands for a blank.
@@ -61,9 +61,9 @@ void splitFields(const LineText &buf, std::size_t &b, int fields, ParsedLine &p)
                 break;
             }
             p.operand.push(c);
-            b++;
+            pos++;
         }
-        while (blank(buf[b])) b++;
+        while (blank(text[pos])) pos++;
     }
 }
 
@@ -77,20 +77,14 @@ bool takesOperand(const ParsedLine &p) {
     }
 }
 
-}  // namespace
-
-ParsedLine LineSplitter::split(const SourceLine &line) const {
-    ParsedLine p;
-    LineText buf(line.text);
-    std::size_t b = 0;
-
-    // Label: up to a blank, the line end or a colon.
+// The label: up to a blank, the line end or a colon.
+void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
     std::size_t n = 0;
     for (;;) {
-        char c = buf[b];
+        char c = text[pos];
         if (blank(c) || lineEnd(c)) break;
         if (c == ':') {
-            b++;
+            pos++;
             break;
         }
         if (n == 0) {
@@ -99,51 +93,63 @@ ParsedLine LineSplitter::split(const SourceLine &line) const {
         }
         if (n == MAX_LABEL) {
             // The rest of the field, a colon in it included, is skipped.
-            while (!blank(buf[b]) && !lineEnd(buf[b])) b++;
+            while (!blank(text[pos]) && !lineEnd(text[pos])) pos++;
             break;
         }
         n++;
-        b++;
+        pos++;
     }
-    p.label = buf.part(0, n);
-    while (blank(buf[b])) b++;
+    p.label = text.part(0, n);
+    while (blank(text[pos])) pos++;
+}
 
-    // Mnemonic.
-    std::size_t start = b;
-    while (!blank(buf[b]) && !lineEnd(buf[b])) p.mnemonic.push(buf[b++]);
-    MnemonicMatch m = instruction_table::match(buf.part(start, b - start));
+// The mnemonic, with the row it names and its register letter.
+void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
+    std::size_t start = pos;
+    while (!blank(text[pos]) && !lineEnd(text[pos])) p.mnemonic.push(text[pos++]);
+    MnemonicMatch m = instruction_table::match(text.part(start, pos - start));
     p.instruction = m.row;
     p.registerLetter = m.registerLetter;
     // A register letter written apart from its stem ('LDA A', 'PSH X')
     // means the joined form; the field then reads stem, blank, letter.
-    if (b - start == 3 && instruction_table::takesRegisterLetter(p.kind())) {
-        std::size_t k = b;
-        while (blank(buf[k])) k++;
-        char letter = buf[k];
-        char next = letter ? buf[k + 1] : '\0';
+    if (pos - start == 3 && instruction_table::takesRegisterLetter(p.kind())) {
+        std::size_t k = pos;
+        while (blank(text[k])) k++;
+        char letter = text[k];
+        char next = letter ? text[k + 1] : '\0';
         if (letter && instruction_table::joinsApart(p.kind(), letter) && (blank(next) || lineEnd(next))) {
             p.mnemonic.push(' ');
             p.mnemonic.push(letter);
             p.registerLetter = letter;
-            b = k + 1;
+            pos = k + 1;
         }
     }
-    while (blank(buf[b])) b++;
+    while (blank(text[pos])) pos++;
+}
 
+}  // namespace
+
+ParsedLine LineSplitter::split(const SourceLine &line) const {
+    ParsedLine p;
+    LineText text(line.text);
+    std::size_t pos = 0;
+
+    splitLabel(text, pos, p);
+    splitMnemonic(text, pos, p);
     if (takesOperand(p)) {
         char r = static_cast<char>(p.registerLetter & ~0x20);
         bool accumulatorForm =
             (p.kind() == InstructionKind::ReadModifyWrite && (r == 'A' || r == 'B')) ||
             (p.kind() == InstructionKind::Shift && (r == 'A' || r == 'B' || r == 'D'));
         if (p.directive() == Directive::Fcc) {
-            splitString(buf, b, p);
+            splitString(text, pos, p);
         } else if (!accumulatorForm) {
             // Accumulator forms take no operand: the rest of the line is comment.
             int fields = p.kind() == InstructionKind::BitSetClear ? 2 : p.kind() == InstructionKind::BitBranch ? 3 : 1;
-            splitFields(buf, b, fields, p);
+            splitFields(text, pos, fields, p);
         }
     }
-    p.rest = buf.from(b);
+    p.rest = text.from(pos);
     return p;
 }
 
