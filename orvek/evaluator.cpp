@@ -25,6 +25,69 @@ int hexDigit(char d) {
 // A name counts by its first 16 characters; the rest is read and dropped.
 constexpr int SIGNIFICANT_NAME = 16;
 
+// One term: a number, a character constant, '*' or a name. It lives here
+// and not in the class so that it is compiled into the expression loop.
+std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &symbols, Diagnostics &diagnostics,
+                   std::uint32_t &latestLine, bool &resolved) {
+    // The term is scanned with a local copy of the cursor, handed back at the end.
+    OperandCursor c = at;
+    char first = upper(c.peek());
+    if (first == 0) {
+        diagnostics.report(LineMessage::SyntaxErrorInTerm);
+        return 0;
+    }
+    c.skip();
+    std::uint16_t v = 0;
+    if (first >= '0' && first <= '9') {
+        v = static_cast<std::uint16_t>(first - '0');
+        while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
+        at = c;
+        return v;
+    }
+    switch (first) {
+    case '$':
+        for (int x; (x = hexDigit(c.peek())) >= 0; c.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
+        at = c;
+        return v;
+    case '%':
+        while (c.peek() == '0' || c.peek() == '1') v = static_cast<std::uint16_t>(v * 2 + (c.take() - '0'));
+        at = c;
+        return v;
+    case '\'':
+        // The character after the quote, exactly as written; no closing quote.
+        v = static_cast<unsigned char>(c.take());
+        at = c;
+        return v;
+    case '*':
+        at = c;
+        return where.location;
+    default:
+        break;
+    }
+    at = c;
+    if (!((first >= 'A' && first <= 'Z') || first == '.' || first == '_')) {
+        diagnostics.report(LineMessage::SyntaxErrorInTerm);
+        return 0;
+    }
+    char name[SIGNIFICANT_NAME];
+    int n = 0;
+    name[n++] = first;
+    while (nameCharacter(c.peek())) {
+        char d = c.take();
+        if (n < SIGNIFICANT_NAME) name[n++] = upper(d);
+    }
+    at = c;
+    const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
+    if (!s || !s->flags.has(SymbolFlag::Defined)) {
+        diagnostics.report(LineMessage::UndefinedLabel);
+        resolved = false;
+        latestLine = FORWARD_LINE;
+        return 0;
+    }
+    if (s->line > latestLine) latestLine = s->line;
+    return s->value;
+}
+
 }  // namespace
 
 Value Evaluator::expression(OperandCursor &at, LinePosition where) {
@@ -34,7 +97,7 @@ Value Evaluator::expression(OperandCursor &at, LinePosition where) {
     char pending = '+';
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
-        std::uint16_t v = term(at, where, latestLine, resolved);
+        std::uint16_t v = term(at, where, symbols_, diagnostics_, latestLine, resolved);
         switch (pending) {
         case '+': total = static_cast<std::uint16_t>(total + v); break;
         case '-': total = static_cast<std::uint16_t>(total - v); break;
@@ -53,56 +116,6 @@ Value Evaluator::expression(OperandCursor &at, LinePosition where) {
         if (!isOperator(at.peek())) return {total, latestLine > where.line, resolved};
         pending = at.take();
     }
-}
-
-std::uint16_t Evaluator::term(OperandCursor &at, LinePosition where, std::uint32_t &latestLine, bool &resolved) {
-    char c = upper(at.peek());
-    if (c == 0) {
-        diagnostics_.report(LineMessage::SyntaxErrorInTerm);
-        return 0;
-    }
-    at.skip();
-    std::uint16_t v = 0;
-    if (c >= '0' && c <= '9') {
-        v = static_cast<std::uint16_t>(c - '0');
-        while (at.peek() >= '0' && at.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (at.take() - '0'));
-        return v;
-    }
-    switch (c) {
-    case '$':
-        for (int x; (x = hexDigit(at.peek())) >= 0; at.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
-        return v;
-    case '%':
-        while (at.peek() == '0' || at.peek() == '1') v = static_cast<std::uint16_t>(v * 2 + (at.take() - '0'));
-        return v;
-    case '\'':
-        // The character after the quote, exactly as written; no closing quote.
-        return static_cast<unsigned char>(at.take());
-    case '*':
-        return where.location;
-    default:
-        break;
-    }
-    if (!((c >= 'A' && c <= 'Z') || c == '.' || c == '_')) {
-        diagnostics_.report(LineMessage::SyntaxErrorInTerm);
-        return 0;
-    }
-    char name[SIGNIFICANT_NAME];
-    int n = 0;
-    name[n++] = c;
-    while (nameCharacter(at.peek())) {
-        char d = at.take();
-        if (n < SIGNIFICANT_NAME) name[n++] = upper(d);
-    }
-    const Symbol *s = symbols_.find(std::string_view(name, static_cast<std::size_t>(n)));
-    if (!s || !s->flags.has(SymbolFlag::Defined)) {
-        diagnostics_.report(LineMessage::UndefinedLabel);
-        resolved = false;
-        latestLine = FORWARD_LINE;
-        return 0;
-    }
-    if (s->line > latestLine) latestLine = s->line;
-    return s->value;
 }
 
 Operand Evaluator::operand(OperandCursor &at, LinePosition where) {

@@ -72,8 +72,6 @@ public:
     Operand operand(OperandCursor &at, LinePosition where);
 
 private:
-    std::uint16_t term(OperandCursor &at, LinePosition where, std::uint32_t &latestLine, bool &resolved);
-
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
 };

@@ -16,7 +16,7 @@ void TextOutput::write(std::string_view text) {
         for (const char *nl; (nl = static_cast<const char *>(std::memchr(text.data(), '\n', text.size())));) {
             std::size_t n = static_cast<std::size_t>(nl - text.data());
             pending_.append(text.data(), n);
-            pending_ += "\r\n";
+            pending_.append("\r\n", 2);
             text.remove_prefix(n + 1);
         }
     }
