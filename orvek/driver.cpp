@@ -75,8 +75,8 @@ Orvek::Orvek(std::istream &in, std::ostream &out, std::ostream &errors)
     : in_(in),
       errors_(errors),
       console_(console::STANDARD_OUTPUT, &out, TextOutput::LineEnds::AsGiven, CONSOLE_PIECE, writeFailure_),
-      listing_("", &listingFile_, TextOutput::LineEnds::CrLf, LISTING_PIECE, writeFailure_),
-      object_("", &objectFile_, TextOutput::LineEnds::AsGiven, WHOLE, writeFailure_) {}
+      listing_("", &listingFile_.stream(), TextOutput::LineEnds::CrLf, LISTING_PIECE, writeFailure_),
+      object_("", &objectFile_.stream(), TextOutput::LineEnds::AsGiven, WHOLE, writeFailure_) {}
 
 ExitCode Orvek::run(const std::vector<std::string> &args) {
     ExitCode code;
@@ -89,7 +89,9 @@ ExitCode Orvek::run(const std::vector<std::string> &args) {
         errors_ << e.message;
         code = ExitCode::FileError;
     }
-    if (!closeFiles()) {
+    // A run that ended early leaves the files of the last good run as they were.
+    const bool complete = code == ExitCode::Ok || code == ExitCode::Errors;
+    if (!closeFiles(complete)) {
         errors_ << printed(console::WRITE_ERROR, writeFailure_.name().c_str());
         errors_.flush();
         return ExitCode::FileError;
@@ -182,7 +184,7 @@ bool Orvek::readSource(std::string &text) {
 }
 
 // Creates an output file, after showing its name; never over the source.
-bool Orvek::createOutput(std::ofstream &file, std::string &name, const char *extension, const char *shown,
+bool Orvek::createOutput(OutputFile &file, std::string &name, const char *extension, const char *shown,
                          const char *kind) {
     name = outputName(sourceName_, extension);
     say(shown + name + "\n");
@@ -190,23 +192,27 @@ bool Orvek::createOutput(std::ofstream &file, std::string &name, const char *ext
         say(printed(console::IS_THE_SOURCE, kind, name.c_str()));
         return false;
     }
-    file.open(name, std::ios::binary | std::ios::trunc);
-    if (!file) {
+    if (!file.create(name)) {
         say(printed(console::OPEN_ERROR, kind, name.c_str()));
         return false;
     }
     return true;
 }
 
-bool Orvek::closeFiles() {
+bool Orvek::closeFiles(bool complete) {
     object_.flush();
     listing_.flush();
-    for (auto [file, name] : {std::pair{&objectFile_, &objectName_}, std::pair{&listingFile_, &listingName_}}) {
-        if (!file->is_open()) continue;
-        file->close();
-        if (file->fail()) writeFailure_.note(*name);
-    }
+    const std::pair<OutputFile *, const std::string *> files[] = {{&objectFile_, &objectName_},
+                                                                  {&listingFile_, &listingName_}};
+    for (auto [file, name] : files)
+        if (!file->close()) writeFailure_.note(*name);
     console_.flush();
+    for (auto [file, name] : files) {
+        if (!complete || writeFailure_.failed())
+            file->discard();
+        else if (!file->commit())
+            writeFailure_.note(*name);
+    }
     return !writeFailure_.failed();
 }
 

@@ -4,12 +4,12 @@
 // console traffic of a run goes through the streams it is given.
 #pragma once
 
-#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "assembler.h"
+#include "output_file.h"
 #include "text_output.h"
 
 namespace orvek {
@@ -32,15 +32,17 @@ private:
     void showOptionSummary();
     void say(const std::string &text) { console_.write(text); }
     bool readSource(std::string &text);
-    bool createOutput(std::ofstream &file, std::string &name, const char *extension, const char *shown,
+    bool createOutput(OutputFile &file, std::string &name, const char *extension, const char *shown,
                       const char *kind);
-    bool closeFiles();
+    // Closes the output files and, when the run is complete and every write
+    // succeeded, puts them in place; otherwise removes them.
+    bool closeFiles(bool complete);
 
     std::istream &in_;
     std::ostream &errors_;
     WriteFailure writeFailure_;
     std::string sourceName_, objectName_, listingName_;
-    std::ofstream objectFile_, listingFile_;
+    OutputFile objectFile_, listingFile_;
     TextOutput console_, listing_, object_;
 };
 

@@ -13,6 +13,7 @@
 #include "hex_text.h"
 #include "image.h"
 #include "messages.h"
+#include "output_file.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
 #include "tamsil.h"
@@ -137,7 +138,8 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
     readOptions(args, *startAddresses);
 
-    std::ofstream file;
+    // Removed again, unless the whole source is written into it.
+    OutputFile file;
     if (toFile_ && !openOutputFile(args[0], file)) return 1;
     if (!load(args[0], *image)) return 1;
     Decoder decoder(*image);
@@ -146,7 +148,7 @@ int Driver::generate(const std::vector<std::string> &args) {
     return writeSource(text, file);
 }
 
-bool Driver::openOutputFile(const std::string &argument, std::ofstream &file) {
+bool Driver::openOutputFile(const std::string &argument, OutputFile &file) {
     std::ostream &out = *console_;
     // The first '.' of the whole argument counts, also in a folder name.
     std::string stem = argument.substr(0, argument.find('.'));
@@ -157,8 +159,7 @@ bool Driver::openOutputFile(const std::string &argument, std::ofstream &file) {
         say(out, Message::OutputIsInput, outputName_);
         return false;
     }
-    file.open(outputName_, std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) {
+    if (!file.create(outputName_)) {
         say(out, Message::CannotOpenOutput, outputName_);
         return false;
     }
@@ -175,11 +176,10 @@ bool Driver::load(const std::string &argument, Image &image) {
     return true;
 }
 
-int Driver::writeSource(const std::string &text, std::ofstream &file) {
+int Driver::writeSource(const std::string &text, OutputFile &file) {
     if (toFile_) {
-        bool ok = writeAll(file, text);
-        file.close();
-        if (!ok || file.fail()) {
+        bool ok = writeAll(file.stream(), text);
+        if (!file.close() || !ok || !file.commit()) {
             say(*errors_, Message::WriteError, outputName_);
             return 1;
         }

@@ -67,7 +67,7 @@ TEST(BadInput, EveryCaseEndsCleanly) {
              file(t, "p.asm", " NOP\n");
              fs::create_directory(t.file("p.lst"));
          },
-         {"p"}, 1, "listing file 'p.lst' open error", {"p.s19"}},
+         {"p"}, 1, "listing file 'p.lst' open error", {}},  // the object file begun first is removed
 
         {"empty S-record file", T.c_str(), [](auto &t) { file(t, "p.S19", ""); }, {"p"}, 0,
          "LFFFF\tEQU\t$FFFF\n\tEND\n", {}},

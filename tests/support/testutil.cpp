@@ -1,6 +1,7 @@
 #include "testutil.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ void writefile(const std::string &path, const std::string &content) {
 }
 
 RunResult run(const std::string &program, const std::vector<std::string> &args,
-              const std::string &cwd, const std::string &input) {
+              const std::string &cwd, const std::string &input, long fileSizeLimit) {
     std::signal(SIGPIPE, SIG_IGN);  // a child that exits early must not kill the test
     int inpipe[2], outpipe[2], errpipe[2];
     if (pipe(inpipe) || pipe(outpipe) || pipe(errpipe)) throw std::runtime_error("pipe failed");
@@ -55,6 +56,11 @@ RunResult run(const std::string &program, const std::vector<std::string> &args,
         dup2(errpipe[1], 2);
         for (int fd : {inpipe[0], inpipe[1], outpipe[0], outpipe[1], errpipe[0], errpipe[1]}) close(fd);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        if (fileSizeLimit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+        }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));

@@ -33,8 +33,10 @@ struct RunResult {
 
 // Runs program with args in folder cwd (empty: the current one), feeding
 // input on standard input. No shell is involved.
+// A fileSizeLimit above 0 caps every file the program writes at that many
+// bytes (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write simply fails).
 RunResult run(const std::string &program, const std::vector<std::string> &args,
-              const std::string &cwd = "", const std::string &input = "");
+              const std::string &cwd = "", const std::string &input = "", long fileSizeLimit = 0);
 
 // The full path of program found on PATH, or an empty string.
 std::string findonpath(const std::string &program);

@@ -194,14 +194,13 @@ TEST(Driver, OutputThatIsTheInputIsRefused) {
 
 TEST(Driver, FileFailures) {
     {
-        // The output is created before the input is opened, and stays empty.
+        // The output is begun before the input is opened, and removed again.
         TempDir dir;
         RunResult r = runtamsil(dir, {"prog", "-f"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n" +
                              "s1-s9 record cannot open 'prog.S19'\n");
-        EXPECT_TRUE(testutil::fileexists(dir.file("prog.ASM")));
-        EXPECT_EQ(testutil::readfile(dir.file("prog.ASM")), "");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
     {
         Folder dir;
