@@ -184,7 +184,7 @@ bool Orvek::readSource(std::string &text) {
 }
 
 // Creates an output file, after showing its name; never over the source.
-bool Orvek::createOutput(OutputFile &file, std::string &name, const char *extension, const char *shown,
+bool Orvek::createOutput(hc11::OutputFile &file, std::string &name, const char *extension, const char *shown,
                          const char *kind) {
     name = outputName(sourceName_, extension);
     say(shown + name + "\n");
@@ -202,7 +202,7 @@ bool Orvek::createOutput(OutputFile &file, std::string &name, const char *extens
 bool Orvek::closeFiles(bool complete) {
     object_.flush();
     listing_.flush();
-    const std::pair<OutputFile *, const std::string *> files[] = {{&objectFile_, &objectName_},
+    const std::pair<hc11::OutputFile *, const std::string *> files[] = {{&objectFile_, &objectName_},
                                                                   {&listingFile_, &listingName_}};
     for (auto [file, name] : files)
         if (!file->close()) writeFailure_.note(*name);

@@ -32,7 +32,7 @@ private:
     void showOptionSummary();
     void say(const std::string &text) { console_.write(text); }
     bool readSource(std::string &text);
-    bool createOutput(OutputFile &file, std::string &name, const char *extension, const char *shown,
+    bool createOutput(hc11::OutputFile &file, std::string &name, const char *extension, const char *shown,
                       const char *kind);
     // Closes the output files and, when the run is complete and every write
     // succeeded, puts them in place; otherwise removes them.
@@ -42,7 +42,7 @@ private:
     std::ostream &errors_;
     WriteFailure writeFailure_;
     std::string sourceName_, objectName_, listingName_;
-    OutputFile objectFile_, listingFile_;
+    hc11::OutputFile objectFile_, listingFile_;
     TextOutput console_, listing_, object_;
 };
 

@@ -13,7 +13,6 @@
 #include "hex_text.h"
 #include "image.h"
 #include "messages.h"
-#include "output_file.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
 #include "tamsil.h"
@@ -139,7 +138,7 @@ int Driver::generate(const std::vector<std::string> &args) {
     readOptions(args, *startAddresses);
 
     // Removed again, unless the whole source is written into it.
-    OutputFile file;
+    hc11::OutputFile file;
     if (toFile_ && !openOutputFile(args[0], file)) return 1;
     if (!load(args[0], *image)) return 1;
     Decoder decoder(*image);
@@ -148,7 +147,7 @@ int Driver::generate(const std::vector<std::string> &args) {
     return writeSource(text, file);
 }
 
-bool Driver::openOutputFile(const std::string &argument, OutputFile &file) {
+bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
     std::ostream &out = *console_;
     // The first '.' of the whole argument counts, also in a folder name.
     std::string stem = argument.substr(0, argument.find('.'));
@@ -176,7 +175,7 @@ bool Driver::load(const std::string &argument, Image &image) {
     return true;
 }
 
-int Driver::writeSource(const std::string &text, OutputFile &file) {
+int Driver::writeSource(const std::string &text, hc11::OutputFile &file) {
     if (toFile_) {
         bool ok = writeAll(file.stream(), text);
         if (!file.close() || !ok || !file.commit()) {

@@ -37,11 +37,11 @@ private:
     void addStartAddress(const std::string &token, AddressFlags &startAddresses);
     int generate(const std::vector<std::string> &args);
     // -f: says the file names and opens the .ASM file; false when it cannot.
-    bool openOutputFile(const std::string &argument, OutputFile &file);
+    bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
     // Loads the S-record file of the argument; false, said, when it cannot.
     bool load(const std::string &argument, Image &image);
     // Writes the source to the .ASM file or the console; the exit status.
-    int writeSource(const std::string &text, OutputFile &file);
+    int writeSource(const std::string &text, hc11::OutputFile &file);
 
     std::ostream *console_ = nullptr;
     std::ostream *errors_ = nullptr;

@@ -1,6 +1,6 @@
-// An output file that replaces its name only when it is complete: takes
-// the final name, gives a stream that writes a new file beside it, and on
-// commit moves that file over the name. Until then, and whenever the run
+// An output file that replaces its name only when it is complete, used by
+// both programs: takes the final name, gives a stream that writes a new file
+// beside it, and on commit moves that file over the name. Until then, and whenever the run
 // fails, the file of an earlier run stays as it was; a file discarded, or
 // never committed, leaves nothing behind. A name that is a symbolic link is
 // written through the link, to its target; a name that is not a regular
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-namespace tamsil {
+namespace hc11 {
 
 class OutputFile {
 public:
@@ -42,4 +42,4 @@ private:
     std::ofstream stream_;
 };
 
-}  // namespace tamsil
+}  // namespace hc11

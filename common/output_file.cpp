@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-namespace tamsil {
+namespace hc11 {
 
 namespace fs = std::filesystem;
 
@@ -100,4 +100,4 @@ void OutputFile::discard() {
     temporary_.clear();
 }
 
-}  // namespace tamsil
+}  // namespace hc11
