@@ -35,9 +35,26 @@ unsigned long freeMemory() {
     return 0;
 }
 
-// The output name: the source name up to its first '.', and the extension.
+// Where the file name begins: after the last '/' of the folder part.
+std::size_t fileNameStart(const std::string &path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The output name: the folder part, the file name up to its first '.', and
+// the extension; a '.' in a folder name ("../src/prog.asm") does not count.
 std::string outputName(const std::string &source, const char *extension) {
-    return source.substr(0, source.find('.')) + extension;
+    const std::size_t start = fileNameStart(source);
+    return source.substr(0, std::min(source.size(), source.find('.', start))) + extension;
+}
+
+// The source name: as given when its file name has an extension; otherwise
+// NAME.asm, or NAME.ASM (the name tamsil writes) when only that exists.
+std::string sourceFileName(const std::string &given) {
+    if (given.find('.', fileNameStart(given)) != std::string::npos) return given;
+    std::error_code ec;
+    if (!fs::exists(given + ".asm", ec) && fs::exists(given + ".ASM", ec)) return given + ".ASM";
+    return given + ".asm";
 }
 
 bool sameFile(const std::string &a, const std::string &b) {
@@ -64,6 +81,7 @@ bool setOption(char c, AssemblerOptions &o) {
 }
 
 bool asksForHelp(const std::vector<std::string> &args) {
+    if (args.size() == 1 && args[0] == "--help") return true;
     if (args.size() != 1 || args[0].size() < 2 || args[0][0] != '-') return false;
     char c = args[0][1];
     return c == 'h' || c == 'H' || c == '?';
@@ -217,6 +235,10 @@ bool Orvek::closeFiles(bool complete) {
 }
 
 ExitCode Orvek::drive(const std::vector<std::string> &args) {
+    if (args.size() == 1 && args[0] == "--version") {
+        say(console::VERSION);
+        return ExitCode::Ok;
+    }
     say(printed(console::BANNER, __DATE__));
     if (asksForHelp(args)) {
         for (const char *line : console::HELP) say(line);
@@ -231,7 +253,7 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     ExitCode optionsRead = readOptions(args, options);
     if (optionsRead != ExitCode::Ok) return optionsRead;
 
-    if (sourceName_.find('.') == std::string::npos) sourceName_ += ".asm";
+    sourceName_ = sourceFileName(sourceName_);
     say(console::SHOW_SOURCE + sourceName_ + "\n");
     std::string text;
     if (!readSource(text)) return ExitCode::FileError;

@@ -96,6 +96,7 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\tt or T : Trancate list at 79 column\n",
     "\ts or S : Symbol list \n",
 };
+constexpr const char *VERSION = "orvek 1.00\n";
 constexpr const char *PROMPT_SOURCE = "Enter source file :";
 constexpr const char *PROMPT_OPTION = "Enter option :";
 constexpr const char *SHOW_SOURCE = "Source file:";

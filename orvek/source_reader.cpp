@@ -11,6 +11,8 @@ namespace orvek {
 constexpr std::size_t MAX_LINE = 127;
 
 SourceReader::SourceReader(std::string text) : text_(std::move(text)) {
+    // A UTF-8 byte-order mark, which some editors put first, is not text.
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);
     std::size_t w = text_.find('\r');
     if (w == std::string::npos) return;
     for (std::size_t r = w; r < text_.size(); r++) {

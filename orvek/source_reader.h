@@ -20,7 +20,8 @@ struct SourceLine {
 
 class SourceReader {
 public:
-    // A carriage return before a line feed is dropped; any other stays.
+    // A carriage return before a line feed is dropped, any other stays; a
+    // UTF-8 byte-order mark at the very start is dropped.
     explicit SourceReader(std::string text);
 
     // The next line, or false at the end of the text. A line longer than 127

@@ -37,6 +37,41 @@ bool sameFile(const std::string &a, const std::string &b) {
     return pa == pb;
 }
 
+bool asksForHelpOrVersion(const std::vector<std::string> &args) {
+    return args.size() == 1 && (args[0] == "--help" || args[0] == "--version");
+}
+
+// The output name: the folder part, the file name up to its first '.', and
+// ".ASM"; a '.' in a folder name ("../img/rom.s19") does not count.
+std::string outputNameFor(const std::string &argument) {
+    std::size_t slash = argument.rfind('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return argument.substr(0, std::min(argument.size(), argument.find('.', start))) + ".ASM";
+}
+
+// The name of an existing file that the file system takes for `name`
+// although it is spelt otherwise (PROG.ASM for prog.asm); empty when none.
+std::string otherSpelling(const std::string &name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(name, ec)) return "";
+    fs::path path(name);
+    fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string wanted = path.filename().string();
+    auto folded = [](std::string t) {
+        for (char &c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::string match;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (n == wanted) return "";
+        if (match.empty() && folded(n) == folded(wanted)) match = (folder / n).string();
+    }
+    if (!path.has_parent_path() && match.rfind("./", 0) == 0) match.erase(0, 2);
+    return match;
+}
+
 // Writes the whole text in large pieces; false when any piece fails.
 bool writeAll(std::ostream &os, const std::string &text) {
     const std::size_t chunk = 1 << 20;
@@ -89,6 +124,12 @@ void Driver::readResponseFile(const std::string &name, AddressFlags &startAddres
         say(*console_, Message::CannotOpenResponseFile, name);
         throw Fatal{1};
     }
+    // A UTF-8 byte-order mark, which some editors put first, is not a token.
+    if (in.peek() == 0xEF) {
+        char mark[3] = {};
+        in.read(mark, 3);
+        if (std::string_view(mark, 3) != "\xEF\xBB\xBF") in.seekg(0);
+    }
     std::string token;
     while (in >> token)
         if (token.size() >= 2 && token[0] == '-' && (token[1] == 's' || token[1] == 'S'))
@@ -114,9 +155,15 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
 }
 
 int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
-    console_ = &out;
+    output_ = &out;
     errors_ = &err;
-    toFile_ = false;
+    // With -f the console is the terminal's as ever; when the source itself
+    // goes to standard output, the banner and the messages go to standard
+    // error, so that the output is the source alone.
+    toFile_ = std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(), [](const std::string &a) {
+        return a.size() > 1 && a[0] == '-' && (a[1] == 'f' || a[1] == 'F');
+    });
+    console_ = args.empty() || toFile_ || asksForHelpOrVersion(args) ? &out : &err;
     try {
         return generate(args);
     } catch (const Fatal &f) {
@@ -126,10 +173,14 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
 
 int Driver::generate(const std::vector<std::string> &args) {
     std::ostream &out = *console_;
+    if (args.size() == 1 && args[0] == "--version") {
+        say(out, Message::Version);
+        return 0;
+    }
     say(out, Message::Banner);
-    if (args.empty()) {
+    if (args.empty() || args[0] == "--help") {
         say(out, Message::Usage);
-        return 1;
+        return args.empty() ? 1 : 0;
     }
     std::optional<Image> image;
     std::optional<AddressFlags> startAddresses;
@@ -149,13 +200,19 @@ int Driver::generate(const std::vector<std::string> &args) {
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
     std::ostream &out = *console_;
-    // The first '.' of the whole argument counts, also in a folder name.
-    std::string stem = argument.substr(0, argument.find('.'));
-    outputName_ = stem + ".ASM";
-    say(out, Message::InputFile, stem + ".S19");
+    outputName_ = outputNameFor(argument);
+    const std::string input = SRecordLoader::fileNameFor(argument);
+    say(out, Message::InputFile, input);
     say(out, Message::OutputFile, outputName_);
-    if (sameFile(outputName_, SRecordLoader::fileNameFor(argument))) {
+    if (sameFile(outputName_, input)) {
         say(out, Message::OutputIsInput, outputName_);
+        return false;
+    }
+    // On a file system blind to letter case, PROG.ASM may be the user's own
+    // prog.asm: only a file of exactly the output name is replaced.
+    const std::string other = otherSpelling(outputName_);
+    if (!other.empty()) {
+        say(out, Message::OutputIsOtherFile, outputName_, other);
         return false;
     }
     if (!file.create(outputName_)) {
@@ -182,12 +239,12 @@ int Driver::writeSource(const std::string &text, hc11::OutputFile &file) {
             say(*errors_, Message::WriteError, outputName_);
             return 1;
         }
-    } else if (!writeAll(*console_, text)) {
+    } else if (!writeAll(*output_, text)) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }
-    console_->flush();
-    if (!*console_) {
+    output_->flush();
+    if (!*output_) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }

@@ -8,6 +8,7 @@
 namespace tamsil {
 
 enum class Message {
+    Version,
     Banner,
     Usage,
     CannotAllocateImage,
@@ -18,6 +19,7 @@ enum class Message {
     InputFile,
     OutputFile,
     OutputIsInput,
+    OutputIsOtherFile,
     CannotOpenOutput,
     CannotOpenInput,
     FormatError,
@@ -27,11 +29,13 @@ enum class Message {
 struct MessageText {
     Message id;
     const char *text;
-    const char *closing;  // after the parameter
+    const char *closing;         // after the parameter
+    const char *second = "";     // after a second parameter, for the messages that take one
 };
 
 // clang-format off
 constexpr MessageText messageTable[] = {
+    {Message::Version, "tamsil 1.00\n", ""},
     {Message::Banner, "Source generater for MC68HC11 microprocessor ver1.00\n\n", ""},
     {Message::Usage,
      "usage: tamsil file[.S19] [-f] [@resfile] [-sXXXX]...\n\n"
@@ -46,6 +50,7 @@ constexpr MessageText messageTable[] = {
     {Message::InputFile,              "Input  file:[", "]\n"},
     {Message::OutputFile,             "Output file:[", "]\n"},
     {Message::OutputIsInput,          "Output file [", "] is the input file\n"},
+    {Message::OutputIsOtherFile,      "Output file [", "] would replace [", "], which differs only in letter case\n"},
     {Message::CannotOpenOutput,       "Can't open File [", "]\n"},
     {Message::CannotOpenInput,        "s1-s9 record cannot open '", "'\n"},
     {Message::FormatError,            "s1-s9 record format error in '", "'\n"},
@@ -64,10 +69,11 @@ static_assert(messagesInOrder(), "one row per message, in the order of Message")
 // The name a write error gives to the console.
 constexpr std::string_view standardOutputName = "standard output";
 
-inline void say(std::ostream &out, Message message, std::string_view parameter = {}) {
+inline void say(std::ostream &out, Message message, std::string_view parameter = {}, std::string_view second = {}) {
     const MessageText &row = messageTable[static_cast<int>(message)];
     out << row.text;
     if (*row.closing) out << parameter << row.closing;
+    if (*row.second) out << second << row.second;
 }
 
 }  // namespace tamsil

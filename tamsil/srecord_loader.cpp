@@ -38,7 +38,12 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
         if (c == '.') extension = true;
         if (c == '/') extension = false;
     }
-    return extension ? argument : argument + ".S19";
+    if (extension) return argument;
+    // Without one, NAME.S19, or NAME.s19 (the name orvek writes) when only that exists.
+    std::error_code ec;
+    if (!std::filesystem::exists(argument + ".S19", ec) && std::filesystem::exists(argument + ".s19", ec))
+        return argument + ".s19";
+    return argument + ".S19";
 }
 
 LoadResult SRecordLoader::load(const std::string &fileName) {

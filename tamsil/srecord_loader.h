@@ -17,7 +17,8 @@ public:
     explicit SRecordLoader(Image &image) : image_(image) {}
 
     // The name of the file to open for a command-line argument: the
-    // argument, with ".S19" when it has no extension.
+    // argument when its file name has an extension; otherwise with ".S19",
+    // or ".s19" when only that file exists.
     static std::string fileNameFor(const std::string &argument);
 
     LoadResult load(const std::string &fileName);

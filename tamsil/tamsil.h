@@ -43,7 +43,8 @@ private:
     // Writes the source to the .ASM file or the console; the exit status.
     int writeSource(const std::string &text, hc11::OutputFile &file);
 
-    std::ostream *console_ = nullptr;
+    std::ostream *console_ = nullptr;  // banner and messages
+    std::ostream *output_ = nullptr;   // the source, without -f
     std::ostream *errors_ = nullptr;
     bool toFile_ = false;  // -f: source to the .ASM file
     std::string outputName_;

@@ -2,6 +2,7 @@
 // clear message, never a crash or a hang, and writes only the files it names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -114,8 +115,13 @@ TEST(BadInput, EveryCaseEndsCleanly) {
         auto r = testutil::run(c.program, c.args, t.path());
         SCOPED_TRACE(std::string(c.program) + ": " + c.what);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out.substr(0, 2000);
-        EXPECT_EQ(r.err, "");
+        // tamsil writing its source to standard output puts its messages on standard error.
+        const bool split = c.program == T && std::find(c.args.begin(), c.args.end(), "-f") == c.args.end();
+        EXPECT_NE((r.out + r.err).find(c.out), std::string::npos) << r.out.substr(0, 2000);
+        EXPECT_EQ(r.err.rfind(split ? "Source generater" : "", 0), 0u) << r.err;
+        if (!split) {
+            EXPECT_EQ(r.err, "");
+        }
         std::set<std::string> made;
         for (auto &e : fs::directory_iterator(t.path()))
             if (!before.count(e.path().filename().string())) made.insert(e.path().filename().string());

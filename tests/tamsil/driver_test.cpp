@@ -47,10 +47,11 @@ TEST(Driver, UsageWithoutArguments) {
 
 TEST(Driver, SourceGoesToStandardOutput) {
     Folder dir;
+    // Standard output holds the source alone; the banner goes to standard error.
     RunResult r = runtamsil(dir, {"prog"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, BANNER + BODY + END);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, BODY + END);
+    EXPECT_EQ(r.err, BANNER);
     EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM")));
 }
 
@@ -72,12 +73,12 @@ TEST(Driver, OptionLetters) {
     // The first argument is always the file name.
     RunResult r = runtamsil(dir, {"-f", "prog"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, BANNER + "s1-s9 record cannot open '-f.S19'\n");
+    EXPECT_EQ(r.err, BANNER + "s1-s9 record cannot open '-f.S19'\n");
 
     r = runtamsil(dir, {"prog", "-x", "-", "x", "-sE000"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, BANNER + "Unknown option 'x'\nUnknown option '" + std::string(1, '\0') + "'\n" + BODY +
-                         "LE000\tEQU\t$E000\n" + END);
+    EXPECT_EQ(r.err, BANNER + "Unknown option 'x'\nUnknown option '" + std::string(1, '\0') + "'\n");
+    EXPECT_EQ(r.out, BODY + "LE000\tEQU\t$E000\n" + END);
 
     // Only the second character counts: "-fast" asks for the file.
     r = runtamsil(dir, {"prog", "-fast"});
@@ -86,7 +87,7 @@ TEST(Driver, OptionLetters) {
 
     // Lower-case digits and fewer than four of them.
     r = runtamsil(dir, {"prog", "-se0", "-s5"});
-    EXPECT_EQ(r.out, BANNER + "L0005\tEQU\t$0005\nL00E0\tEQU\t$00E0\n" + BODY + END);
+    EXPECT_EQ(r.out, "L0005\tEQU\t$0005\nL00E0\tEQU\t$00E0\n" + BODY + END);
 }
 
 TEST(Driver, ResponseFiles) {
@@ -94,12 +95,17 @@ TEST(Driver, ResponseFiles) {
     testutil::writefile(dir.file("resp"), "-sE000\t-f\r\n  -S0100\n@other\n");
     RunResult r = runtamsil(dir, {"prog", "@resp"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, BANNER + "L0100\tEQU\t$0100\n" + BODY + "LE000\tEQU\t$E000\n" + END);
+    EXPECT_EQ(r.out, "L0100\tEQU\t$0100\n" + BODY + "LE000\tEQU\t$E000\n" + END);
     EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM")));
+
+    // A byte-order mark before the first token is skipped.
+    testutil::writefile(dir.file("marked"), "\xEF\xBB\xBF-sE000\n");
+    r = runtamsil(dir, {"prog", "@marked"});
+    EXPECT_EQ(r.out, BODY + "LE000\tEQU\t$E000\n" + END);
 
     r = runtamsil(dir, {"prog", "@nofile", "-x"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, BANNER + "response file open error'nofile'\n");
+    EXPECT_EQ(r.err, BANNER + "response file open error'nofile'\n");
 }
 
 TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
@@ -127,20 +133,21 @@ TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
 }
 
 TEST(Driver, OutputFileNames) {
-    // The output name is cut before the first '.', also in a folder name.
+    // The output name is cut before the first '.' of the file name; a '.'
+    // in a folder name does not count, and the output lands beside the input.
     TempDir dir;
     std::filesystem::create_directory(dir.file("sub.dir"));
     testutil::writefile(dir.file("sub.dir/prog.S19"), srecfile(0x1000, PROGRAM));
     RunResult r = runtamsil(dir, {"sub.dir/prog", "-f"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, BANNER + "Input  file:[sub.S19]\nOutput file:[sub.ASM]\n");
-    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("sub.ASM"))), BODY + END);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[sub.dir/prog.S19]\nOutput file:[sub.dir/prog.ASM]\n");
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("sub.dir/prog.ASM"))), BODY + END);
 
-    // The file read keeps its own extension while the line shows ".S19".
+    // The line shows the file read, with its own extension.
     testutil::writefile(dir.file("p.hex"), srecfile(0x1000, PROGRAM));
     r = runtamsil(dir, {"p.hex", "-f"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n");
+    EXPECT_EQ(r.out, BANNER + "Input  file:[p.hex]\nOutput file:[p.ASM]\n");
     EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("p.ASM"))), BODY + END);
 }
 
@@ -151,7 +158,7 @@ TEST(Driver, OutputThatIsTheInputIsRefused) {
         testutil::writefile(dir.file("prog.ASM"), srec);
         RunResult r = runtamsil(dir, {"prog.ASM", "-f"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n" +
+        EXPECT_EQ(r.out, BANNER + "Input  file:[prog.ASM]\nOutput file:[prog.ASM]\n" +
                              "Output file [prog.ASM] is the input file\n");
         EXPECT_EQ(testutil::readfile(dir.file("prog.ASM")), srec);
     }
@@ -215,7 +222,7 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("bad.S19"), "S1050100860172\nS1Z\n");
         RunResult r = runtamsil(dir, {"bad"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, BANNER + "s1-s9 record format error in 'bad.S19'\n");
+        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19'\n");
     }
 }
 
@@ -228,11 +235,11 @@ TEST(Driver, WriteFailuresAreReported) {
 
     RunResult r = testutil::run("/bin/sh", {"-c", "\"$0\" prog >/dev/full", bin}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Write error on 'standard output'\n");
+    EXPECT_EQ(r.err, BANNER + "Write error on 'standard output'\n");
 
     r = testutil::run("/bin/bash", {"-c", "\"$0\" big | true; echo \"${PIPESTATUS[0]}\"", bin}, dir.path());
     EXPECT_EQ(r.out, "1\n");
-    EXPECT_EQ(r.err, "Write error on 'standard output'\n");
+    EXPECT_EQ(r.err, BANNER + "Write error on 'standard output'\n");
 
     std::filesystem::create_symlink("/dev/full", dir.file("big.ASM"));
     r = testutil::run(bin, {"big", "-f"}, dir.path());

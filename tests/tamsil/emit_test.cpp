@@ -164,9 +164,10 @@ TEST(Emit, GoldenExample) {
     std::string expected = testutil::readfile(GOLDEN_DIR "/tamsil/example.out");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(testutil::readfile(dir.file("example.ASM")), expected);
-    // The console form is the same text with LF line ends.
+    // Standard output holds the same text with LF line ends, and nothing else.
     r = testutil::run(TAMSIL_BIN, {"example"}, dir.path());
-    EXPECT_EQ(r.out, "Source generater for MC68HC11 microprocessor ver1.00\n\n" + testutil::lf(expected));
+    EXPECT_EQ(r.out, testutil::lf(expected));
+    EXPECT_EQ(r.err, "Source generater for MC68HC11 microprocessor ver1.00\n\n");
 }
 
 TEST(Emit, AnImageOfPrefixBytesEnds) {
