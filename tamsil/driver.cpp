@@ -178,7 +178,7 @@ int Driver::generate(const std::vector<std::string> &args) {
         return 0;
     }
     say(out, Message::Banner);
-    if (args.empty() || args[0] == "--help") {
+    if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
         say(out, Message::Usage);
         return args.empty() ? 1 : 0;
     }
