@@ -1,3 +1,5 @@
+// Scratch folders, whole-file reading and writing, and running a program
+// with its input, output and file-size limit under the test's control.
 #include "testutil.h"
 
 #include <fcntl.h>
