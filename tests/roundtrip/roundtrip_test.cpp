@@ -3,11 +3,11 @@
 // memory content over the loaded range.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <random>
 #include <sstream>
 
+#include "loaded_memory.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -15,28 +15,8 @@ using testutil::readfile;
 
 namespace {
 
-struct Image {
-    std::array<int, 65536> mem{};   // -1 where no record loads a byte
-    int low = -1, high = -1;
-};
-
-Image loadimage(const std::string &text) {
-    Image im;
-    im.mem.fill(-1);
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("S1", 0) != 0) continue;
-        int count = std::stoi(line.substr(2, 2), nullptr, 16);
-        int a = std::stoi(line.substr(4, 4), nullptr, 16);
-        if (im.low < 0 || a < im.low) im.low = a;
-        for (int i = 0; i < count - 3; i++, a = (a + 1) & 0xFFFF) {
-            im.mem[a] = std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16);
-            if (a > im.high) im.high = a;
-        }
-    }
-    return im;
-}
+using roundtrip::LoadedMemory;
+using roundtrip::readSRecords;
 
 // Assembles source, regenerates it and reassembles it; returns a failure
 // text, or an empty string when both images agree.
@@ -45,21 +25,21 @@ std::string roundtrip(const std::string &source) {
     testutil::writefile(t.file("prog.asm"), source);
     auto first = testutil::run(ORVEK_BIN, {"prog.asm"}, t.path());
     if (first.status != 0) return "the original does not assemble:\n" + first.out;
-    Image want = loadimage(readfile(t.file("prog.s19")));
+    LoadedMemory want = readSRecords(readfile(t.file("prog.s19")));
     auto gen = testutil::run(TAMSIL_BIN, {"prog.s19", "-f"}, t.path());
     if (gen.status != 0) return "tamsil failed:\n" + gen.out + gen.err;
     fs::rename(t.file("prog.ASM"), t.file("again.asm"));
     auto second = testutil::run(ORVEK_BIN, {"again.asm"}, t.path());
     std::string generated = readfile(t.file("again.asm"));
     if (second.status != 0) return "the generated source has errors:\n" + second.out + "\n" + testutil::lf(generated);
-    Image got = loadimage(readfile(t.file("again.s19")));
+    LoadedMemory got = readSRecords(readfile(t.file("again.s19")));
     if (got.low != want.low || got.high != want.high) {
         std::ostringstream m;
         m << "range differs: " << want.low << "-" << want.high << " became " << got.low << "-" << got.high;
         return m.str();
     }
     for (int a = want.low; a <= want.high; a++) {
-        int w = want.mem[a] < 0 ? 0 : want.mem[a], g = got.mem[a] < 0 ? 0 : got.mem[a];
+        int w = want.at(a) < 0 ? 0 : want.at(a), g = got.at(a) < 0 ? 0 : got.at(a);
         if (w != g) {
             char m[128];
             snprintf(m, sizeof m, "byte at %04X: %02X became %02X\n", a, w, g);

@@ -40,7 +40,7 @@ TraceResult traceReference(const Image &image, const std::vector<std::uint16_t> 
             if (insn.runsPastEnd) return r;
             for (int i = 0; i < insn.referenceCount; i++) {
                 const OperandReference &ref = insn.references[i];
-                if (ref.direct && ref.address >= image.lowest() && ref.address > static_cast<std::uint16_t>(pc))
+                if (ref.direct && ref.address >= image.lowest() && ref.address >= static_cast<std::uint16_t>(pc))
                     r.earlyZeroPage[ref.address] = true;
                 if (ref.kind != ReferenceKind::None) r.flags.mark(ref.address, flagFor(ref.kind));
             }
@@ -162,10 +162,12 @@ TEST(Trace, PrefixRunningPastTheEndStillStartsAnInstruction) {
 
 TEST(Trace, EarlyZeroPageLabels) {
     // At $0002 LDAA $05, at $0004 LDAA $01, at $0006 LDAA $00, at $0008
-    // LDAA $08: only a label above its use is early, none below the range.
+    // LDAA $08: only a label above its use or on its own line is early,
+    // none below the range.
     TraceResult r = traceOf(imageOf({{0x0001, {0x01, 0x96, 0x05, 0x96, 0x01, 0x96, 0x00, 0x96, 0x08, 0x39}}}));
     EXPECT_TRUE(r.earlyZeroPage[0x05]);
-    EXPECT_EQ(r.earlyZeroPage.count(), 1u);
+    EXPECT_TRUE(r.earlyZeroPage[0x08]);
+    EXPECT_EQ(r.earlyZeroPage.count(), 2u);
     // The extended form of the same address is no forward reference.
     EXPECT_EQ(traceOf(imageOf({{0x0001, {0xB6, 0x00, 0x05, 0x39}}})).earlyZeroPage.count(), 0u);
 }
