@@ -9,6 +9,7 @@
 #include <ostream>
 #include <utility>
 
+#include "binary_loader.h"
 #include "decoder.h"
 #include "hex_text.h"
 #include "image.h"
@@ -81,6 +82,18 @@ void Driver::addStartAddress(const std::string &token, AddressFlags &startAddres
     startAddresses.mark(address, AddressFlag::Label);
 }
 
+void Driver::readBinaryOption(const std::string &token) {
+    binary_ = true;
+    binaryOrigin_.reset();
+    if (token.size() == 2) return;
+    std::uint16_t origin = 0;
+    if (!parseStartAddress(token, origin)) {
+        say(*console_, Message::InvalidLoadAddress, token);
+        throw Fatal{1};
+    }
+    binaryOrigin_ = origin;
+}
+
 void Driver::readResponseFile(const std::string &name, AddressFlags &startAddresses) {
     std::error_code ec;
     std::ifstream in;
@@ -101,12 +114,15 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
         if (!arg.empty() && arg[0] == '-') {
             // Only the second character selects the option: "-fast" is -f.
             char option = arg.size() > 1 ? arg[1] : '\0';
-            if (option == 'f' || option == 'F')
-                toFile_ = true;
-            else if (option == 's' || option == 'S')
-                addStartAddress(arg, startAddresses);
-            else
+            switch (std::tolower(static_cast<unsigned char>(option))) {
+            case 'f': toFile_ = true; break;
+            case 'g': options_.keepGaps = true; break;
+            case 'v': options_.allVectors = true; break;
+            case 'b': readBinaryOption(arg); break;
+            case 's': addStartAddress(arg, startAddresses); break;
+            default:
                 say(*console_, Message::UnknownOption, std::string_view(&option, 1));
+            }
         } else if (!arg.empty() && arg[0] == '@') {
             readResponseFile(arg.substr(1), startAddresses);
         }
@@ -117,6 +133,9 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     console_ = &out;
     errors_ = &err;
     toFile_ = false;
+    binary_ = false;
+    binaryOrigin_.reset();
+    options_ = GenerationOptions{};
     try {
         return generate(args);
     } catch (const Fatal &f) {
@@ -137,12 +156,14 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
     readOptions(args, *startAddresses);
 
+    // A binary that cannot be loaded stops the run before any file exists.
+    if (binary_ && !loadBinary(args[0], *image)) return 1;
     std::ofstream file;
     if (toFile_ && !openOutputFile(args[0], file)) return 1;
-    if (!load(args[0], *image)) return 1;
+    if (!binary_ && !load(args[0], *image)) return 1;
     Decoder decoder(*image);
-    TraceResult trace = Tracer(*image, decoder).trace(std::move(*startAddresses));
-    std::string text = SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n").emit();
+    TraceResult trace = Tracer(*image, decoder, options_).trace(std::move(*startAddresses));
+    std::string text = SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_).emit();
     return writeSource(text, file);
 }
 
@@ -151,9 +172,10 @@ bool Driver::openOutputFile(const std::string &argument, std::ofstream &file) {
     // The first '.' of the whole argument counts, also in a folder name.
     std::string stem = argument.substr(0, argument.find('.'));
     outputName_ = stem + ".ASM";
-    say(out, Message::InputFile, stem + ".S19");
+    // A binary is named as given; the S-record line keeps its classic form.
+    say(out, Message::InputFile, binary_ ? argument : stem + ".S19");
     say(out, Message::OutputFile, outputName_);
-    if (sameFile(outputName_, SRecordLoader::fileNameFor(argument))) {
+    if (sameFile(outputName_, binary_ ? argument : SRecordLoader::fileNameFor(argument))) {
         say(out, Message::OutputIsInput, outputName_);
         return false;
     }
@@ -171,6 +193,16 @@ bool Driver::load(const std::string &argument, Image &image) {
     case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
     case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
     case LoadResult::Loaded: break;
+    }
+    return true;
+}
+
+bool Driver::loadBinary(const std::string &argument, Image &image) {
+    switch (BinaryLoader(image).load(argument, binaryOrigin_)) {
+    case BinaryLoadResult::CannotOpen: say(*console_, Message::CannotOpenBinary, argument); return false;
+    case BinaryLoadResult::Empty: say(*console_, Message::EmptyBinary, argument); return false;
+    case BinaryLoadResult::DoesNotFit: say(*console_, Message::BinaryDoesNotFit, argument); return false;
+    case BinaryLoadResult::Loaded: break;
     }
     return true;
 }

@@ -40,7 +40,12 @@ void Tracer::markEntryPoints() {
             result_.flags.mark(target, AddressFlag::Label);
         }
     } else {
-        result_.flags.mark(image_.lowest(), AddressFlag::Label);
+        // With gaps kept, the first byte the input loads (a record without
+        // data can set the bottom of the range).
+        std::uint32_t entry = image_.lowest();
+        if (options_.keepGaps)
+            while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
+        result_.flags.mark(static_cast<std::uint16_t>(entry), AddressFlag::Label);
     }
 }
 

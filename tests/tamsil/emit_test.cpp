@@ -219,3 +219,53 @@ TEST(Emit, WritesWhatTheFlagsSay) {
         EXPECT_EQ(emitted(image, trace), "\tORG\t$E000\n" + c.body + END);
     }
 }
+
+TEST(Emit, GapsKept) {
+    const GenerationOptions gaps{true, false};
+    struct Case {
+        const char *what;
+        std::vector<Piece> pieces;
+        std::vector<std::uint16_t> starts;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // JMP into the gap: the target is defined there, the body goes on at
+        // the next loaded byte.
+        {"a gap becomes an origin, its label an EQU", {{0x1000, {0x7E, 0x10, 0x08}}, {0x1010, {0x39}}}, {0x1010},
+         ORG1000 + code("L1000", "JMP", "L1008") + "L1008\tEQU\t$1008\n\tORG\t$1010\n" + code("L1010", "RTS") + END},
+        // LDAA extended whose second operand byte was never loaded: its
+        // loaded bytes are data, and its unknown operand names nothing.
+        {"an instruction running into a gap is data", {{0x1000, {0x01, 0xB6, 0x12}}, {0x1004, {0x39}}}, {0x1004},
+         ORG1000 + code("L1000", "NOP") + "\tFCB\t$B6,$12\n\tORG\t$1004\n" + code("L1004", "RTS") + END},
+        // Without -s the entry is the first loaded byte, not the bottom that
+        // a record without data set.
+        {"a record without data below the body", {{0x0F00, {}}, {0x1000, {0x39}}}, {},
+         "\tORG\t$0F00\n" + ORG1000 + RTS + END},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image;
+        std::uint16_t low = c.pieces.front().at, high = 0;
+        for (const Piece &p : c.pieces) {
+            for (std::size_t i = 0; i < p.bytes.size(); i++) image.store(static_cast<std::uint16_t>(p.at + i), p.bytes[i]);
+            if (!p.bytes.empty()) high = static_cast<std::uint16_t>(p.at + p.bytes.size() - 1);
+        }
+        image.setLoadedRange(low, high);
+        EXPECT_EQ(generate(image, c.starts, gaps), c.expected);
+    }
+}
+
+TEST(Emit, VectorTableAsWords) {
+    // Two routines, the SCI and reset vectors naming them, and an erased
+    // real-time-interrupt vector that names no routine.
+    Image image = imageOf({{0xE000, {0x39, 0x3B}}, {0xFFD6, {0xE0, 0x01}}, {0xFFF0, {0xFF, 0xFF}}, {0xFFFE, {0xE0, 0x00}}});
+    EXPECT_EQ(generate(image, {}, GenerationOptions{true, true}),
+              "\tORG\t$E000\n" + code("LE000", "RTS") + code("LE001", "RTI") + "\tORG\t$FFD6\n* LFFD6\n" +
+                  "\tFDB\tLE001\t\tSCI\n\tORG\t$FFF0\n* LFFF0\n\tFDB\t$FFFF\t\treal-time interrupt\n" +
+                  "\tORG\t$FFFE\n* LFFFE\n\tFDB\tLE000\t\treset\n" + END);
+    // Without -v the SCI routine is data and the table bytes.
+    std::string classic = generate(image, {}, GenerationOptions{true, false});
+    EXPECT_NE(classic.find("* LE001\n\tFCC\t';'\n"), std::string::npos);
+    EXPECT_NE(classic.find("\tFCB\t$E0,$00\n"), std::string::npos);
+    EXPECT_EQ(classic.find("FDB"), std::string::npos);
+}

@@ -93,6 +93,23 @@ TEST(Trace, VectorsSeedWhenTheImageReachesTheTop) {
     EXPECT_EQ(flags.bits(0xE020), 0);
 }
 
+TEST(Trace, AllVectorsWithOption) {
+    Bytes top(0x2000, 0x39);  // RTS from $E000 to $FFFF
+    auto vec = [&](unsigned addr, unsigned target) {
+        top[addr - 0xE000] = static_cast<std::uint8_t>(target >> 8);
+        top[addr - 0xE000 + 1] = static_cast<std::uint8_t>(target);
+    };
+    vec(0xFFD6, 0xE020);  // SCI
+    vec(0xFFF0, 0xFFFF);  // real-time interrupt, erased
+    vec(0xFFFE, 0xE000);  // reset
+    Image image = imageOf({{0xE000, top}});
+    TraceResult all = traceOf(image, {}, GenerationOptions{false, true});
+    EXPECT_EQ(codeat(all.flags), (std::vector<unsigned>{0xE000, 0xE020}));
+    // A vector into the table itself is no entry point.
+    EXPECT_TRUE(all.flags.none(0xFFFF));
+    EXPECT_EQ(codeat(traceOf(image).flags), (std::vector<unsigned>{0xE000}));
+}
+
 TEST(Trace, LowestAddressSeedsOtherwise) {
     Bytes code(0x100, 0x39);  // RTS everywhere, $1000 to $10FF
     EXPECT_EQ(codeat(traced({{0x1000, code}})), (std::vector<unsigned>{0x1000}));
