@@ -148,8 +148,10 @@ Instruction Decoder::decode(std::uint32_t address) const {
         if (!isPrefix(opcode)) break;
         prefix = prefixKindOf(opcode);
     }
-    // The opcode byte is the only one after at most one prefix.
-    insn.textAssemblesDifferently = insn.length > (prefix == PrefixKind::None ? 1u : 2u) || !chipDefines(prefix, opcode);
+    // The assembler writes at most one prefix, and only before an opcode
+    // that the prefix's page defines.
+    std::uint32_t opcodeBytes = prefix == PrefixKind::None ? 1 : 2;
+    insn.textAssemblesDifferently = insn.length > opcodeBytes || !chipDefines(prefix, opcode);
     const OpcodeRow &row = opcodeMap[opcode];
     Mnemonic name = row.name;
     bool indexByY = prefix == PrefixKind::Page2;

@@ -61,7 +61,7 @@ bool allocate(std::optional<Table> &table, std::ostream &out, Message failure) {
 
 }  // namespace
 
-bool Driver::parseStartAddress(const std::string &token, std::uint16_t &address) {
+bool Driver::parseOptionAddress(const std::string &token, std::uint16_t &address) {
     std::string digits = token.substr(2);
     if (digits.empty() || digits.size() > 4) return false;
     unsigned value = 0;
@@ -75,7 +75,7 @@ bool Driver::parseStartAddress(const std::string &token, std::uint16_t &address)
 
 void Driver::addStartAddress(const std::string &token, AddressFlags &startAddresses) {
     std::uint16_t address = 0;
-    if (!parseStartAddress(token, address)) {
+    if (!parseOptionAddress(token, address)) {
         say(*console_, Message::InvalidStartAddress, token);
         throw Fatal{1};
     }
@@ -87,7 +87,7 @@ void Driver::readBinaryOption(const std::string &token) {
     binaryOrigin_.reset();
     if (token.size() == 2) return;
     std::uint16_t origin = 0;
-    if (!parseStartAddress(token, origin)) {
+    if (!parseOptionAddress(token, origin)) {
         say(*console_, Message::InvalidLoadAddress, token);
         throw Fatal{1};
     }

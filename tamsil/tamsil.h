@@ -26,7 +26,7 @@ public:
 
     // Reads the address of an option: one to four hex digits after the
     // option letter ("-s", "-b"); false otherwise.
-    static bool parseStartAddress(const std::string &token, std::uint16_t &address);
+    static bool parseOptionAddress(const std::string &token, std::uint16_t &address);
 
 private:
     struct Fatal {

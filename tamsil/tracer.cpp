@@ -72,8 +72,8 @@ TraceResult Tracer::trace(AddressFlags startAddresses) {
 void Tracer::followPath(std::uint32_t entry) {
     for (std::uint32_t address = entry;;) {
         Instruction insn = decoder_.decode(address);
-        // With gaps kept, an instruction that reads an unloaded byte is no
-        // code: its operands are unknown and the path ends there.
+        // With gaps kept, an instruction that reads an unloaded byte ends the
+        // path: its operand bytes are unknown, so they name nothing.
         if (options_.keepGaps && insn.readsUnloaded && !insn.runsPastEnd) {
             result_.flags.mark(static_cast<std::uint16_t>(address), AddressFlag::Code);
             return;
