@@ -265,9 +265,11 @@ void SourceEmitter::beginData(std::uint16_t address) {
     inData_ = true;
 }
 
+// Operand bytes of a last instruction past $FFFF were never loaded there;
+// written, they would land at $0000 again.
 void SourceEmitter::writeData(std::uint32_t address, std::uint32_t length) {
     beginData(static_cast<std::uint16_t>(address));
-    for (std::uint32_t i = 0; i < length; i++) {
+    for (std::uint32_t i = 0; i < length && address + i <= 0xFFFF; i++) {
         auto a = static_cast<std::uint16_t>(address + i);
         if (labelledInPlace(a)) {
             data_.flush();

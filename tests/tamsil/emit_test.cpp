@@ -152,6 +152,12 @@ TEST(Emit, OverlongInstructionsAreData) {
               ORG1000 + "L1000\tFCB\t$18,$18,$18,$18,$08\t\tINY\n" + code("", "RTS") + END);
     EXPECT_EQ(source(0x1000, {0x18, 0x18, 0x18, 0x18, 0x18, 0x08, 0x39}),
               ORG1000 + "L1000\tFCB\t$18,$18,$18,$18,$18,$08\n" + code("", "RTS") + END);
+    // Its operand bytes past $FFFF are not written: they would land at $0000
+    // and define its label a second time.
+    EXPECT_EQ(source(0xFFFA, {0x18, 0x18, 0x18, 0x18, 0x18, 0xCE}, {0xFFFA}),
+              "L0000\tEQU\t$0000\nL1818\tEQU\t$1818\nL18CE\tEQU\t$18CE\n\tORG\t$FFFA\n"
+              "LFFFA\tFCB\t$18,$18,$18,$18,$18,$CE\n" +
+                  END);
     // A string run before it is ended by its labelled first byte; its nine
     // bytes fill one FCB line and start another.
     Bytes nine = {0x20, 0x02, 'H', 'i'};
