@@ -20,7 +20,11 @@ public:
     void write(std::uint8_t opcode, OperandForm form, ReferenceKind kind);
 
 private:
-    std::uint8_t take() { return image_.byteAt(insn_.address + insn_.length++); }
+    std::uint8_t take() {
+        std::uint32_t at = insn_.address + insn_.length++;
+        if (!image_.isLoaded(at)) insn_.readsUnloaded = true;
+        return image_.byteAt(at);
+    }
     void put(const char *s) {
         while (*s) insn_.text[column_++] = *s++;
     }
@@ -33,8 +37,8 @@ private:
         putHex(value >> 8);
         putHex(value);
     }
-    void refer(std::uint16_t address, ReferenceKind kind, bool direct) {
-        insn_.references[insn_.referenceCount++] = OperandReference{address, kind, direct};
+    void refer(std::uint16_t address, ReferenceKind kind, bool direct, bool extendedWithDirectForm = false) {
+        insn_.references[insn_.referenceCount++] = OperandReference{address, kind, direct, extendedWithDirectForm};
     }
 
     const Image &image_;
@@ -44,8 +48,11 @@ private:
 };
 
 void OperandWriter::write(std::uint8_t opcode, OperandForm form, ReferenceKind kind) {
-    // Bits 4 and 5 of the opcode give the addressing mode of rows 6x to Fx.
+    // Bits 4 and 5 of the opcode give the addressing mode of rows 6x to Fx;
+    // rows 8x to Fx have all four modes, rows 6x and 7x no direct one.
+    bool directFormExists = false;
     if (form == OperandForm::ByRow || form == OperandForm::ByRowWide) {
+        directFormExists = opcode >= 0x80;
         static const OperandForm modes[4] = {OperandForm::Immediate8, OperandForm::Direct, OperandForm::Indexed,
                                              OperandForm::Extended};
         int mode = (opcode >> 4) & 3;
@@ -84,7 +91,7 @@ void OperandWriter::write(std::uint8_t opcode, OperandForm form, ReferenceKind k
         unsigned high = take();
         std::uint16_t address = static_cast<std::uint16_t>(high << 8 | take());
         putLabel("L", address);
-        refer(address, kind, false);
+        refer(address, kind, false, directFormExists);
         break;
     }
     case OperandForm::Immediate16: {
@@ -130,15 +137,21 @@ Instruction Decoder::decode(std::uint32_t address) const {
     PrefixKind prefix = PrefixKind::None;
     std::uint8_t opcode;
     for (;;) {
-        if (image_.isPastEnd(address + insn.length)) {
+        std::uint32_t at = address + insn.length;
+        if (image_.isPastEnd(at)) {
             insn.runsPastEnd = true;
             return insn;
         }
-        opcode = image_.byteAt(address + insn.length);
+        if (!image_.isLoaded(at)) insn.readsUnloaded = true;
+        opcode = image_.byteAt(at);
         insn.length++;
         if (!isPrefix(opcode)) break;
         prefix = prefixKindOf(opcode);
     }
+    // The assembler writes at most one prefix, and only before an opcode
+    // that the prefix's page defines.
+    std::uint32_t opcodeBytes = prefix == PrefixKind::None ? 1 : 2;
+    insn.textAssemblesDifferently = insn.length > opcodeBytes || !chipDefines(prefix, opcode);
     const OpcodeRow &row = opcodeMap[opcode];
     Mnemonic name = row.name;
     bool indexByY = prefix == PrefixKind::Page2;

@@ -14,11 +14,15 @@
 namespace tamsil {
 
 // An address named by an operand.  Direct operands are the one-byte
-// zero-page form, which the emitter must define before it is used.
+// zero-page form, which the emitter must define before it is used.  An
+// extended operand of an opcode that also has the direct form comes back
+// from the assembler as the direct form when its address is below $100 and
+// already known there.
 struct OperandReference {
     std::uint16_t address = 0;
     ReferenceKind kind = ReferenceKind::None;
     bool direct = false;
+    bool extendedWithDirectForm = false;
 };
 
 struct Instruction {
@@ -34,6 +38,12 @@ struct Instruction {
     bool runsPastEnd = false;
     bool undefined = false;  // an opcode the chip does not define, named "***"
     bool endsPath = false;   // control does not reach the next instruction
+    // The assembler turns the text into other bytes: more than one prefix,
+    // a prefix the opcode does not take, or an opcode the chip leaves
+    // undefined although the map names it.
+    bool textAssemblesDifferently = false;
+    // A byte of the instruction, its operands included, was never loaded.
+    bool readsUnloaded = false;
     char text[textWidth] = {};
     OperandReference references[2];  // BRSET and BRCLR name two addresses
     std::uint8_t referenceCount = 0;

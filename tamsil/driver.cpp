@@ -9,6 +9,7 @@
 #include <ostream>
 #include <utility>
 
+#include "binary_loader.h"
 #include "decoder.h"
 #include "hex_text.h"
 #include "image.h"
@@ -95,7 +96,7 @@ bool allocate(std::optional<Table> &table, std::ostream &out, Message failure) {
 
 }  // namespace
 
-bool Driver::parseStartAddress(const std::string &token, std::uint16_t &address) {
+bool Driver::parseOptionAddress(const std::string &token, std::uint16_t &address) {
     std::string digits = token.substr(2);
     if (digits.empty() || digits.size() > 4) return false;
     unsigned value = 0;
@@ -109,11 +110,23 @@ bool Driver::parseStartAddress(const std::string &token, std::uint16_t &address)
 
 void Driver::addStartAddress(const std::string &token, AddressFlags &startAddresses) {
     std::uint16_t address = 0;
-    if (!parseStartAddress(token, address)) {
+    if (!parseOptionAddress(token, address)) {
         say(*console_, Message::InvalidStartAddress, token);
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
+}
+
+void Driver::readBinaryOption(const std::string &token) {
+    binary_ = true;
+    binaryOrigin_.reset();
+    if (token.size() == 2) return;
+    std::uint16_t origin = 0;
+    if (!parseOptionAddress(token, origin)) {
+        say(*console_, Message::InvalidLoadAddress, token);
+        throw Fatal{1};
+    }
+    binaryOrigin_ = origin;
 }
 
 void Driver::readResponseFile(const std::string &name, AddressFlags &startAddresses) {
@@ -142,12 +155,15 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
         if (!arg.empty() && arg[0] == '-') {
             // Only the second character selects the option: "-fast" is -f.
             char option = arg.size() > 1 ? arg[1] : '\0';
-            if (option == 'f' || option == 'F')
-                toFile_ = true;
-            else if (option == 's' || option == 'S')
-                addStartAddress(arg, startAddresses);
-            else
+            switch (std::tolower(static_cast<unsigned char>(option))) {
+            case 'f': toFile_ = true; break;
+            case 'g': options_.keepGaps = true; break;
+            case 'v': options_.allVectors = true; break;
+            case 'b': readBinaryOption(arg); break;
+            case 's': addStartAddress(arg, startAddresses); break;
+            default:
                 say(*console_, Message::UnknownOption, std::string_view(&option, 1));
+            }
         } else if (!arg.empty() && arg[0] == '@') {
             readResponseFile(arg.substr(1), startAddresses);
         }
@@ -164,6 +180,9 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
         return a.size() > 1 && a[0] == '-' && (a[1] == 'f' || a[1] == 'F');
     });
     console_ = args.empty() || toFile_ || asksForHelpOrVersion(args) ? &out : &err;
+    binary_ = false;
+    binaryOrigin_.reset();
+    options_ = GenerationOptions{};
     try {
         return generate(args);
     } catch (const Fatal &f) {
@@ -188,20 +207,23 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
     readOptions(args, *startAddresses);
 
+    // A binary that cannot be loaded stops the run before any file exists.
+    if (binary_ && !loadBinary(args[0], *image)) return 1;
     // Removed again, unless the whole source is written into it.
     hc11::OutputFile file;
     if (toFile_ && !openOutputFile(args[0], file)) return 1;
-    if (!load(args[0], *image)) return 1;
+    if (!binary_ && !load(args[0], *image)) return 1;
     Decoder decoder(*image);
-    TraceResult trace = Tracer(*image, decoder).trace(std::move(*startAddresses));
-    std::string text = SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n").emit();
+    TraceResult trace = Tracer(*image, decoder, options_).trace(std::move(*startAddresses));
+    std::string text = SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_).emit();
     return writeSource(text, file);
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
     std::ostream &out = *console_;
     outputName_ = outputNameFor(argument);
-    const std::string input = SRecordLoader::fileNameFor(argument);
+    // A binary is read by the name as given.
+    const std::string input = binary_ ? argument : SRecordLoader::fileNameFor(argument);
     say(out, Message::InputFile, input);
     say(out, Message::OutputFile, outputName_);
     if (sameFile(outputName_, input)) {
@@ -228,6 +250,16 @@ bool Driver::load(const std::string &argument, Image &image) {
     case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
     case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
     case LoadResult::Loaded: break;
+    }
+    return true;
+}
+
+bool Driver::loadBinary(const std::string &argument, Image &image) {
+    switch (BinaryLoader(image).load(argument, binaryOrigin_)) {
+    case BinaryLoadResult::CannotOpen: say(*console_, Message::CannotOpenBinary, argument); return false;
+    case BinaryLoadResult::Empty: say(*console_, Message::EmptyBinary, argument); return false;
+    case BinaryLoadResult::DoesNotFit: say(*console_, Message::BinaryDoesNotFit, argument); return false;
+    case BinaryLoadResult::Loaded: break;
     }
     return true;
 }

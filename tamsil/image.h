@@ -1,7 +1,7 @@
-// The memory image of one run: 65536 bytes and the loaded range.  Filled by
-// the S-record loader (or a test); read by the decoder, the tracer and the
-// emitter.  It never interprets the bytes.  Nothing loaded is the range
-// $FFFF..$0000, which holds no address.
+// The memory image of one run: 65536 bytes, which of them were loaded, and
+// the loaded range.  Filled by a loader (or a test); read by the decoder,
+// the tracer and the emitter.  It never interprets the bytes.  Nothing
+// loaded is the range $FFFF..$0000, which holds no address.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,18 @@ namespace tamsil {
 
 class Image {
 public:
-    Image() : bytes_(0x10000, 0) {}
+    Image() : bytes_(0x10000, 0), loaded_(0x10000, false) {}
 
     // Addresses past $FFFF wrap to the bottom, as the CPU's do.
     std::uint8_t byteAt(std::uint32_t address) const { return bytes_[address & 0xFFFF]; }
-    void store(std::uint16_t address, std::uint8_t byte) { bytes_[address] = byte; }
+    // Stores a byte that the input loads.
+    void store(std::uint16_t address, std::uint8_t byte) {
+        bytes_[address] = byte;
+        loaded_[address] = true;
+    }
+    // Whether the input loaded a byte at this address; not wrapped, so an
+    // address past $FFFF was never loaded.
+    bool isLoaded(std::uint32_t address) const { return address <= 0xFFFF && loaded_[address]; }
 
     void setLoadedRange(std::uint16_t lowest, std::uint16_t highest) {
         lowest_ = lowest;
@@ -31,6 +38,7 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
+    std::vector<bool> loaded_;
     std::uint16_t lowest_ = 0xFFFF;
     std::uint16_t highest_ = 0;
 };

@@ -23,6 +23,10 @@ enum class Message {
     CannotOpenOutput,
     CannotOpenInput,
     FormatError,
+    InvalidLoadAddress,
+    CannotOpenBinary,
+    EmptyBinary,
+    BinaryDoesNotFit,
     WriteError,
 };
 
@@ -38,8 +42,11 @@ constexpr MessageText messageTable[] = {
     {Message::Version, "tamsil 1.00\n", ""},
     {Message::Banner, "Source generater for MC68HC11 microprocessor ver1.00\n\n", ""},
     {Message::Usage,
-     "usage: tamsil file[.S19] [-f] [@resfile] [-sXXXX]...\n\n"
+     "usage: tamsil file[.S19] [-f] [-g] [-v] [-b[XXXX]] [@resfile] [-sXXXX]...\n\n"
      "\t-f : generate source to file.asm\n"
+     "\t-g : keep the gaps: the source loads only the loaded addresses\n"
+     "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
+     "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
      "\t-sXXXX : start address of code segment\n"
      "\t@resfile : response file containing start address\n", ""},
     {Message::CannotAllocateImage,    "Can't allocate momory buffer\n", ""},
@@ -54,6 +61,10 @@ constexpr MessageText messageTable[] = {
     {Message::CannotOpenOutput,       "Can't open File [", "]\n"},
     {Message::CannotOpenInput,        "s1-s9 record cannot open '", "'\n"},
     {Message::FormatError,            "s1-s9 record format error in '", "'\n"},
+    {Message::InvalidLoadAddress,     "Invalid load address '", "'\n"},
+    {Message::CannotOpenBinary,       "binary file cannot open '", "'\n"},
+    {Message::EmptyBinary,            "binary file '", "' is empty\n"},
+    {Message::BinaryDoesNotFit,       "binary file '", "' does not fit below $10000\n"},
     {Message::WriteError,             "Write error on '", "'\n"},
 };
 // clang-format on

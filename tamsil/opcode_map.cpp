@@ -2,6 +2,8 @@
 // forms, and the opcodes that a prefix byte renames or indexes by Y.
 #include "opcode_map.h"
 
+#include <cstddef>
+
 namespace tamsil {
 
 namespace {
@@ -358,6 +360,46 @@ static_assert(sizeof mnemonicNames / sizeof mnemonicNames[0] == 0x70 + 16 + 20,
 static_assert(sizeof opcodeMap / sizeof opcodeMap[0] == 256, "one row per opcode");
 static_assert(sizeof prefixRows / sizeof prefixRows[0] == prefixRowCount, "prefix rows");
 static_assert(static_cast<int>(Mnemonic::STOP) == mnemonicCount - 1, "extra names end the table");
+
+namespace {
+
+// The opcodes each prefix page defines, and the named opcodes of the plain
+// page that the chip does not define.
+// clang-format off
+constexpr std::uint8_t page2Opcodes[] = {
+    0x08, 0x09, 0x1C, 0x1D, 0x1E, 0x1F, 0x30, 0x35, 0x38, 0x3A, 0x3C,
+    0x60, 0x63, 0x64, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6C, 0x6D, 0x6E, 0x6F,
+    0x8C, 0x8F, 0x9C,
+    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xBC, 0xCE, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xFE, 0xFF,
+};
+constexpr std::uint8_t page3Opcodes[] = {0x83, 0x93, 0xA3, 0xB3, 0xAC, 0xEE, 0xEF};
+constexpr std::uint8_t page4Opcodes[] = {0xA3, 0xAC, 0xEE, 0xEF};
+constexpr std::uint8_t namedButUndefined[] = {0x61, 0x62, 0x65, 0x6B, 0x71, 0x72, 0x75, 0x7B, 0x87, 0xC7};
+// clang-format on
+
+template <std::size_t n>
+constexpr bool listed(const std::uint8_t (&list)[n], std::uint8_t opcode) {
+    for (std::uint8_t entry : list)
+        if (entry == opcode) return true;
+    return false;
+}
+
+}  // namespace
+
+bool chipDefines(PrefixKind page, std::uint8_t opcode) {
+    switch (page) {
+    case PrefixKind::None:
+        return mnemonicNames[static_cast<int>(opcodeMap[opcode].name)][0] != '*' &&
+               prefixKindOf(opcode) == PrefixKind::None && !listed(namedButUndefined, opcode);
+    case PrefixKind::Page2: return listed(page2Opcodes, opcode);
+    case PrefixKind::Page3: return listed(page3Opcodes, opcode);
+    case PrefixKind::Page4: return listed(page4Opcodes, opcode);
+    }
+    return false;
+}
 
 const PrefixRow *prefixRowOf(std::uint8_t opcode) {
     for (const PrefixRow &row : prefixRows)

@@ -103,4 +103,13 @@ extern const PrefixRow prefixRows[prefixRowCount];
 // The row of an opcode that a prefix changes, or null.
 const PrefixRow *prefixRowOf(std::uint8_t opcode);
 
+// Whether the chip defines an opcode read after one prefix of the given
+// kind (None: no prefix).  The assembler writes every instruction it knows
+// with exactly these encodings, so any other byte string that decodes to
+// the same text assembles back to different bytes: a prefix the page does
+// not define (18 01 reads as NOP), and the opcodes that the map names but
+// the chip leaves undefined (AIM, OIM, EIM and TIM without operand, STAA
+// and STAB immediate).
+bool chipDefines(PrefixKind page, std::uint8_t opcode);
+
 }  // namespace tamsil

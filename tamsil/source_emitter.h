@@ -1,15 +1,20 @@
-// The source emitter.  Takes the image, a decoder, the trace result and the
-// line end; gives the generated orvek source as one string: definitions of
-// the addresses below the loaded range, the body (traced instructions as
-// instruction lines, everything else as FCC and FCB data), definitions of
-// the addresses above it, and END.  It never changes the flags.
+// The source emitter.  Takes the image, a decoder, the trace result, the
+// line end and the generation options; gives the generated orvek source as
+// one string: definitions of the addresses below the loaded range, the body
+// (traced instructions as instruction lines, everything else as FCC and FCB
+// data), definitions of the addresses above it, and END.  Every traced
+// instruction is written so that the assembler gives back its bytes: one
+// the assembler would encode otherwise becomes an FCB line with the
+// instruction in its comment.  It never changes the flags.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "decoder.h"
+#include "generation_options.h"
 #include "image.h"
 #include "tracer.h"
 
@@ -39,8 +44,14 @@ private:
 
 class SourceEmitter {
 public:
-    SourceEmitter(const Image &image, const Decoder &decoder, const TraceResult &trace, std::string lineEnd)
-        : image_(image), decoder_(decoder), trace_(trace), lineEnd_(std::move(lineEnd)), data_(text_, lineEnd_) {}
+    SourceEmitter(const Image &image, const Decoder &decoder, const TraceResult &trace, std::string lineEnd,
+                  GenerationOptions options = {})
+        : image_(image),
+          decoder_(decoder),
+          trace_(trace),
+          options_(options),
+          lineEnd_(std::move(lineEnd)),
+          data_(text_, lineEnd_) {}
 
     SourceEmitter(const SourceEmitter &) = delete;
     SourceEmitter &operator=(const SourceEmitter &) = delete;
@@ -53,11 +64,24 @@ private:
     void writePrologue();
     // The loaded range; gives the address after the last byte written.
     std::uint32_t writeBody();
-    // Definitions from the end of the body to $FFFF, then END.
+    // Definitions from the end of the body to $FFFF, the names of extended
+    // operands below $100, then END.
     void writeEpilogue(std::uint32_t end);
     bool labelledInPlace(std::uint32_t address) const;
     void defineOutside(std::uint16_t address);
+    // -g: the labels of an unloaded stretch and the origin after it; gives
+    // the next loaded address.
+    std::uint32_t writeGap(std::uint32_t address);
+    // -v: a vector as an FDB line; false when the bytes there are no vector.
+    bool writeVector(std::uint32_t address);
     void writeInstruction(const Instruction &instruction);
+    // An instruction the assembler would encode otherwise, as its bytes.
+    void writeInstructionBytes(const Instruction &instruction);
+    void writeLabelField(std::uint32_t address);
+    void defineLabelsInside(const Instruction &instruction);
+    // The operand text of an extended operand below $100.
+    std::string extendedOperand(const Instruction &instruction, const OperandReference &reference);
+    void beginData(std::uint16_t address);
     void writeData(std::uint32_t address, std::uint32_t length);
     void writeEqu(std::uint16_t address);
     void writeOrg(std::uint16_t address);
@@ -65,12 +89,16 @@ private:
     const Image &image_;
     const Decoder &decoder_;
     const TraceResult &trace_;
+    GenerationOptions options_;
     std::string lineEnd_;
     std::string text_;
     DataLineWriter data_;
     bool inData_ = false;                 // the last body line was data
     std::uint16_t nextAddress_ = 0xFFFF;  // the assembler's counter after the last reservation
     bool reserved_ = false;               // a reservation has set the counter
+    // Zero-page addresses that an extended operand names by a second label,
+    // defined at the end so that the assembler keeps the extended form.
+    std::bitset<256> extendedNames_;
 };
 
 }  // namespace tamsil

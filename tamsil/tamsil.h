@@ -1,5 +1,5 @@
 // tamsil: a tracing disassembler for the MC68HC11 that turns an S-record
-// file into orvek source text.  The Driver is one run of the program: it
+// file or a raw binary into orvek source text.  The Driver is one run of the program: it
 // takes the command line, writes the console and the output file, and owns
 // the stages (loader, tracer, emitter) for the length of the run.  It never
 // decodes or formats an instruction itself.  All state of a run lives in
@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "address_flags.h"
+#include "generation_options.h"
 #include "image.h"
 #include "output_file.h"
 
@@ -23,8 +25,9 @@ public:
     // the console, err receives write-error reports.  Returns the exit status.
     int run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
-    // Reads a start address: one to four hex digits after "-s"; false otherwise.
-    static bool parseStartAddress(const std::string &token, std::uint16_t &address);
+    // Reads the address of an option: one to four hex digits after the
+    // option letter ("-s", "-b"); false otherwise.
+    static bool parseOptionAddress(const std::string &token, std::uint16_t &address);
 
 private:
     struct Fatal {
@@ -38,8 +41,13 @@ private:
     int generate(const std::vector<std::string> &args);
     // -f: says the file names and opens the .ASM file; false when it cannot.
     bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
+    // -b: the load address of a raw binary, none for the top of memory.
+    void readBinaryOption(const std::string &token);
     // Loads the S-record file of the argument; false, said, when it cannot.
     bool load(const std::string &argument, Image &image);
+    // -b: loads the argument, named as given, as a raw binary; false, said,
+    // when it cannot.
+    bool loadBinary(const std::string &argument, Image &image);
     // Writes the source to the .ASM file or the console; the exit status.
     int writeSource(const std::string &text, hc11::OutputFile &file);
 
@@ -47,6 +55,9 @@ private:
     std::ostream *output_ = nullptr;   // the source, without -f
     std::ostream *errors_ = nullptr;
     bool toFile_ = false;  // -f: source to the .ASM file
+    bool binary_ = false;  // -b: the input is a raw binary
+    std::optional<std::uint16_t> binaryOrigin_;  // -bXXXX; none: ending at $FFFF
+    GenerationOptions options_;  // -g, -v
     std::string outputName_;
 };
 

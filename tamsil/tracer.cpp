@@ -27,13 +27,25 @@ AddressFlag flagFor(ReferenceKind kind) {
 
 void Tracer::markEntryPoints() {
     if (image_.reachesTop()) {
-        // The illegal-opcode, COP, clock-monitor and reset vectors of the HC11.
-        for (unsigned vector = 0xFFF8; vector <= 0xFFFE; vector += 2) {
+        // Classically the illegal-opcode, COP, clock-monitor and reset
+        // vectors; with -v every vector whose two bytes the input loads,
+        // except one that points into the table itself (an erased EPROM
+        // reads $FFFF there).
+        unsigned first = options_.allVectors ? firstVector : firstClassicVector;
+        for (unsigned vector = first; vector <= 0xFFFE; vector += 2) {
             auto target = static_cast<std::uint16_t>(image_.byteAt(vector) << 8 | image_.byteAt(vector + 1));
+            if (options_.allVectors &&
+                (!image_.isLoaded(vector) || !image_.isLoaded(vector + 1) || target >= firstVector))
+                continue;
             result_.flags.mark(target, AddressFlag::Label);
         }
     } else {
-        result_.flags.mark(image_.lowest(), AddressFlag::Label);
+        // With gaps kept, the first byte the input loads (a record without
+        // data can set the bottom of the range).
+        std::uint32_t entry = image_.lowest();
+        if (options_.keepGaps)
+            while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
+        result_.flags.mark(static_cast<std::uint16_t>(entry), AddressFlag::Label);
     }
 }
 
@@ -60,6 +72,12 @@ TraceResult Tracer::trace(AddressFlags startAddresses) {
 void Tracer::followPath(std::uint32_t entry) {
     for (std::uint32_t address = entry;;) {
         Instruction insn = decoder_.decode(address);
+        // With gaps kept, an instruction that reads an unloaded byte ends the
+        // path: its operand bytes are unknown, so they name nothing.
+        if (options_.keepGaps && insn.readsUnloaded && !insn.runsPastEnd) {
+            result_.flags.mark(static_cast<std::uint16_t>(address), AddressFlag::Code);
+            return;
+        }
         record(insn);
         if (insn.runsPastEnd) {
             ranPastEnd_ = true;
@@ -76,7 +94,7 @@ void Tracer::record(const Instruction &insn) {
     if (insn.length != 0) result_.flags.mark(start, AddressFlag::Code);
     for (int i = 0; i < insn.referenceCount; i++) {
         const OperandReference &ref = insn.references[i];
-        if (ref.direct && ref.address >= image_.lowest() && ref.address > start)
+        if (ref.direct && ref.address >= image_.lowest() && ref.address >= start)
             result_.earlyZeroPage[ref.address] = true;
         if (ref.kind == ReferenceKind::None) continue;
         if (ref.kind == ReferenceKind::Label)

@@ -1,6 +1,9 @@
-// Fuzz target: load an arbitrary S-record text with up to three start
-// addresses, then trace and emit, in process. The first byte gives the number
-// of start addresses, the next two bytes each; the rest is the file.
+// Fuzz target: load an arbitrary S-record text or raw binary with up to
+// three start addresses and the options of a run, then trace and emit, in
+// process.  The first byte chooses: bits 0-1 the number of start addresses,
+// bit 2 -g, bit 3 -v, bit 7 a raw binary (-b), bit 6 with a load address.
+// Then come two bytes per start address, two for the load address, and the
+// rest is the file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,19 +16,37 @@
 
 #include "tamsil.h"
 
+namespace {
+
+// The next two bytes as an option token with four hex digits.
+std::string addressToken(const char *option, const uint8_t *data) {
+    char token[16];
+    std::snprintf(token, sizeof token, "%s%X", option, static_cast<unsigned>(data[0] << 8 | data[1]));
+    return token;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::string path = "/tmp/fuzz_tamsil_" + std::to_string(getpid()) + ".s19";
     if (size == 0) return 0;
-    size_t n = data[0] % 4, k = 1;
+    const uint8_t choice = data[0];
+    size_t k = 1;
     std::vector<std::string> args{path};
-    for (size_t i = 0; i < n && k + 1 < size; i++, k += 2) {
-        char tok[16];
-        std::snprintf(tok, sizeof tok, "-s%X", (unsigned)(data[k] << 8 | data[k + 1]));
-        args.push_back(tok);
+    for (size_t i = 0; i < (choice & 3u) && k + 1 < size; i++, k += 2) args.push_back(addressToken("-s", data + k));
+    if (choice & 0x04) args.push_back("-g");
+    if (choice & 0x08) args.push_back("-v");
+    if (choice & 0x80) {
+        if ((choice & 0x40) && k + 1 < size) {
+            args.push_back(addressToken("-b", data + k));
+            k += 2;
+        } else {
+            args.push_back("-b");
+        }
     }
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char *>(data + k), (std::streamsize)(size - k));
+        f.write(reinterpret_cast<const char *>(data + k), static_cast<std::streamsize>(size - k));
     }
     std::ostringstream out, err;
     tamsil::Driver t;

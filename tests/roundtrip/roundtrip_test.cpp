@@ -3,11 +3,12 @@
 // memory content over the loaded range.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <sstream>
 
+#include "loaded_memory.h"
 #include "testutil.h"
 
 namespace fs = std::filesystem;
@@ -15,68 +16,81 @@ using testutil::readfile;
 
 namespace {
 
-struct Image {
-    std::array<int, 65536> mem{};   // -1 where no record loads a byte
-    int low = -1, high = -1;
-};
+using roundtrip::LoadedMemory;
+using roundtrip::readSRecords;
 
-Image loadimage(const std::string &text) {
-    Image im;
-    im.mem.fill(-1);
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("S1", 0) != 0) continue;
-        int count = std::stoi(line.substr(2, 2), nullptr, 16);
-        int a = std::stoi(line.substr(4, 4), nullptr, 16);
-        if (im.low < 0 || a < im.low) im.low = a;
-        for (int i = 0; i < count - 3; i++, a = (a + 1) & 0xFFFF) {
-            im.mem[a] = std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16);
-            if (a > im.high) im.high = a;
-        }
-    }
-    return im;
-}
-
-// Assembles source, regenerates it and reassembles it; returns a failure
-// text, or an empty string when both images agree.
-std::string roundtrip(const std::string &source) {
+// Assembles source, regenerates it with the options and reassembles it;
+// returns a failure text, or an empty string when both images agree: over
+// the loaded range, or with -g in every loaded address and no other.
+std::string roundtrip(const std::string &source, const std::vector<std::string> &options = {}) {
     testutil::TempDir t;
     testutil::writefile(t.file("prog.asm"), source);
     auto first = testutil::run(ORVEK_BIN, {"prog.asm"}, t.path());
     if (first.status != 0) return "the original does not assemble:\n" + first.out;
-    Image want = loadimage(readfile(t.file("prog.s19")));
-    auto gen = testutil::run(TAMSIL_BIN, {"prog.s19", "-f"}, t.path());
+    LoadedMemory want = readSRecords(readfile(t.file("prog.s19")));
+    std::vector<std::string> args = {"prog.s19", "-f"};
+    args.insert(args.end(), options.begin(), options.end());
+    auto gen = testutil::run(TAMSIL_BIN, args, t.path());
     if (gen.status != 0) return "tamsil failed:\n" + gen.out + gen.err;
     fs::rename(t.file("prog.ASM"), t.file("again.asm"));
     auto second = testutil::run(ORVEK_BIN, {"again.asm"}, t.path());
     std::string generated = readfile(t.file("again.asm"));
     if (second.status != 0) return "the generated source has errors:\n" + second.out + "\n" + testutil::lf(generated);
-    Image got = loadimage(readfile(t.file("again.s19")));
+    LoadedMemory got = readSRecords(readfile(t.file("again.s19")));
     if (got.low != want.low || got.high != want.high) {
         std::ostringstream m;
         m << "range differs: " << want.low << "-" << want.high << " became " << got.low << "-" << got.high;
         return m.str();
     }
-    for (int a = want.low; a <= want.high; a++) {
-        int w = want.mem[a] < 0 ? 0 : want.mem[a], g = got.mem[a] < 0 ? 0 : got.mem[a];
+    bool exactly = std::find(options.begin(), options.end(), "-g") != options.end();
+    for (int a = exactly ? 0 : want.low; a <= (exactly ? 0xFFFF : want.high); a++) {
+        int w = want.at(a), g = got.at(a);
+        if (!exactly) {
+            w = w < 0 ? 0 : w;
+            g = g < 0 ? 0 : g;
+        }
         if (w != g) {
             char m[128];
-            snprintf(m, sizeof m, "byte at %04X: %02X became %02X\n", a, w, g);
+            snprintf(m, sizeof m, "byte at %04X: %02X became %02X (-1: not loaded)\n", a, w, g);
             return m + testutil::lf(generated);
         }
     }
     return "";
 }
 
+// Without options over the loaded range; with -g (and -v) exactly the
+// loaded addresses, whatever gaps the program has.
+const std::vector<std::vector<std::string>> optionSets = {{}, {"-g"}, {"-g", "-v"}};
+
 TEST(RoundTrip, Examples) {
     int n = 0;
     for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / "examples")) {
         if (e.path().extension() != ".asm") continue;
         n++;
-        EXPECT_EQ(roundtrip(readfile(e.path().string())), "") << e.path();
+        for (const auto &options : optionSets)
+            EXPECT_EQ(roundtrip(readfile(e.path().string()), options), "") << e.path() << " " << options.size();
     }
     EXPECT_GT(n, 0);
+}
+
+TEST(RoundTrip, RomDumpAsRawBinary) {
+    // The monitor burned into an 8 KiB EPROM at $E000: erased cells read $FF.
+    testutil::TempDir t;
+    testutil::writefile(t.file("monitor.asm"), readfile(std::string(SOURCE_DIR) + "/examples/monitor.asm"));
+    ASSERT_EQ(testutil::run(ORVEK_BIN, {"monitor.asm", "-o"}, t.path()).status, 0);
+    LoadedMemory program = readSRecords(readfile(t.file("monitor.s19")));
+    std::string rom;
+    for (int a = 0xE000; a <= 0xFFFF; a++) rom += static_cast<char>(program.at(a) < 0 ? 0xFF : program.at(a));
+    testutil::writefile(t.file("rom.bin"), rom);
+    auto gen = testutil::run(TAMSIL_BIN, {"rom.bin", "-b", "-v", "-f"}, t.path());
+    ASSERT_EQ(gen.status, 0) << gen.out;
+    auto again = testutil::run(ORVEK_BIN, {"rom.ASM", "-o"}, t.path());
+    ASSERT_EQ(again.status, 0) << again.out;
+    LoadedMemory got = readSRecords(readfile(t.file("rom.s19")));
+    for (int a = 0; a <= 0xFFFF; a++) {
+        int want = a >= 0xE000 ? static_cast<unsigned char>(rom[static_cast<std::size_t>(a - 0xE000)]) : -1;
+        ASSERT_EQ(got.at(a), want) << std::hex << a;
+    }
 }
 
 TEST(RoundTrip, EdgeImages) {
@@ -227,6 +241,7 @@ TEST(RoundTrip, GeneratedPrograms) {
     for (unsigned seed = 1; seed <= 60; seed++) {
         std::string src = Generator(seed).program();
         EXPECT_EQ(roundtrip(src), "") << "seed " << seed << "\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-g", "-v"}), "") << "seed " << seed << " with -g -v\n" << src;
     }
 }
 

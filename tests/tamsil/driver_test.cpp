@@ -39,8 +39,11 @@ TEST(Driver, UsageWithoutArguments) {
     RunResult r = runtamsil(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER +
-                         "usage: tamsil file[.S19] [-f] [@resfile] [-sXXXX]...\n\n"
+                         "usage: tamsil file[.S19] [-f] [-g] [-v] [-b[XXXX]] [@resfile] [-sXXXX]...\n\n"
                          "\t-f : generate source to file.asm\n"
+                         "\t-g : keep the gaps: the source loads only the loaded addresses\n"
+                         "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
+                         "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
                          "\t-sXXXX : start address of code segment\n"
                          "\t@resfile : response file containing start address\n");
 }
@@ -84,6 +87,12 @@ TEST(Driver, OptionLetters) {
     r = runtamsil(dir, {"prog", "-fast"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
+
+    // -g and -v are options, also as longer words in capitals; the program
+    // has neither gaps nor vectors.
+    r = runtamsil(dir, {"prog", "-Gaps", "-Vectors"});
+    EXPECT_EQ(r.out, BODY + END);
+    EXPECT_EQ(r.err, BANNER);
 
     // Lower-case digits and fewer than four of them.
     r = runtamsil(dir, {"prog", "-se0", "-s5"});
@@ -130,6 +139,52 @@ TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
         EXPECT_EQ(r.out, BANNER + "Invalid start address '" + c.token + "'\n");
         EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM"))) << c.token;
     }
+}
+
+TEST(Driver, BinaryInput) {
+    TempDir dir;
+    testutil::writefile(dir.file("rom.bin"), std::string(PROGRAM.begin(), PROGRAM.end()));
+    // -bXXXX loads at XXXX; the name is taken as given, the output named as
+    // for S-records.
+    RunResult r = runtamsil(dir, {"rom.bin", "-B1000", "-f"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[rom.bin]\nOutput file:[rom.ASM]\n");
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("rom.ASM"))), BODY + END);
+    // -b alone ends the file at $FFFF; the last -b counts.
+    r = runtamsil(dir, {"rom.bin", "-b1000", "-b"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\tORG\t$FFFC\n"), std::string::npos);
+    EXPECT_EQ(runtamsil(dir, {"rom.bin", "-bFFFC"}).out, r.out);
+}
+
+TEST(Driver, BinaryFailuresEndBeforeAnyFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t size;  // of rom.bin
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"rom.bin", "-f", "-b"}, 0, "binary file 'rom.bin' is empty"},
+        {{"rom.bin", "-f", "-b"}, 0x10001, "binary file 'rom.bin' does not fit below $10000"},
+        {{"rom.bin", "-f", "-bFFFD"}, 4, "binary file 'rom.bin' does not fit below $10000"},
+        {{"other.bin", "-f", "-b"}, 4, "binary file cannot open 'other.bin'"},
+        {{".", "-f", "-b"}, 4, "binary file cannot open '.'"},
+        {{"rom.bin", "-f", "-bXYZ"}, 4, "Invalid load address '-bXYZ'"},
+        {{"rom.bin", "-f", "-b12345"}, 4, "Invalid load address '-b12345'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        testutil::writefile(dir.file("rom.bin"), std::string(c.size, '\x01'));
+        RunResult r = runtamsil(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + c.message + "\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+    // The largest binary fits exactly.
+    TempDir dir;
+    testutil::writefile(dir.file("rom.bin"), std::string(0x10000, '\x01'));
+    EXPECT_EQ(runtamsil(dir, {"rom.bin", "-b"}).status, 0);
 }
 
 TEST(Driver, OutputFileNames) {

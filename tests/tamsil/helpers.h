@@ -9,6 +9,7 @@
 
 #include "address_flags.h"
 #include "decoder.h"
+#include "generation_options.h"
 #include "image.h"
 #include "source_emitter.h"
 #include "tracer.h"
@@ -46,19 +47,22 @@ inline tamsil::AddressFlags startFlags(const std::vector<std::uint16_t> &starts)
     return flags;
 }
 
-inline tamsil::TraceResult traceOf(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {}) {
+inline tamsil::TraceResult traceOf(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {},
+                                   tamsil::GenerationOptions options = {}) {
     tamsil::Decoder decoder(image);
-    return tamsil::Tracer(image, decoder).trace(startFlags(starts));
+    return tamsil::Tracer(image, decoder, options).trace(startFlags(starts));
 }
 
-inline std::string emitted(const tamsil::Image &image, const tamsil::TraceResult &trace) {
+inline std::string emitted(const tamsil::Image &image, const tamsil::TraceResult &trace,
+                           tamsil::GenerationOptions options = {}) {
     tamsil::Decoder decoder(image);
-    return tamsil::SourceEmitter(image, decoder, trace, "\n").emit();
+    return tamsil::SourceEmitter(image, decoder, trace, "\n", options).emit();
 }
 
 // Trace and emission as the driver runs them; the source with LF ends.
-inline std::string generate(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {}) {
-    return emitted(image, traceOf(image, starts));
+inline std::string generate(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {},
+                            tamsil::GenerationOptions options = {}) {
+    return emitted(image, traceOf(image, starts, options), options);
 }
 
 // One S1 record with a correct checksum.

@@ -1,8 +1,12 @@
 // The S-record loader: what reaches the image, the loaded range, the file
-// name rules and the records it refuses.
+// name rules and the records it refuses; and where the binary loader puts a
+// raw file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+
+#include "binary_loader.h"
 #include "helpers.h"
 #include "srecord_loader.h"
 #include "testutil.h"
@@ -111,4 +115,48 @@ TEST(Loader, FileNames) {
     EXPECT_EQ(load("", "prog.S19", "prog.hex").result, LoadResult::CannotOpen);
     // A folder of the name is not opened.
     EXPECT_EQ(load("", "sub.S19/x.S19", "sub").result, LoadResult::CannotOpen);
+}
+
+TEST(Loader, RecordsLoadedAddressesOnly) {
+    // A gap inside the range, a record without data and wrapped bytes.
+    Load l = load(s1(0x1000, {1, 2}) + "\n" + s1(0x1004, {3}) + "\n" + s1(0x0800, {}) + "\n" + s1(0xFFFF, {4, 5}) + "\n");
+    ASSERT_EQ(l.result, LoadResult::Loaded);
+    std::vector<unsigned> loaded;
+    for (unsigned a = 0; a < 0x10000; a++)
+        if (l.image.isLoaded(a)) loaded.push_back(a);
+    EXPECT_EQ(loaded, (std::vector<unsigned>{0x0000, 0x1000, 0x1001, 0x1004, 0xFFFF}));
+    EXPECT_FALSE(l.image.isLoaded(0x10000));
+}
+
+TEST(Loader, BinaryPlacement) {
+    struct Case {
+        std::size_t size;
+        std::optional<std::uint16_t> origin;
+        Range range;
+    };
+    const Case cases[] = {
+        {4, 0x1000, {0x1000, 0x1003}}, {4, std::nullopt, {0xFFFC, 0xFFFF}}, {4, 0xFFFC, {0xFFFC, 0xFFFF}},
+        {0x10000, std::nullopt, {0x0000, 0xFFFF}}, {0x10000, 0x0000, {0x0000, 0xFFFF}}, {1, 0xFFFF, {0xFFFF, 0xFFFF}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        testutil::TempDir dir;
+        std::string bytes(c.size, '\x00');
+        for (std::size_t i = 0; i < c.size; i++) bytes[i] = static_cast<char>(i * 7 + 1);
+        testutil::writefile(dir.file("rom.bin"), bytes);
+        Image image;
+        ASSERT_EQ(BinaryLoader(image).load(dir.file("rom.bin"), c.origin), BinaryLoadResult::Loaded);
+        EXPECT_EQ(image.lowest(), c.range.low);
+        EXPECT_EQ(image.highest(), c.range.high);
+        EXPECT_EQ(image.byteAt(c.range.low), 1);
+        EXPECT_EQ(image.byteAt(c.range.high), static_cast<std::uint8_t>((c.size - 1) * 7 + 1));
+        EXPECT_TRUE(image.isLoaded(c.range.high));
+        EXPECT_TRUE(c.range.low == 0 || !image.isLoaded(c.range.low - 1u));
+    }
+    // Nothing is stored from a file that does not fit.
+    testutil::TempDir dir;
+    testutil::writefile(dir.file("rom.bin"), "\x01\x02\x03");
+    Image image;
+    EXPECT_EQ(BinaryLoader(image).load(dir.file("rom.bin"), 0xFFFE), BinaryLoadResult::DoesNotFit);
+    EXPECT_FALSE(image.isLoaded(0xFFFE));
 }

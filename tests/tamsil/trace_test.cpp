@@ -40,7 +40,7 @@ TraceResult traceReference(const Image &image, const std::vector<std::uint16_t> 
             if (insn.runsPastEnd) return r;
             for (int i = 0; i < insn.referenceCount; i++) {
                 const OperandReference &ref = insn.references[i];
-                if (ref.direct && ref.address >= image.lowest() && ref.address > static_cast<std::uint16_t>(pc))
+                if (ref.direct && ref.address >= image.lowest() && ref.address >= static_cast<std::uint16_t>(pc))
                     r.earlyZeroPage[ref.address] = true;
                 if (ref.kind != ReferenceKind::None) r.flags.mark(ref.address, flagFor(ref.kind));
             }
@@ -91,6 +91,23 @@ TEST(Trace, VectorsSeedWhenTheImageReachesTheTop) {
     EXPECT_EQ(flags.bits(0xE000), LC);
     EXPECT_EQ(flags.bits(0xE010), LC);
     EXPECT_EQ(flags.bits(0xE020), 0);
+}
+
+TEST(Trace, AllVectorsWithOption) {
+    Bytes top(0x2000, 0x39);  // RTS from $E000 to $FFFF
+    auto vec = [&](unsigned addr, unsigned target) {
+        top[addr - 0xE000] = static_cast<std::uint8_t>(target >> 8);
+        top[addr - 0xE000 + 1] = static_cast<std::uint8_t>(target);
+    };
+    vec(0xFFD6, 0xE020);  // SCI
+    vec(0xFFF0, 0xFFFF);  // real-time interrupt, erased
+    vec(0xFFFE, 0xE000);  // reset
+    Image image = imageOf({{0xE000, top}});
+    TraceResult all = traceOf(image, {}, GenerationOptions{false, true});
+    EXPECT_EQ(codeat(all.flags), (std::vector<unsigned>{0xE000, 0xE020}));
+    // A vector into the table itself is no entry point.
+    EXPECT_TRUE(all.flags.none(0xFFFF));
+    EXPECT_EQ(codeat(traceOf(image).flags), (std::vector<unsigned>{0xE000}));
 }
 
 TEST(Trace, LowestAddressSeedsOtherwise) {
@@ -162,10 +179,12 @@ TEST(Trace, PrefixRunningPastTheEndStillStartsAnInstruction) {
 
 TEST(Trace, EarlyZeroPageLabels) {
     // At $0002 LDAA $05, at $0004 LDAA $01, at $0006 LDAA $00, at $0008
-    // LDAA $08: only a label above its use is early, none below the range.
+    // LDAA $08: only a label above its use or on its own line is early,
+    // none below the range.
     TraceResult r = traceOf(imageOf({{0x0001, {0x01, 0x96, 0x05, 0x96, 0x01, 0x96, 0x00, 0x96, 0x08, 0x39}}}));
     EXPECT_TRUE(r.earlyZeroPage[0x05]);
-    EXPECT_EQ(r.earlyZeroPage.count(), 1u);
+    EXPECT_TRUE(r.earlyZeroPage[0x08]);
+    EXPECT_EQ(r.earlyZeroPage.count(), 2u);
     // The extended form of the same address is no forward reference.
     EXPECT_EQ(traceOf(imageOf({{0x0001, {0xB6, 0x00, 0x05, 0x39}}})).earlyZeroPage.count(), 0u);
 }
