@@ -25,10 +25,65 @@ int hexDigit(char d) {
 // A name counts by its first 16 characters; the rest is read and dropped.
 constexpr int SIGNIFICANT_NAME = 16;
 
+// What an expression needs besides its text, and what it learns on the way.
+struct Scan {
+    LinePosition where;
+    const SymbolTable &symbols;
+    Diagnostics &diagnostics;
+    std::uint32_t latestLine = 0;
+    bool resolved = true;
+};
+
+// The expression loop, once for each language: the classic one has no
+// recursion, so its terms are compiled into it.
+template <bool Extended>
+std::uint16_t expressionValue(OperandCursor &at, Scan &scan);
+
+// The terms only the extended language has, each where the classic one
+// would stop with an error: a number in 0x or h notation (first is its
+// first digit, already taken), or a parenthesised expression, or a low or
+// high byte.
+bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
+    OperandCursor probe = c;
+    if (first == '0' && (probe.peek() == 'x' || probe.peek() == 'X') && hexDigit(probe.peekNext()) >= 0) {
+        probe.skip();
+        for (int x; (x = hexDigit(probe.peek())) >= 0; probe.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
+        c = probe;
+        return true;
+    }
+    v = static_cast<std::uint16_t>(first - '0');
+    for (int x; (x = hexDigit(probe.peek())) >= 0; probe.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
+    if (probe.peek() != 'h' && probe.peek() != 'H') return false;
+    probe.skip();
+    c = probe;
+    return true;
+}
+
+template <bool Extended>
+std::uint16_t term(OperandCursor &at, Scan &scan);
+
+bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
+    switch (first) {
+    case '(':
+        v = expressionValue<true>(c, scan);
+        if (c.peek() == ')')
+            c.skip();
+        else
+            scan.diagnostics.report(LineMessage::IllegalCharInOperand);
+        return true;
+    case '<': v = static_cast<std::uint16_t>(term<true>(c, scan) & 0xFF); return true;
+    case '>': v = static_cast<std::uint16_t>(term<true>(c, scan) >> 8); return true;
+    default: return false;
+    }
+}
+
 // One term: a number, a character constant, '*' or a name. It lives here
 // and not in the class so that it is compiled into the expression loop.
-std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &symbols, Diagnostics &diagnostics,
-                   std::uint32_t &latestLine, bool &resolved) {
+template <bool Extended>
+std::uint16_t term(OperandCursor &at, Scan &scan) {
+    const LinePosition where = scan.where;
+    const SymbolTable &symbols = scan.symbols;
+    Diagnostics &diagnostics = scan.diagnostics;
     // The term is scanned with a local copy of the cursor, handed back at the end.
     OperandCursor c = at;
     char first = upper(c.peek());
@@ -39,6 +94,10 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     c.skip();
     std::uint16_t v = 0;
     if (first >= '0' && first <= '9') {
+        if (Extended && extendedNumber(c, first, v)) {
+            at = c;
+            return v;
+        }
         v = static_cast<std::uint16_t>(first - '0');
         while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
         at = c;
@@ -56,6 +115,8 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     case '\'':
         // The character after the quote, exactly as written; no closing quote.
         v = static_cast<unsigned char>(c.take());
+        // The extended language also takes a closing quote: 'A'.
+        if (Extended && c.peek() == '\'') c.skip();
         at = c;
         return v;
     case '*':
@@ -66,6 +127,10 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     }
     at = c;
     if (!((first >= 'A' && first <= 'Z') || first == '.' || first == '_')) {
+        if (Extended && extendedTerm(c, first, scan, v)) {
+            at = c;
+            return v;
+        }
         diagnostics.report(LineMessage::SyntaxErrorInTerm);
         return 0;
     }
@@ -80,31 +145,29 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
         diagnostics.report(LineMessage::UndefinedLabel);
-        resolved = false;
-        latestLine = FORWARD_LINE;
+        scan.resolved = false;
+        scan.latestLine = FORWARD_LINE;
         return 0;
     }
-    if (s->line > latestLine) latestLine = s->line;
+    if (s->line > scan.latestLine) scan.latestLine = s->line;
     return s->value;
 }
 
-}  // namespace
-
-Value Evaluator::expression(OperandCursor &at, LinePosition where) {
-    std::uint32_t latestLine = 0;
-    bool resolved = true;
+// Terms joined by operators, applied left to right.
+template <bool Extended>
+std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     std::uint16_t total = 0;
     char pending = '+';
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
-        std::uint16_t v = term(at, where, symbols_, diagnostics_, latestLine, resolved);
+        std::uint16_t v = term<Extended>(at, scan);
         switch (pending) {
         case '+': total = static_cast<std::uint16_t>(total + v); break;
         case '-': total = static_cast<std::uint16_t>(total - v); break;
         case '*': total = static_cast<std::uint16_t>(static_cast<unsigned>(total) * v); break;
         case '/':
             if (v == 0) {
-                diagnostics_.report(LineMessage::DivisionByZero);
+                scan.diagnostics.report(LineMessage::DivisionByZero);
                 total = 0;
             } else {
                 total = static_cast<std::uint16_t>(total / v);
@@ -113,9 +176,18 @@ Value Evaluator::expression(OperandCursor &at, LinePosition where) {
         case '&': total = static_cast<std::uint16_t>(total & v); break;
         case '|': total = static_cast<std::uint16_t>(total | v); break;
         }
-        if (!isOperator(at.peek())) return {total, latestLine > where.line, resolved};
+        if (!isOperator(at.peek())) return total;
         pending = at.take();
     }
+}
+
+}  // namespace
+
+Value Evaluator::expression(OperandCursor &at, LinePosition where) {
+    Scan scan{where, symbols_, diagnostics_};
+    const std::uint16_t total = language_ == SourceLanguage::Extended ? expressionValue<true>(at, scan)
+                                                                      : expressionValue<false>(at, scan);
+    return {total, scan.latestLine > where.line, scan.resolved};
 }
 
 Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
@@ -124,6 +196,10 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         result.mode = AddressingMode::Immediate;
         at.skip();
     }
+    char forced = 0;
+    if (language_ == SourceLanguage::Extended && result.mode == AddressingMode::None &&
+        (at.peek() == '<' || at.peek() == '>'))
+        forced = at.take();
     if (at.peek() != ',') {
         Value v = expression(at, where);
         result.value = v.value;
@@ -152,7 +228,15 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         diagnostics_.report(LineMessage::IllegalCharInOperand);
     }
     if (result.mode == AddressingMode::Immediate) return result;
-    result.mode = result.value >= 0x100 || result.forward ? AddressingMode::Extended : AddressingMode::Direct;
+    if (forced == '>') {
+        result.mode = AddressingMode::Extended;
+    } else if (forced == '<') {
+        if (result.value >= 0x100) diagnostics_.report(LineMessage::ValueOutOfRange);
+        result.mode = AddressingMode::Direct;
+        result.forcedDirect = true;
+    } else {
+        result.mode = result.value >= 0x100 || result.forward ? AddressingMode::Extended : AddressingMode::Direct;
+    }
     return result;
 }
 
