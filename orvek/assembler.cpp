@@ -117,9 +117,9 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         settle(label);
         if (line.mnemonic.empty()) {
             if (reporting_) {
-                // The extended language: a label or nothing, then a ';' comment.
+                // The extended language: a label or nothing, then a ';' or '*' comment.
                 const bool comment = options_.language == SourceLanguage::Extended && !line.rest.empty() &&
-                                     line.rest.front() == ';';
+                                     (line.rest.front() == ';' || line.rest.front() == '*');
                 if (comment && line.label.empty())
                     listing_.commentLine(source.fileLine, source.text);
                 else if (comment)

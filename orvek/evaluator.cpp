@@ -181,6 +181,21 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     }
 }
 
+// The mark of a forced form at the start of an address: '<' direct, '>'
+// extended, and the ASxxxx '*' for direct when a term follows it (a '*'
+// followed by an operator or another '*' is the location counter).
+char forcedForm(OperandCursor &at) {
+    const char c = at.peek();
+    if (c == '<' || c == '>') return at.take();
+    if (c != '*') return 0;
+    const char next = at.peekNext();
+    if (nameCharacter(next) || next == '%' || next == '(' || next == '\'') {
+        at.skip();
+        return '<';
+    }
+    return 0;
+}
+
 }  // namespace
 
 Value Evaluator::expression(OperandCursor &at, LinePosition where) {
@@ -197,9 +212,7 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         at.skip();
     }
     char forced = 0;
-    if (language_ == SourceLanguage::Extended && result.mode == AddressingMode::None &&
-        (at.peek() == '<' || at.peek() == '>'))
-        forced = at.take();
+    if (language_ == SourceLanguage::Extended && result.mode == AddressingMode::None) forced = forcedForm(at);
     if (at.peek() != ',') {
         Value v = expression(at, where);
         result.value = v.value;

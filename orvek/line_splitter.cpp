@@ -142,6 +142,12 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 template <bool extended>
 void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     std::size_t start = pos;
+    // In the extended language a '*' where the mnemonic would begin starts a
+    // comment, as in column 1.
+    if (extended && text[pos] == '*') {
+        p.instruction = &instruction_table::unknown();
+        return;
+    }
     while (!blank(text[pos]) && !lineEnd(text[pos]) && !(extended && text[pos] == ';')) add<extended>(p.mnemonic, text[pos++]);
     MnemonicMatch m = instruction_table::match(text.part(start, pos - start));
     p.instruction = m.row;
@@ -250,6 +256,11 @@ void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
         }
     }
     splitLabel<true>(text, pos, p);
+    // An ASxxxx global label ends in two colons.
+    if (!p.label.empty() && text[pos] == ':') {
+        pos++;
+        while (blank(text[pos])) pos++;
+    }
 }
 
 }  // namespace
@@ -262,9 +273,14 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     splitExtendedLabel(text, pos, p);
     const std::size_t start = pos;
     splitMnemonic<true>(text, pos, p);
-    // An indented word ending in a colon is a label ('  loop: nop').
-    if (p.label.empty() && start > 0 && p.mnemonic.size() > 1 && p.mnemonic.view().back() == ':') {
-        p.label = text.part(start, std::min(p.mnemonic.size() - 1, MAX_LABEL));
+    // An indented word ending in a colon is a label ('  loop: nop', 'x::'),
+    // and so is one followed by '=' ('  PORTA = 0x1000').
+    std::size_t labelSize = p.mnemonic.size();
+    while (labelSize > 0 && p.mnemonic.at(labelSize - 1) == ':') labelSize--;
+    const bool colon = labelSize < p.mnemonic.size();
+    const bool assigned = p.kind() == InstructionKind::Unknown && text[pos] == '=';
+    if (p.label.empty() && start > 0 && labelSize > 0 && (colon || assigned)) {
+        p.label = text.part(start, std::min(labelSize, MAX_LABEL));
         p.invalidLabel = !labelStart(p.label[0]);
         p.mnemonic = FieldText<136>();
         splitMnemonic<true>(text, pos, p);

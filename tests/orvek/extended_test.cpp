@@ -32,7 +32,7 @@ void expectForms(const Form *begin, const Form *end) {
 
 TEST(Extended, CommentsAndCharacterConstants) {
     const Form cases[] = {
-        {"; a comment line", {}}, {"   ; indented", {}}, {"HERE ; after a label alone", {}},
+        {"; a comment line", {}}, {"   ; indented", {}}, {"   * indented", {}}, {"HERE * after a label", {}}, {"HERE ; after a label alone", {}},
         {" RTS ;after a mnemonic alone", {0x39}}, {" NOP;joined", {0x01}}, {" LDAA #1;joined", {0x86, 0x01}},
         {" FCB 1,2 ; list", {1, 2}}, {" CLRA;", {0x4F}}, {" PSH A;x", {0x36}},
         {" LDAA #'A'", {0x86, 0x41}}, {" LDAA #'A' ;c", {0x86, 0x41}}, {"Q EQU '>'\n FCB Q", {0x3E}},
@@ -65,7 +65,11 @@ TEST(Extended, ForcedFormsAndLeniencies) {
         {" JSR #NEAR", {0x9D, 0x10}}, {" JSR #FAR", {0xBD, 0x12, 0x34}}, {" FCB 1,  2,\t3", {1, 2, 3}},
         {" ZMB 3", {0, 0, 0}}, {" BSZ 1", {0}}, {" FILL $FF,3", {0xFF, 0xFF, 0xFF}}, {" FILL 1, 2", {1, 1}},
         {".dot NOP\n JMP .dot", {0x01, 0x7E, 0x00, 0x00}}, {"  loop: NOP\n BRA loop", {0x01, 0x20, 0xFD}},
-        {"V = 7\n FCB V", {7}},
+        {"V = 7\n FCB V", {7}}, {"  W = 8\n FCB W", {8}}, {"G == 9\n FCB G", {9}},
+        {"glob:: NOP\n BRA glob", {0x01, 0x20, 0xFD}}, {"  in:: NOP", {0x01}},
+        {" LDAA *NEAR", {0x96, 0x10}}, {" LDAA *ZP", {0x96, 0x40}}, {" BSET *NEAR,#1", {0x14, 0x10, 0x01}},
+        {" BRCLR *ZP,#1,*", {0x13, 0x40, 0x01, 0xFC}}, {" JMP *", {0x7E, 0x00, 0x00}}, {" LDX **2", {0xDE, 0x00}},
+        {" PAGE\n TTL title words\n SPC 2\n NOP", {0x01}},
     };
     expectForms(std::begin(cases), std::end(cases));
 }
