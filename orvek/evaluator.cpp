@@ -1,6 +1,7 @@
 // Expressions, terms and the addressing mode of an instruction operand.
 #include "evaluator.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvek {
@@ -23,7 +24,9 @@ int hexDigit(char d) {
 }
 
 // A name counts by its first 16 characters; the rest is read and dropped.
+// Labels keep 32, which the extended language also uses.
 constexpr int SIGNIFICANT_NAME = 16;
+constexpr int KEPT_NAME = 32;
 
 // What an expression needs besides its text, and what it learns on the way.
 struct Scan {
@@ -134,15 +137,21 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         diagnostics.report(LineMessage::SyntaxErrorInTerm);
         return 0;
     }
-    char name[SIGNIFICANT_NAME];
+    // The extended language: a '.' alone is the location counter (ASxxxx).
+    if (Extended && first == '.' && !nameCharacter(c.peek())) return where.location;
+    constexpr int kept = Extended ? KEPT_NAME : SIGNIFICANT_NAME;
+    char name[kept];
     int n = 0;
     name[n++] = first;
     while (nameCharacter(c.peek())) {
         char d = c.take();
-        if (n < SIGNIFICANT_NAME) name[n++] = upper(d);
+        if (n < kept) name[n++] = upper(d);
     }
     at = c;
-    const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
+    const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))));
+    // The extended language also finds a longer label by all the characters
+    // it keeps, when its first 16 name no record.
+    if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
         diagnostics.report(LineMessage::UndefinedLabel);
         scan.resolved = false;

@@ -69,7 +69,9 @@ TEST(Extended, ForcedFormsAndLeniencies) {
         {"glob:: NOP\n BRA glob", {0x01, 0x20, 0xFD}}, {"  in:: NOP", {0x01}},
         {" LDAA *NEAR", {0x96, 0x10}}, {" LDAA *ZP", {0x96, 0x40}}, {" BSET *NEAR,#1", {0x14, 0x10, 0x01}},
         {" BRCLR *ZP,#1,*", {0x13, 0x40, 0x01, 0xFC}}, {" JMP *", {0x7E, 0x00, 0x00}}, {" LDX **2", {0xDE, 0x00}},
-        {" PAGE\n TTL title words\n SPC 2\n NOP", {0x01}},
+        {" PAGE\n TTL title words\n SPC 2\n NOP", {0x01}}, {" BRA .", {0x20, 0xFE}},
+        {" BRCLR 0,X,#$80,.", {0x1F, 0x00, 0x80, 0xFC}}, {" FDB .+2", {0x00, 0x02}},
+        {"serial_receive_buffer EQU $42\n LDAA serial_receive_buffer", {0x96, 0x42}},
     };
     expectForms(std::begin(cases), std::end(cases));
 }
@@ -147,6 +149,7 @@ TEST(Extended, ClassicMeaningWins) {
         " NOP 'a' b",
         "LOOP: NOP",
         " END ; x",
+        "ABCDEFGHIJKLMNOP EQU 1\nABCDEFGHIJKLMNOPQ EQU 2\n FCB ABCDEFGHIJKLMNOPQ",   // 16 characters count
     };
     for (const char *line : lines) {
         std::string text = std::string(PRELUDE) + line + "\n";
