@@ -43,7 +43,7 @@ template <bool Extended>
 std::uint16_t expressionValue(OperandCursor &at, Scan &scan);
 
 // The terms only the extended language has, each where the classic one
-// would stop with an error: a number in 0x or h notation (first is its
+// would stop with an error: a number in 0x, h or 0b notation (first is its
 // first digit, already taken), or a parenthesised expression, or a low or
 // high byte.
 bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
@@ -56,10 +56,24 @@ bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
     }
     v = static_cast<std::uint16_t>(first - '0');
     for (int x; (x = hexDigit(probe.peek())) >= 0; probe.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
-    if (probe.peek() != 'h' && probe.peek() != 'H') return false;
-    probe.skip();
-    c = probe;
-    return true;
+    if (probe.peek() == 'h' || probe.peek() == 'H') {
+        probe.skip();
+        c = probe;
+        return true;
+    }
+    // 0b1010: binary, as ASxxxx writes it (0B1h above is hexadecimal).
+    probe = c;
+    if (first == '0' && (probe.peek() == 'b' || probe.peek() == 'B') &&
+        (probe.peekNext() == '0' || probe.peekNext() == '1')) {
+        probe.skip();
+        v = 0;
+        while (probe.peek() == '0' || probe.peek() == '1') v = static_cast<std::uint16_t>(v * 2 + (probe.take() - '0'));
+        if (hexDigit(probe.peek()) < 0) {
+            c = probe;
+            return true;
+        }
+    }
+    return false;
 }
 
 template <bool Extended>

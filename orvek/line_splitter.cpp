@@ -244,6 +244,17 @@ void splitBitFields(const LineText &text, std::size_t &pos, int fields, ParsedLi
     }
 }
 
+// Whether the word at pos assigns a value (EQU, SET, '=', '.equ' ...): the
+// word before it is then a label, even when indented ('  PORTA = 0x1000').
+bool assignmentFollows(const LineText &text, std::size_t pos) {
+    std::size_t end = pos;
+    while (!blank(text[end]) && !lineEnd(text[end]) && text[end] != ';') end++;
+    const std::string_view word = text.part(pos, end - pos);
+    const InstructionRow *row = instruction_table::match(word).row;
+    if (row->kind == InstructionKind::Unknown) row = &instruction_table::matchExtended(word);
+    return row->kind == InstructionKind::Directive && (row->directive == Directive::Equ || row->directive == Directive::Set);
+}
+
 // The label of the extended language: it may begin with '.'; a dot
 // directive in column 1 is the mnemonic and no label.
 void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
@@ -274,11 +285,11 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     const std::size_t start = pos;
     splitMnemonic<true>(text, pos, p);
     // An indented word ending in a colon is a label ('  loop: nop', 'x::'),
-    // and so is one followed by '=' ('  PORTA = 0x1000').
+    // and so is an unknown one followed by an assignment ('  PORTA = 0x1000').
     std::size_t labelSize = p.mnemonic.size();
     while (labelSize > 0 && p.mnemonic.at(labelSize - 1) == ':') labelSize--;
     const bool colon = labelSize < p.mnemonic.size();
-    const bool assigned = p.kind() == InstructionKind::Unknown && text[pos] == '=';
+    const bool assigned = p.kind() == InstructionKind::Unknown && !p.mnemonic.empty() && assignmentFollows(text, pos);
     if (p.label.empty() && start > 0 && labelSize > 0 && (colon || assigned)) {
         p.label = text.part(start, std::min(labelSize, MAX_LABEL));
         p.invalidLabel = !labelStart(p.label[0]);

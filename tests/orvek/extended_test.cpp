@@ -65,7 +65,7 @@ TEST(Extended, ForcedFormsAndLeniencies) {
         {" JSR #NEAR", {0x9D, 0x10}}, {" JSR #FAR", {0xBD, 0x12, 0x34}}, {" FCB 1,  2,\t3", {1, 2, 3}},
         {" ZMB 3", {0, 0, 0}}, {" BSZ 1", {0}}, {" FILL $FF,3", {0xFF, 0xFF, 0xFF}}, {" FILL 1, 2", {1, 1}},
         {".dot NOP\n JMP .dot", {0x01, 0x7E, 0x00, 0x00}}, {"  loop: NOP\n BRA loop", {0x01, 0x20, 0xFD}},
-        {"V = 7\n FCB V", {7}}, {"  W = 8\n FCB W", {8}}, {"G == 9\n FCB G", {9}},
+        {"V = 7\n FCB V", {7}}, {"  W = 8\n FCB W", {8}}, {"  U .equ 3\n   T EQU 4\n FCB U,T", {3, 4}}, {"G == 9\n FCB G", {9}},
         {"glob:: NOP\n BRA glob", {0x01, 0x20, 0xFD}}, {"  in:: NOP", {0x01}},
         {" LDAA *NEAR", {0x96, 0x10}}, {" LDAA *ZP", {0x96, 0x40}}, {" BSET *NEAR,#1", {0x14, 0x10, 0x01}},
         {" BRCLR *ZP,#1,*", {0x13, 0x40, 0x01, 0xFC}}, {" JMP *", {0x7E, 0x00, 0x00}}, {" LDX **2", {0xDE, 0x00}},
@@ -78,7 +78,8 @@ TEST(Extended, ForcedFormsAndLeniencies) {
 
 TEST(Extended, NumbersAndParentheses) {
     const Form cases[] = {
-        {" FCB 0x1F,0X20", {0x1F, 0x20}}, {" FCB 0FFh,10H,12", {0xFF, 0x10, 12}}, {" FDB 0xE000", {0xE0, 0x00}},
+        {" FCB 0x1F,0X20", {0x1F, 0x20}}, {" FCB 0FFh,10H,12", {0xFF, 0x10, 12}},
+        {" FCB 0b1010,0B1h,0b1", {0x0A, 0xB1, 0x01}}, {" FDB 0xE000", {0xE0, 0x00}},
         {" FCB (2+3)*4", {20}}, {" FCB 2+(3*4)", {14}}, {" FCB 2+3*4", {20}}, {" FCB ((1+1)*(2+1))", {6}},
         {" LDAA (NEAR)", {0x96, 0x10}}, {" LDAA (NEAR+1),X", {0xA6, 0x11}}, {" LDAA #( 1 + 2 )", {0x86, 0x03}},
         {" FCB -(1)", {0xFF}},
