@@ -212,7 +212,9 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
         } else if (wordForm) {
             e.appendWord(o.value);
         } else {
-            if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+            // The extended language also takes a negative byte: #-1 is FF.
+            const bool negativeByte = extended() && o.value >= 0xFF80;
+            if (o.value > 0xFF && !negativeByte) diagnostics_.report(LineMessage::ValueOutOfRange);
             e.append(static_cast<std::uint8_t>(o.value));
         }
         break;

@@ -2,6 +2,7 @@
 #include "source_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -15,6 +16,8 @@ namespace {
 // The longest line the classic assembler reads at once, its line feed included.
 constexpr std::size_t MAX_LINE = 127;
 
+constexpr char DOS_END_OF_FILE = '\x1A';
+
 void dropCarriageReturns(std::string &text) {
     std::size_t w = text.find('\r');
     if (w == std::string::npos) return;
@@ -23,6 +26,23 @@ void dropCarriageReturns(std::string &text) {
         text[w++] = text[r];
     }
     text.resize(w);
+}
+
+// The names a file is looked for by: as written, then as sources from DOS
+// hosts mean them: '\' for '/', and the file name in lower or upper case.
+std::vector<std::string> spellings(const std::string &path) {
+    std::vector<std::string> names{path};
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    if (slashed != path) names.push_back(slashed);
+    const std::size_t file = slashed.find_last_of('/') + 1;   // 0 when there is no folder
+    for (int (*fold)(int) : {::tolower, ::toupper}) {
+        std::string folded = slashed;
+        for (std::size_t i = file; i < folded.size(); i++)
+            folded[i] = static_cast<char>(fold(static_cast<unsigned char>(folded[i])));
+        if (std::find(names.begin(), names.end(), folded) == names.end()) names.push_back(folded);
+    }
+    return names;
 }
 
 std::string identityOf(const std::string &path) {
@@ -64,6 +84,11 @@ bool SourceReader::nextWhole(SourceLine &line) {
     }
     File &f = files_.back();
     const std::string &text = *f.text;
+    // A DOS end-of-file mark (^Z) at the start of a line ends the file.
+    if (text[f.position] == DOS_END_OF_FILE) {
+        f.position = text.size();
+        return nextWhole(line);
+    }
     std::size_t end = text.find('\n', f.position);
     end = end == std::string::npos ? text.size() : end + 1;
     wholeLine_.assign(text, f.position, end - f.position);
@@ -86,16 +111,23 @@ IncludeResult SourceReader::include(std::string_view name, std::string &path) {
         if (f.identity == identity) return IncludeResult::Cycle;
     auto known = readable_.find(identity);
     if (known == readable_.end()) {
-        std::string text;
-        bool ok = loader_ && loader_(path, text);
+        Loaded file;
+        bool ok = false;
+        for (const std::string &tried : spellings(path)) {
+            if (loader_ && (ok = loader_(tried, file.text))) {
+                file.name = tried;
+                break;
+            }
+        }
         if (ok) {
-            dropCarriageReturns(text);
-            loaded_[identity] = std::move(text);
+            dropCarriageReturns(file.text);
+            loaded_[identity] = std::move(file);
         }
         known = readable_.emplace(identity, ok).first;
     }
     if (!known->second) return IncludeResult::Unreadable;
-    files_.push_back({path, identity, &loaded_[identity]});
+    const Loaded &file = loaded_[identity];
+    files_.push_back({file.name, identity, &file.text});
     return IncludeResult::Opened;
 }
 

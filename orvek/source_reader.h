@@ -3,7 +3,8 @@
 // lines one at a time with their numbers, each as the assembler sees it:
 // classically at most 127 characters with the line feed, in the extended
 // language the whole line; always cut at a NUL byte. Included files are read
-// in place of their INCLUDE line and numbered on their own. It never
+// in place of their INCLUDE line and numbered on their own; a ^Z at the
+// start of an extended line ends its file, as on DOS. It never
 // reports: an include that fails is a result for the caller to report.
 // Rewinding starts the numbering again for the next pass.
 #pragma once
@@ -52,7 +53,10 @@ public:
 
     // Reads the named file next, before the rest of the current one. The
     // name is taken relative to the folder of the current file; `path` gets
-    // the name as opened. Files nest to MAX_INCLUDE_DEPTH; a file that is
+    // the name so built. A name that cannot be read as written is also
+    // tried with '\' as '/' and with the file name in lower and in upper
+    // case, as sources from DOS hosts mean it; the lines carry the name
+    // that was read. Files nest to MAX_INCLUDE_DEPTH; a file that is
     // already being read is a cycle.
     IncludeResult include(std::string_view name, std::string &path);
 
@@ -81,7 +85,11 @@ private:
     // The extended language: the files being read, the main one first, and
     // every included text as loaded the first time (both passes read the same).
     std::vector<File> files_;
-    std::map<std::string, std::string> loaded_;
+    struct Loaded {
+        std::string name;   // the spelling that could be read
+        std::string text;
+    };
+    std::map<std::string, Loaded> loaded_;
     std::map<std::string, bool> readable_;
     std::string wholeLine_;
 };

@@ -60,7 +60,7 @@ TEST(Extended, ForcedFormsAndLeniencies) {
         {" LDAA <ZP", {0x96, 0x40}}, {" STAB <ZP,X", {0xE7, 0x40}}, {" LDAA ZP", {0xB6, 0x00, 0x40}},
         {" LDAA #>FAR", {0x86, 0x12}}, {" LDAA #<FAR", {0x86, 0x34}}, {" FCB >FAR,<FAR", {0x12, 0x34}},
         {" LDA #1", {0x86, 0x01}}, {" LDA NEAR", {0x96, 0x10}}, {" STA 0,X", {0xA7, 0x00}},
-        {" ORA #$0F", {0x8A, 0x0F}}, {" LDA B #1", {0xC6, 0x01}}, {"V EQU #5\n FCB V", {0x05}},
+        {" ORA #$0F", {0x8A, 0x0F}}, {" LDAB #-1", {0xC6, 0xFF}}, {" ADDA #-128", {0x8B, 0x80}}, {" LDA B #1", {0xC6, 0x01}}, {"V EQU #5\n FCB V", {0x05}},
         {" FCB #1, #2", {1, 2}}, {" FDB #$1234, 5", {0x12, 0x34, 0x00, 0x05}}, {" JMP #FAR", {0x7E, 0x12, 0x34}},
         {" JSR #NEAR", {0x9D, 0x10}}, {" JSR #FAR", {0xBD, 0x12, 0x34}}, {" FCB 1,  2,\t3", {1, 2, 3}},
         {" ZMB 3", {0, 0, 0}}, {" BSZ 1", {0}}, {" FILL $FF,3", {0xFF, 0xFF, 0xFF}}, {" FILL 1, 2", {1, 1}},
@@ -110,6 +110,7 @@ struct Fault {
 TEST(Extended, Faults) {
     const Fault cases[] = {
         {" LDAA <FAR", {"value out of range"}, {0x96, 0x34}},
+        {" LDAA #-129", {"value out of range"}, {0x86, 0x7F}},
         {" CLR <NEAR", {"Invalid addressing mode"}, {0x7F, 0x00, 0x10}},
         {" JMP <NEAR", {"Invalid addressing mode"}, {0x7E, 0x00, 0x10}},
         {" BSET >NEAR 1", {"operand must be in zeropage"}, {0x14, 0x10, 0x01}},
@@ -229,6 +230,17 @@ TEST(Include, MissingFileCycleAndDepthAreErrorsOnTheIncludeLine) {
     r = harness::assemble(" INCLUDE f0\n", "x", chain);
     EXPECT_EQ(r.messages, std::vector<std::string>{"include file 'f32' nested too deep"});
     EXPECT_EQ(r.bytes.size(), 32u);
+}
+
+// Sources from DOS hosts: backslashes, another letter case of the file name
+// (not of its folder), ^Z at the end.
+TEST(Include, DosNamesAndEndOfFileMark) {
+    harness::Files files = {{"inc/regs.inc", "PORTA EQU 4\n\x1A\n garbage\n"}};
+    auto r = harness::assemble(" INCLUDE \"INC\\REGS.INC\"\n INCLUDE inc\\Regs.Inc\n", "x", files);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"include file 'INC\\REGS.INC' open error"});
+    r = harness::assemble(" INCLUDE inc\\REGS.INC\n LDAA PORTA\n\x1A", "xe", files);
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0x96, 0x04}));
 }
 
 TEST(Include, OnlyInTheExtendedLanguage) {
