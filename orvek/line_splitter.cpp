@@ -184,8 +184,9 @@ struct FieldRules {
 // After the comma at pos: X or Y standing alone, the index register.
 bool indexAfterComma(const LineText &text, std::size_t pos) {
     char r = static_cast<char>(text[pos + 1] & ~0x20);
+    if (r != 'X' && r != 'Y') return false;   // never reads past the NUL
     char after = text[pos + 2];
-    return (r == 'X' || r == 'Y') && (blank(after) || lineEnd(after) || after == ',' || after == ';');
+    return blank(after) || lineEnd(after) || after == ',' || after == ';';
 }
 
 // One operand field of the extended language. As classically, the
