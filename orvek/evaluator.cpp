@@ -35,7 +35,12 @@ struct Scan {
     Diagnostics &diagnostics;
     std::uint32_t latestLine = 0;
     bool resolved = true;
+    int nesting = 0;   // parentheses and byte selections around the current term
 };
+
+// Deeper nesting than any program needs is refused, so a hostile line
+// cannot exhaust the stack.
+constexpr int MAX_NESTING = 64;
 
 // The expression loop, once for each language: the classic one has no
 // recursion, so its terms are compiled into it.
@@ -44,8 +49,8 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan);
 
 // The terms only the extended language has, each where the classic one
 // would stop with an error: a number in 0x, h or 0b notation (first is its
-// first digit, already taken), or a parenthesised expression, or a low or
-// high byte.
+// first digit, already taken), a parenthesised expression, a low or high
+// byte.
 bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
     OperandCursor probe = c;
     if (first == '0' && (probe.peek() == 'x' || probe.peek() == 'X') && hexDigit(probe.peekNext()) >= 0) {
@@ -79,7 +84,8 @@ bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
 template <bool Extended>
 std::uint16_t term(OperandCursor &at, Scan &scan);
 
-bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
+// A parenthesised expression, or the low (<) or high (>) byte of a term.
+bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     switch (first) {
     case '(':
         v = expressionValue<true>(c, scan);
@@ -92,6 +98,16 @@ bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     case '>': v = static_cast<std::uint16_t>(term<true>(c, scan) >> 8); return true;
     default: return false;
     }
+}
+
+// A nested term, within the nesting limit.
+bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
+    if (first != '(' && first != '<' && first != '>') return false;
+    if (scan.nesting == MAX_NESTING) return false;   // "Syntax error"
+    scan.nesting++;
+    const bool taken = nestedTerm(c, first, scan, v);
+    scan.nesting--;
+    return taken;
 }
 
 // One term: a number, a character constant, '*' or a name. It lives here

@@ -4,6 +4,7 @@
 // messages of -e.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "harness.h"
@@ -180,6 +181,16 @@ TEST(Extended, ClassicProgramsUnchanged) {
         }
     }
     EXPECT_GE(compared, 3);
+}
+
+// Nesting is limited, so no line can exhaust the stack.
+TEST(Extended, DeepNestingIsRefused) {
+    auto r = harness::assemble(" FCB " + std::string(64, '(') + "7" + std::string(64, ')') + "\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({7}));
+    r = harness::assemble(" FCB " + std::string(100000, '(') + "7\n FDB " + std::string(100000, '<') + "7\n", "x");
+    // One "Syntax error" per line where the limit is reached.
+    EXPECT_EQ(std::count(r.messages.begin(), r.messages.end(), "Syntax error"), 2);
 }
 
 // Lines of any length are read whole with -x; classically in 127-character pieces.
