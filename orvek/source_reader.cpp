@@ -93,6 +93,9 @@ bool SourceReader::nextWhole(SourceLine &line) {
     end = end == std::string::npos ? text.size() : end + 1;
     wholeLine_.assign(text, f.position, end - f.position);
     f.position = end;
+    // The last line of an included file ends as if it had its line feed,
+    // since the lines of the including file follow it.
+    if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
     line.number = ++number_;
     line.fileLine = ++f.line;
     line.depth = static_cast<std::uint32_t>(files_.size() - 1);

@@ -209,14 +209,15 @@ TEST(Include, NestsWithPathsRelativeToTheIncludingFile) {
     harness::Files files = {
         {"regs.inc", "PORTA EQU $00\n INCLUDE \"sub/more.inc\"\n"},
         {"sub/more.inc", "PORTB EQU $04\n INCLUDE deeper.inc\n"},
-        {"sub/deeper.inc", "DDRC EQU $07\n"},
+        {"sub/deeper.inc", "DDRC EQU $07"},   // no line feed at its end
     };
     auto r = harness::assemble(" INCLUDE regs.inc\n LDAA PORTA\n LDAA PORTB\n LDAA DDRC\n", "x", files);
     EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.messages[0]);
     EXPECT_EQ(hex(r.bytes), hex({0x96, 0x00, 0x96, 0x04, 0x96, 0x07}));
     // Included lines are listed in place with their own numbers and a '+'.
     EXPECT_NE(r.listing.find("    1+     0000       PORTA    EQU     $00"), std::string::npos) << r.listing;
-    EXPECT_NE(r.listing.find("    1+     0007       DDRC"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("    1+     0007       DDRC     EQU     $07              \n"), std::string::npos)
+        << r.listing;
     EXPECT_NE(r.listing.find("    2 0000 9600                LDAA    PORTA"), std::string::npos) << r.listing;
 }
 
