@@ -279,6 +279,8 @@ void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 
 ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     ParsedLine p;
+    p.mnemonic.overflowInto(&mnemonicOverflow_);
+    p.operand.overflowInto(&operandOverflow_);
     LineText text(line.text);
     std::size_t pos = 0;
 
@@ -295,6 +297,7 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
         p.label = text.part(start, std::min(labelSize, MAX_LABEL));
         p.invalidLabel = !labelStart(p.label[0]);
         p.mnemonic = FieldText<136>();
+        p.mnemonic.overflowInto(&mnemonicOverflow_);
         splitMnemonic<true>(text, pos, p);
     }
     if (takesOperand(p)) {

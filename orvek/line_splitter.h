@@ -6,11 +6,11 @@
 // order. In the extended language a ';' outside a quote or string begins
 // the comment, and the operand of a bit instruction may separate its
 // fields by commas; the operand then holds the fields joined by one blank.
+// A parsed line of the extended language may keep long fields in the
+// splitter, so it is valid until the next split.
 #pragma once
 
 #include <cstddef>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,20 +23,14 @@ namespace orvek {
 // A field built character by character, always followed by a NUL, as the
 // end of a line is. Up to Capacity characters (more than a classic line can
 // fill) it lives in place; a longer field of the extended language, whose
-// lines have any length, moves to the heap.
+// lines have any length, moves on into the overflow text it was given (the
+// splitter's, valid until the next line is split). Without one, characters
+// beyond Capacity are dropped.
 template <std::size_t Capacity>
 class FieldText {
 public:
     FieldText() { data_[0] = '\0'; }
-    FieldText(const FieldText &o) : size_(o.size_), long_(o.long_ ? new std::string(*o.long_) : nullptr) {
-        std::memcpy(data_, o.data_, sizeof data_);
-    }
-    FieldText &operator=(FieldText o) {
-        std::memcpy(data_, o.data_, sizeof data_);
-        size_ = o.size_;
-        long_.swap(o.long_);
-        return *this;
-    }
+    void overflowInto(std::string *text) { overflow_ = text; }
     // For the classic language, whose fields always fit.
     void pushWithin(char c) {
         data_[size_++] = c;
@@ -49,20 +43,21 @@ public:
             pushLong(c);
     }
     std::string_view view() const { return {c_str(), size_}; }
-    const char *c_str() const { return size_ <= Capacity ? data_ : long_->c_str(); }
+    const char *c_str() const { return size_ <= Capacity ? data_ : overflow_->c_str(); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     char at(std::size_t i) const { return i < size_ ? c_str()[i] : '\0'; }
 
 private:
     void pushLong(char c) {
-        if (size_ == Capacity) long_.reset(new std::string(data_, Capacity));
-        long_->push_back(c);
+        if (!overflow_) return;
+        if (size_ == Capacity) overflow_->assign(data_, Capacity);
+        overflow_->push_back(c);
         size_++;
     }
     char data_[Capacity + 1];
     std::size_t size_ = 0;
-    std::unique_ptr<std::string> long_;
+    std::string *overflow_ = nullptr;
 };
 
 struct ParsedLine {
@@ -89,6 +84,9 @@ private:
     ParsedLine splitClassic(const SourceLine &line) const;
     ParsedLine splitExtended(const SourceLine &line) const;
     SourceLanguage language_;
+    // Where long fields of the extended language go on; a parsed line of
+    // the extended language is valid until the next split.
+    mutable std::string mnemonicOverflow_, operandOverflow_;
 };
 
 }  // namespace orvek
