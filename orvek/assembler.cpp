@@ -60,18 +60,20 @@ void Assembler::runPass(SourceReader &source, int pass) {
 }
 
 // The first pass defines the label of a line; the second finds it again.
-Symbol *Assembler::defineLabel(const ParsedLine &line, std::uint32_t number) {
+Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source) {
     if (reporting_) {
         Symbol *label = symbols_.find(line.label);
         checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
-    Symbol *label = symbols_.define(line.label, location_, number, how);
+    Symbol *label = symbols_.define(line.label, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
         throw RunAborted{ExitCode::SymbolTableFull};
     }
+    // A record created on this line lists the line's number within its file.
+    if (label->line == source.number) label->listedLine = source.fileLine;
     return label;
 }
 
@@ -108,7 +110,7 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
     if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
 
-    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source.number);
+    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source);
     const LinePosition where{location_, source.number};
     char code[12];
 

@@ -70,7 +70,7 @@ private:
     void assembleLine(const SourceLine &line, SourceReader &source);
     void include(const ParsedLine &line, SourceReader &source);
     void finishLine(const SourceLine &line) { listing_.finishLine(line, diagnostics_.lineMessages()); }
-    Symbol *defineLabel(const ParsedLine &line, std::uint32_t number);
+    Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
     void checkLabel(Symbol *label, const ParsedLine &line);
     void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 

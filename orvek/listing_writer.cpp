@@ -189,7 +189,8 @@ void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole
     for (const Symbol &s : symbols) {
         std::snprintf(row, sizeof row, "%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", s.name.c_str(), s.value,
                       s.flags.has(SymbolFlag::Defined) ? ' ' : 'U', s.flags.has(SymbolFlag::Multiple) ? 'M' : ' ',
-                      s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(), static_cast<int>(s.line));
+                      s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(),
+                      s.line == FORWARD_LINE ? -1 : static_cast<int>(s.listedLine));
         toListingAndCopy(row, toConsole);
     }
     toListingAndCopy("\n", toConsole);

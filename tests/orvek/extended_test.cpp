@@ -211,14 +211,19 @@ TEST(Include, NestsWithPathsRelativeToTheIncludingFile) {
         {"sub/more.inc", "PORTB EQU $04\n INCLUDE deeper.inc\n"},
         {"sub/deeper.inc", "DDRC EQU $07"},   // no line feed at its end
     };
-    auto r = harness::assemble(" INCLUDE regs.inc\n LDAA PORTA\n LDAA PORTB\n LDAA DDRC\n", "x", files);
+    auto r = harness::assemble(" INCLUDE regs.inc\n LDAA PORTA\n LDAA PORTB\n LDAA DDRC\nEND NOP\n", "xs", files);
     EXPECT_TRUE(r.messages.empty()) << (r.messages.empty() ? "" : r.messages[0]);
-    EXPECT_EQ(hex(r.bytes), hex({0x96, 0x00, 0x96, 0x04, 0x96, 0x07}));
+    EXPECT_EQ(hex(r.bytes), hex({0x96, 0x00, 0x96, 0x04, 0x96, 0x07, 0x01}));
     // Included lines are listed in place with their own numbers and a '+'.
     EXPECT_NE(r.listing.find("    1+     0000       PORTA    EQU     $00"), std::string::npos) << r.listing;
     EXPECT_NE(r.listing.find("    1+     0007       DDRC     EQU     $07              \n"), std::string::npos)
         << r.listing;
     EXPECT_NE(r.listing.find("    2 0000 9600                LDAA    PORTA"), std::string::npos) << r.listing;
+    // The symbol list gives the line within the file too.
+    EXPECT_NE(r.listing.find("DDRC                            |  value 0007  flag   =(82)  line     1"), std::string::npos)
+        << r.listing;
+    EXPECT_NE(r.listing.find("END                             |  value 0006  flag    (80)  line     5"), std::string::npos)
+        << r.listing;
 }
 
 TEST(Include, MissingFileCycleAndDepthAreErrorsOnTheIncludeLine) {
