@@ -24,10 +24,12 @@ constexpr std::size_t DATA_PER_LINE = 4;
 Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
     : options_(options),
       outputs_(outputs),
-      evaluator_(symbols_, diagnostics_),
+      splitter_(options.language),
+      evaluator_(symbols_, diagnostics_, options.language),
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
-      listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console) {}
+      listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
+               options.editorMessages ? outputs.editor : nullptr) {}
 
 void Assembler::assemble(SourceReader &source) {
     runPass(source, 1);
@@ -44,31 +46,34 @@ void Assembler::runPass(SourceReader &source, int pass) {
     reporting_ = pass == 2;
     diagnostics_.setRecording(reporting_);
     location_ = 0;
+    const bool extended = options_.language == SourceLanguage::Extended;
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
-        if (!line.text.empty() && line.text[0] == '*') {
-            if (reporting_) listing_.commentLine(line.number, line.text);
-            if (reporting_) listing_.finishLine(line.number, diagnostics_.lineMessages());
+        if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
+            if (reporting_) listing_.commentLine(line.fileLine, line.text);
+            if (reporting_) finishLine(line);
         } else {
-            assembleLine(line);
+            assembleLine(line, source);
         }
     }
 }
 
 // The first pass defines the label of a line; the second finds it again.
-Symbol *Assembler::defineLabel(const ParsedLine &line, std::uint32_t number) {
+Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source) {
     if (reporting_) {
         Symbol *label = symbols_.find(line.label);
         checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
-    Symbol *label = symbols_.define(line.label, location_, number, how);
+    Symbol *label = symbols_.define(line.label, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
         throw RunAborted{ExitCode::SymbolTableFull};
     }
+    // A record created on this line lists the line's number within its file.
+    if (label->line == source.number) label->listedLine = source.fileLine;
     return label;
 }
 
@@ -88,12 +93,24 @@ void Assembler::emit(std::uint16_t address, const std::uint8_t *bytes, std::size
     for (std::size_t i = 0; i < count; i++) object_.put(static_cast<std::uint16_t>(address + i), bytes[i]);
 }
 
-void Assembler::assembleLine(const SourceLine &source) {
+// INCLUDE: the named file is read next; a file that cannot be read is
+// reported on this line, and the assembly goes on after it.
+void Assembler::include(const ParsedLine &line, SourceReader &source) {
+    std::string path;
+    switch (source.include(Directives::includeName(line), path)) {
+    case IncludeResult::Opened: break;
+    case IncludeResult::Unreadable: diagnostics_.reportFile(LineMessage::IncludeOpenError, path); break;
+    case IncludeResult::Cycle: diagnostics_.reportFile(LineMessage::IncludeCycle, path); break;
+    case IncludeResult::TooDeep: diagnostics_.reportFile(LineMessage::IncludeTooDeep, path); break;
+    }
+}
+
+void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const ParsedLine line = splitter_.split(source);
     if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
     if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
 
-    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source.number);
+    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source);
     const LinePosition where{location_, source.number};
     char code[12];
 
@@ -102,10 +119,17 @@ void Assembler::assembleLine(const SourceLine &source) {
         settle(label);
         if (line.mnemonic.empty()) {
             if (reporting_) {
-                if (!line.label.empty())
-                    listing_.labelLine(source.number, location_, line.label);
+                // The extended language: a label or nothing, then a ';' or '*' comment.
+                const bool comment = options_.language == SourceLanguage::Extended && !line.rest.empty() &&
+                                     (line.rest.front() == ';' || line.rest.front() == '*');
+                if (comment && line.label.empty())
+                    listing_.commentLine(source.fileLine, source.text);
+                else if (comment)
+                    listing_.sourceLine(source.fileLine, location_, "", line);
+                else if (!line.label.empty())
+                    listing_.labelLine(source.fileLine, location_, line.label);
                 else
-                    listing_.emptyLine(source.number);
+                    listing_.emptyLine(source.fileLine);
             }
             break;
         }
@@ -113,37 +137,38 @@ void Assembler::assembleLine(const SourceLine &source) {
         diagnostics_.report(LineMessage::OpcodeError);
         const std::uint8_t zero = 0;
         if (reporting_) {
-            listing_.sourceLine(source.number, location_, hexCode(&zero, 1, code), line);
+            listing_.sourceLine(source.fileLine, location_, hexCode(&zero, 1, code), line);
             emit(location_, &zero, 1);
         }
         location_++;
         break;
     }
     case InstructionKind::Directive: {
+        if (line.directive() == Directive::Include) include(line, reader);
         const DirectiveResult r = directives_.process(line, label, where);
         settle(label);
         location_ = r.location;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:
-            if (reporting_) listing_.sourceLine(source.number, location_, "", line);
+            if (reporting_) listing_.sourceLine(source.fileLine, location_, "", line);
             location_ = static_cast<std::uint16_t>(location_ + r.reserved);
             break;
         case DirectiveResult::Listing::Assignment:
-            if (reporting_) listing_.assignmentLine(source.number, r.assigned, line);
+            if (reporting_) listing_.assignmentLine(source.fileLine, r.assigned, line);
             break;
         case DirectiveResult::Listing::Data: {
             const std::uint16_t start = location_;
             location_ = static_cast<std::uint16_t>(location_ + r.data.count);
             if (!reporting_) break;
             const std::size_t first = std::min(r.data.count, DATA_PER_LINE);
-            listing_.sourceLine(source.number, start, hexCode(r.data.bytes.data(), first, code), line);
-            emit(start, r.data.bytes.data(), first);
-            listing_.finishLine(source.number, diagnostics_.lineMessages());
+            listing_.sourceLine(source.fileLine, start, hexCode(r.data.bytes, first, code), line);
+            emit(start, r.data.bytes, first);
+            finishLine(source);
             for (std::size_t at = first; at < r.data.count; at += DATA_PER_LINE) {
                 const std::size_t n = std::min(r.data.count - at, DATA_PER_LINE);
                 const auto address = static_cast<std::uint16_t>(start + at);
-                listing_.dataLine(address, r.data.bytes.data() + at, n);
-                emit(address, r.data.bytes.data() + at, n);
+                listing_.dataLine(address, r.data.bytes + at, n);
+                emit(address, r.data.bytes + at, n);
             }
             return;
         }
@@ -154,14 +179,14 @@ void Assembler::assembleLine(const SourceLine &source) {
         const EncodedInstruction e = encoder_.encode(line, where);
         settle(label);
         if (reporting_) {
-            listing_.sourceLine(source.number, location_, hexCode(e.bytes.data(), e.length, code), line);
+            listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line);
             emit(location_, e.bytes.data(), e.length);
         }
         location_ = static_cast<std::uint16_t>(location_ + e.length);
         break;
     }
     }
-    if (reporting_) listing_.finishLine(source.number, diagnostics_.lineMessages());
+    if (reporting_) finishLine(source);
 }
 
 }  // namespace orvek

@@ -2,7 +2,7 @@
 // two passes over it and gives the listing, console and object text to its
 // outputs. The first pass defines the labels; the second evaluates every
 // operand, reports, lists and emits. It owns one of each stage; it opens no
-// file and reads no command line.
+// file and reads no command line (the source reader loads included files).
 #pragma once
 
 #include <cstdint>
@@ -40,12 +40,15 @@ struct AssemblerOptions {
     bool consoleListing = false; // -c
     bool symbolList = false;     // -s
     bool truncate = false;       // -t
+    SourceLanguage language = SourceLanguage::Classic;   // -x: Extended
+    bool editorMessages = false; // -e: every message also as FILE:LINE to the editor output
 };
 
 struct AssemblerOutputs {
     TextOutput &console;
     TextOutput &listing;
     TextOutput &object;
+    TextOutput *editor = nullptr;   // standard error, for -e
 };
 
 class Assembler {
@@ -64,8 +67,10 @@ public:
 
 private:
     void runPass(SourceReader &source, int pass);
-    void assembleLine(const SourceLine &line);
-    Symbol *defineLabel(const ParsedLine &line, std::uint32_t number);
+    void assembleLine(const SourceLine &line, SourceReader &source);
+    void include(const ParsedLine &line, SourceReader &source);
+    void finishLine(const SourceLine &line) { listing_.finishLine(line, diagnostics_.lineMessages()); }
+    Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
     void checkLabel(Symbol *label, const ParsedLine &line);
     void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 

@@ -42,4 +42,12 @@ void Diagnostics::reportPhaseError(std::uint16_t address, std::string_view label
     record(line);
 }
 
+void Diagnostics::reportFile(LineMessage m, std::string_view name) {
+    if (!recording_) return;
+    std::string line(text(m));
+    const std::size_t at = line.find("%s");
+    line.replace(at, 2, name);
+    record(line);
+}
+
 }  // namespace orvek

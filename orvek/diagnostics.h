@@ -28,6 +28,8 @@ public:
     void reportSymbolLost(std::uint16_t address, std::string_view label);
     // "Phase error between phases at ADDR (LABEL:VALUE)"
     void reportPhaseError(std::uint16_t address, std::string_view label, std::uint16_t firstPassValue);
+    // A message about a file: "include file 'NAME' open error" ...
+    void reportFile(LineMessage m, std::string_view name);
 
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }

@@ -1,7 +1,38 @@
-// The directives ORG, EQU, SET, END, OPT, NAM, FCB, FDB, FCC and RMB.
+// The directives ORG, EQU, SET, END, OPT, NAM, FCB, FDB, FCC and RMB, and
+// those of the extended language.
 #include "directives.h"
 
 namespace orvek {
+
+namespace {
+
+// The escapes of .ascii strings: \n \r \t \b \f, and a character that
+// stands for itself (\\ \' \"); octal digits are handled apart.
+constexpr struct {
+    char written;
+    std::uint8_t byte;
+} ESCAPES[] = {{'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'b', 0x08}, {'f', 0x0C}};
+
+bool octalDigit(char c) { return c >= '0' && c <= '7'; }
+
+}  // namespace
+
+void Directives::skipStrayImmediate(OperandCursor &at) const {
+    if (evaluator_.language() == SourceLanguage::Extended && at.peek() == '#') at.skip();
+}
+
+std::string_view Directives::includeName(const ParsedLine &line) {
+    std::string_view name = line.operand.view();
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name.substr(1, name.size() - 2);
+    if (!name.empty() && name.front() == '"') return name.substr(1);
+    return name;
+}
+
+std::uint16_t Directives::count(OperandCursor &at, LinePosition where) {
+    Value v = evaluator_.expression(at, where);
+    if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInCount);
+    return v.value;
+}
 
 void Directives::endOfOperand(const OperandCursor &at) {
     if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
@@ -10,6 +41,7 @@ void Directives::endOfOperand(const OperandCursor &at) {
 DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LinePosition where) {
     DirectiveResult r;
     r.location = where.location;
+    buffer_.clear();
     OperandCursor at(line.operand.c_str());
     switch (line.directive()) {
     case Directive::Org: {
@@ -25,6 +57,7 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
     }
     case Directive::Equ:
     case Directive::Set: {
+        skipStrayImmediate(at);
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
         if (label) {
@@ -46,12 +79,36 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
     case Directive::Fcb:
     case Directive::Fdb:
         r.listing = DirectiveResult::Listing::Data;
-        data(line, at, where, r.data);
+        data(line, at, where);
         break;
     case Directive::Fcc:
         r.listing = DirectiveResult::Listing::Data;
-        string(line, r.data);
+        string(line);
         break;
+    case Directive::Ascii:
+    case Directive::Asciz:
+    case Directive::Ascis:
+        r.listing = DirectiveResult::Listing::Data;
+        escapedString(line);
+        break;
+    case Directive::ZeroBytes: {
+        r.listing = DirectiveResult::Listing::Data;
+        buffer_.assign(count(at, where), 0);
+        endOfOperand(at);
+        break;
+    }
+    case Directive::Fill: {
+        r.listing = DirectiveResult::Listing::Data;
+        const auto value = static_cast<std::uint8_t>(evaluator_.expression(at, where).value);
+        if (at.peek() == ',') {
+            at.skip();
+            buffer_.assign(count(at, where), value);
+        } else {
+            diagnostics_.report(LineMessage::RequiredSecondOperand);
+        }
+        endOfOperand(at);
+        break;
+    }
     case Directive::Rmb: {
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
@@ -59,19 +116,21 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
         r.reserved = v.value;
         break;
     }
-    default:   // END, OPT and NAM only show in the listing
+    default:   // END, OPT and NAM only show in the listing; INCLUDE is the assembler's
         break;
     }
+    r.data = {buffer_.data(), buffer_.size()};
     return r;
 }
 
 // FCB and FDB: values separated by commas, one byte or two (high first) each.
-void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition where, DataBytes &out) {
+void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition where) {
     const bool words = line.directive() == Directive::Fdb;
     for (;;) {
+        skipStrayImmediate(at);
         std::uint16_t v = evaluator_.expression(at, where).value;
-        if (words) out.push(static_cast<std::uint8_t>(v >> 8));
-        out.push(static_cast<std::uint8_t>(v));
+        if (words) push(static_cast<std::uint8_t>(v >> 8));
+        push(static_cast<std::uint8_t>(v));
         if (at.peek() != ',') break;
         at.skip();
     }
@@ -80,16 +139,49 @@ void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition wh
 
 // FCC: the characters between the delimiter and its next appearance, or the
 // end of the line when it does not come again.
-void Directives::string(const ParsedLine &line, DataBytes &out) {
+void Directives::string(const ParsedLine &line) {
     std::string_view s = line.operand.view();
     if (s.empty()) return;
     char delimiter = s[0];
     std::size_t i = 1;
-    while (i < s.size() && s[i] != delimiter) out.push(static_cast<std::uint8_t>(s[i++]));
+    while (i < s.size() && s[i] != delimiter) push(static_cast<std::uint8_t>(s[i++]));
     if (i < s.size()) {
         i++;
         if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
     }
+}
+
+// .ascii, .asciz, .ascis: like FCC, with backslash escapes; .asciz ends
+// the bytes with a 0, .ascis sets bit 7 of the last character.
+void Directives::escapedString(const ParsedLine &line) {
+    std::string_view s = line.operand.view();
+    if (s.empty()) return;
+    const char delimiter = s[0];
+    std::size_t i = 1;
+    while (i < s.size() && s[i] != delimiter) {
+        char c = s[i++];
+        if (c != '\\' || i == s.size()) {
+            push(static_cast<std::uint8_t>(c));
+            continue;
+        }
+        char e = s[i++];
+        if (octalDigit(e)) {
+            unsigned v = static_cast<unsigned>(e - '0');
+            for (int n = 1; n < 3 && i < s.size() && octalDigit(s[i]); n++) v = v * 8 + static_cast<unsigned>(s[i++] - '0');
+            push(static_cast<std::uint8_t>(v));
+            continue;
+        }
+        std::uint8_t byte = static_cast<std::uint8_t>(e);
+        for (const auto &x : ESCAPES)
+            if (x.written == e) byte = x.byte;
+        push(byte);
+    }
+    if (i < s.size()) {
+        i++;
+        if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+    }
+    if (line.directive() == Directive::Asciz) push(0);
+    if (line.directive() == Directive::Ascis && !buffer_.empty()) buffer_.back() |= 0x80;
 }
 
 }  // namespace orvek

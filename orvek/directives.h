@@ -2,9 +2,13 @@
 // (or null) and the position of the line, and give what the line does to
 // the program: a new origin, a reservation, data bytes, or an assigned
 // value. They assign the label of ORG, EQU and SET; they write no output.
+// The extended language adds ZMB/BSZ, FILL, the .ascii family with its
+// escapes, and a stray '#' before an EQU, SET, FCB or FDB value. INCLUDE is
+// the assembler's: here it only names its file.
 #pragma once
 
-#include <array>
+#include <string_view>
+#include <vector>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,11 +19,11 @@
 
 namespace orvek {
 
-// Bytes of FCB, FDB and FCC; no 127-character line can make more.
+// Bytes of FCB, FDB, FCC and the extended data directives. They stay in a
+// buffer of the directives, reused line after line, until the next line.
 struct DataBytes {
-    std::array<std::uint8_t, 512> bytes;
+    const std::uint8_t *bytes = nullptr;
     std::size_t count = 0;
-    void push(std::uint8_t b) { bytes[count++] = b; }
 };
 
 struct DirectiveResult {
@@ -32,17 +36,28 @@ struct DirectiveResult {
 
 class Directives {
 public:
-    Directives(Evaluator &evaluator, Diagnostics &diagnostics) : evaluator_(evaluator), diagnostics_(diagnostics) {}
+    Directives(Evaluator &evaluator, Diagnostics &diagnostics) : evaluator_(evaluator), diagnostics_(diagnostics) {
+        buffer_.reserve(512);
+    }
 
     DirectiveResult process(const ParsedLine &line, Symbol *label, LinePosition where);
 
+    // The file an INCLUDE line names: its operand, without the quotes.
+    static std::string_view includeName(const ParsedLine &line);
+
 private:
-    void data(const ParsedLine &line, OperandCursor &at, LinePosition where, DataBytes &out);
-    void string(const ParsedLine &line, DataBytes &out);
+    void data(const ParsedLine &line, OperandCursor &at, LinePosition where);
+    void string(const ParsedLine &line);
+    void escapedString(const ParsedLine &line);
+    // A count of bytes, known at this point: ZMB, and the second value of FILL.
+    std::uint16_t count(OperandCursor &at, LinePosition where);
+    void skipStrayImmediate(OperandCursor &at) const;
     void endOfOperand(const OperandCursor &at);
+    void push(std::uint8_t b) { buffer_.push_back(b); }
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;
+    std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace orvek

@@ -76,6 +76,8 @@ bool setOption(char c, AssemblerOptions &o) {
     case 'l': case 'L': o.objectFile = false; return true;
     case 's': case 'S': o.symbolList = true; return true;
     case 't': case 'T': o.truncate = true; return true;
+    case 'x': case 'X': o.language = SourceLanguage::Extended; return true;
+    case 'e': case 'E': o.editorMessages = true; return true;
     default: return false;
     }
 }
@@ -94,7 +96,8 @@ Orvek::Orvek(std::istream &in, std::ostream &out, std::ostream &errors)
       errors_(errors),
       console_(console::STANDARD_OUTPUT, &out, TextOutput::LineEnds::AsGiven, CONSOLE_PIECE, writeFailure_),
       listing_("", &listingFile_.stream(), TextOutput::LineEnds::CrLf, LISTING_PIECE, writeFailure_),
-      object_("", &objectFile_.stream(), TextOutput::LineEnds::AsGiven, WHOLE, writeFailure_) {}
+      object_("", &objectFile_.stream(), TextOutput::LineEnds::AsGiven, WHOLE, writeFailure_),
+      editor_(console::STANDARD_ERROR, &errors, TextOutput::LineEnds::AsGiven, CONSOLE_PIECE, writeFailure_) {}
 
 ExitCode Orvek::run(const std::vector<std::string> &args) {
     ExitCode code;
@@ -187,18 +190,26 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, AssemblerOptio
     }
 }
 
-bool Orvek::readSource(std::string &text) {
+namespace {
+
+// A file read whole; false when it is a folder, missing or unreadable.
+bool readWholeFile(const std::string &name, std::string &text) {
     std::error_code ec;
     std::ifstream f;
-    if (!fs::is_directory(sourceName_, ec)) f.open(sourceName_, std::ios::binary);
+    if (!fs::is_directory(name, ec)) f.open(name, std::ios::binary);
     std::ostringstream whole;
     if (f.is_open() && f.peek() != std::char_traits<char>::eof()) whole << f.rdbuf();
-    if (!f.is_open() || f.bad()) {
-        say(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
-        return false;
-    }
+    if (!f.is_open() || f.bad()) return false;
     text = whole.str();
     return true;
+}
+
+}  // namespace
+
+bool Orvek::readSource(std::string &text) {
+    if (readWholeFile(sourceName_, text)) return true;
+    say(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
+    return false;
 }
 
 // Creates an output file, after showing its name; never over the source.
@@ -220,6 +231,7 @@ bool Orvek::createOutput(hc11::OutputFile &file, std::string &name, const char *
 bool Orvek::closeFiles(bool complete) {
     object_.flush();
     listing_.flush();
+    editor_.flush();
     const std::pair<hc11::OutputFile *, const std::string *> files[] = {{&objectFile_, &objectName_},
                                                                   {&listingFile_, &listingName_}};
     for (auto [file, name] : files)
@@ -257,7 +269,7 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     say(console::SHOW_SOURCE + sourceName_ + "\n");
     std::string text;
     if (!readSource(text)) return ExitCode::FileError;
-    SourceReader source(std::move(text));
+    SourceReader source(std::move(text), sourceName_, options.language, readWholeFile);
 
     if (options.objectFile &&
         !createOutput(objectFile_, objectName_, ".s19", console::SHOW_OBJECT, console::OBJECT_KIND))
@@ -268,7 +280,7 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     object_.setName(objectName_);
     listing_.setName(listingName_);
 
-    Assembler assembler(options, {console_, listing_, object_});
+    Assembler assembler(options, {console_, listing_, object_, &editor_});
     assembler.assemble(source);
     assembler.writeTotal();
     char line[64];

@@ -1,6 +1,7 @@
 // Expressions, terms and the addressing mode of an instruction operand.
 #include "evaluator.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvek {
@@ -23,12 +24,99 @@ int hexDigit(char d) {
 }
 
 // A name counts by its first 16 characters; the rest is read and dropped.
+// Labels keep 32, which the extended language also uses.
 constexpr int SIGNIFICANT_NAME = 16;
+constexpr int KEPT_NAME = 32;
+
+// What an expression needs besides its text, and what it learns on the way.
+struct Scan {
+    LinePosition where;
+    const SymbolTable &symbols;
+    Diagnostics &diagnostics;
+    std::uint32_t latestLine = 0;
+    bool resolved = true;
+    int nesting = 0;   // parentheses and byte selections around the current term
+};
+
+// Deeper nesting than any program needs is refused, so a hostile line
+// cannot exhaust the stack.
+constexpr int MAX_NESTING = 64;
+
+// The expression loop, once for each language: the classic one has no
+// recursion, so its terms are compiled into it.
+template <bool Extended>
+std::uint16_t expressionValue(OperandCursor &at, Scan &scan);
+
+// The terms only the extended language has, each where the classic one
+// would stop with an error: a number in 0x, h or 0b notation (first is its
+// first digit, already taken), a parenthesised expression, a low or high
+// byte.
+bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
+    OperandCursor probe = c;
+    if (first == '0' && (probe.peek() == 'x' || probe.peek() == 'X') && hexDigit(probe.peekNext()) >= 0) {
+        probe.skip();
+        for (int x; (x = hexDigit(probe.peek())) >= 0; probe.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
+        c = probe;
+        return true;
+    }
+    v = static_cast<std::uint16_t>(first - '0');
+    for (int x; (x = hexDigit(probe.peek())) >= 0; probe.skip()) v = static_cast<std::uint16_t>(v * 16 + x);
+    if (probe.peek() == 'h' || probe.peek() == 'H') {
+        probe.skip();
+        c = probe;
+        return true;
+    }
+    // 0b1010: binary, as ASxxxx writes it (0B1h above is hexadecimal).
+    probe = c;
+    if (first == '0' && (probe.peek() == 'b' || probe.peek() == 'B') &&
+        (probe.peekNext() == '0' || probe.peekNext() == '1')) {
+        probe.skip();
+        v = 0;
+        while (probe.peek() == '0' || probe.peek() == '1') v = static_cast<std::uint16_t>(v * 2 + (probe.take() - '0'));
+        if (hexDigit(probe.peek()) < 0) {
+            c = probe;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <bool Extended>
+std::uint16_t term(OperandCursor &at, Scan &scan);
+
+// A parenthesised expression, or the low (<) or high (>) byte of a term.
+bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
+    switch (first) {
+    case '(':
+        v = expressionValue<true>(c, scan);
+        if (c.peek() == ')')
+            c.skip();
+        else
+            scan.diagnostics.report(LineMessage::IllegalCharInOperand);
+        return true;
+    case '<': v = static_cast<std::uint16_t>(term<true>(c, scan) & 0xFF); return true;
+    case '>': v = static_cast<std::uint16_t>(term<true>(c, scan) >> 8); return true;
+    default: return false;
+    }
+}
+
+// A nested term, within the nesting limit.
+bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
+    if (first != '(' && first != '<' && first != '>') return false;
+    if (scan.nesting == MAX_NESTING) return false;   // "Syntax error"
+    scan.nesting++;
+    const bool taken = nestedTerm(c, first, scan, v);
+    scan.nesting--;
+    return taken;
+}
 
 // One term: a number, a character constant, '*' or a name. It lives here
 // and not in the class so that it is compiled into the expression loop.
-std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &symbols, Diagnostics &diagnostics,
-                   std::uint32_t &latestLine, bool &resolved) {
+template <bool Extended>
+std::uint16_t term(OperandCursor &at, Scan &scan) {
+    const LinePosition where = scan.where;
+    const SymbolTable &symbols = scan.symbols;
+    Diagnostics &diagnostics = scan.diagnostics;
     // The term is scanned with a local copy of the cursor, handed back at the end.
     OperandCursor c = at;
     char first = upper(c.peek());
@@ -39,6 +127,10 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     c.skip();
     std::uint16_t v = 0;
     if (first >= '0' && first <= '9') {
+        if (Extended && extendedNumber(c, first, v)) {
+            at = c;
+            return v;
+        }
         v = static_cast<std::uint16_t>(first - '0');
         while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
         at = c;
@@ -56,6 +148,8 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     case '\'':
         // The character after the quote, exactly as written; no closing quote.
         v = static_cast<unsigned char>(c.take());
+        // The extended language also takes a closing quote: 'A'.
+        if (Extended && c.peek() == '\'') c.skip();
         at = c;
         return v;
     case '*':
@@ -66,45 +160,53 @@ std::uint16_t term(OperandCursor &at, LinePosition where, const SymbolTable &sym
     }
     at = c;
     if (!((first >= 'A' && first <= 'Z') || first == '.' || first == '_')) {
+        if (Extended && extendedTerm(c, first, scan, v)) {
+            at = c;
+            return v;
+        }
         diagnostics.report(LineMessage::SyntaxErrorInTerm);
         return 0;
     }
-    char name[SIGNIFICANT_NAME];
+    // The extended language: a '.' alone is the location counter (ASxxxx).
+    if (Extended && first == '.' && !nameCharacter(c.peek())) return where.location;
+    constexpr int kept = Extended ? KEPT_NAME : SIGNIFICANT_NAME;
+    char name[kept];
     int n = 0;
     name[n++] = first;
     while (nameCharacter(c.peek())) {
         char d = c.take();
-        if (n < SIGNIFICANT_NAME) name[n++] = upper(d);
+        if (n < kept) name[n++] = upper(d);
     }
     at = c;
-    const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
+    const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))));
+    // The extended language also finds a longer label by all the characters
+    // it keeps, when its first 16 name no record.
+    if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
         diagnostics.report(LineMessage::UndefinedLabel);
-        resolved = false;
-        latestLine = FORWARD_LINE;
+        scan.resolved = false;
+        scan.latestLine = FORWARD_LINE;
         return 0;
     }
-    if (s->line > latestLine) latestLine = s->line;
+    if (s->line > scan.latestLine) scan.latestLine = s->line;
     return s->value;
 }
 
-}  // namespace
-
-Value Evaluator::expression(OperandCursor &at, LinePosition where) {
-    std::uint32_t latestLine = 0;
-    bool resolved = true;
+// Terms joined by operators, applied left to right.
+template <bool Extended>
+std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     std::uint16_t total = 0;
     char pending = '+';
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
-        std::uint16_t v = term(at, where, symbols_, diagnostics_, latestLine, resolved);
+        std::uint16_t v = term<Extended>(at, scan);
         switch (pending) {
         case '+': total = static_cast<std::uint16_t>(total + v); break;
         case '-': total = static_cast<std::uint16_t>(total - v); break;
         case '*': total = static_cast<std::uint16_t>(static_cast<unsigned>(total) * v); break;
         case '/':
             if (v == 0) {
-                diagnostics_.report(LineMessage::DivisionByZero);
+                scan.diagnostics.report(LineMessage::DivisionByZero);
                 total = 0;
             } else {
                 total = static_cast<std::uint16_t>(total / v);
@@ -113,9 +215,33 @@ Value Evaluator::expression(OperandCursor &at, LinePosition where) {
         case '&': total = static_cast<std::uint16_t>(total & v); break;
         case '|': total = static_cast<std::uint16_t>(total | v); break;
         }
-        if (!isOperator(at.peek())) return {total, latestLine > where.line, resolved};
+        if (!isOperator(at.peek())) return total;
         pending = at.take();
     }
+}
+
+// The mark of a forced form at the start of an address: '<' direct, '>'
+// extended, and the ASxxxx '*' for direct when a term follows it (a '*'
+// followed by an operator or another '*' is the location counter).
+char forcedForm(OperandCursor &at) {
+    const char c = at.peek();
+    if (c == '<' || c == '>') return at.take();
+    if (c != '*') return 0;
+    const char next = at.peekNext();
+    if (nameCharacter(next) || next == '%' || next == '(' || next == '\'') {
+        at.skip();
+        return '<';
+    }
+    return 0;
+}
+
+}  // namespace
+
+Value Evaluator::expression(OperandCursor &at, LinePosition where) {
+    Scan scan{where, symbols_, diagnostics_};
+    const std::uint16_t total = language_ == SourceLanguage::Extended ? expressionValue<true>(at, scan)
+                                                                      : expressionValue<false>(at, scan);
+    return {total, scan.latestLine > where.line, scan.resolved};
 }
 
 Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
@@ -124,6 +250,8 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         result.mode = AddressingMode::Immediate;
         at.skip();
     }
+    char forced = 0;
+    if (language_ == SourceLanguage::Extended && result.mode == AddressingMode::None) forced = forcedForm(at);
     if (at.peek() != ',') {
         Value v = expression(at, where);
         result.value = v.value;
@@ -152,7 +280,15 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         diagnostics_.report(LineMessage::IllegalCharInOperand);
     }
     if (result.mode == AddressingMode::Immediate) return result;
-    result.mode = result.value >= 0x100 || result.forward ? AddressingMode::Extended : AddressingMode::Direct;
+    if (forced == '>') {
+        result.mode = AddressingMode::Extended;
+    } else if (forced == '<') {
+        if (result.value >= 0x100) diagnostics_.report(LineMessage::ValueOutOfRange);
+        result.mode = AddressingMode::Direct;
+        result.forcedDirect = true;
+    } else {
+        result.mode = result.value >= 0x100 || result.forward ? AddressingMode::Extended : AddressingMode::Direct;
+    }
     return result;
 }
 

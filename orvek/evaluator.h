@@ -3,7 +3,10 @@
 // (whether it rests on a forward reference, whether every name in it was
 // defined) or an instruction operand with its addressing mode. It moves the
 // cursor past what it read and reports its faults to the diagnostics; it
-// never changes a symbol.
+// never changes a symbol. The extended language adds terms ('A' with its
+// closing quote, 0x1F, 1Fh, parenthesised expressions, <term and >term for
+// the low and high byte) and the forcing of the direct (<) and extended (>)
+// forms; an expression without parentheses means what it means classically.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
+#include "source_language.h"
 #include "symbol_table.h"
 
 namespace orvek {
@@ -57,23 +61,30 @@ struct Operand {
     AddressingMode mode = AddressingMode::None;
     bool forward = false;
     IndexRegister index = IndexRegister::X;   // for AddressingMode::Indexed
+    bool forcedDirect = false;                // written '<expr' in the extended language
 };
 
 class Evaluator {
 public:
-    Evaluator(const SymbolTable &symbols, Diagnostics &diagnostics) : symbols_(symbols), diagnostics_(diagnostics) {}
+    Evaluator(const SymbolTable &symbols, Diagnostics &diagnostics, SourceLanguage language = SourceLanguage::Classic)
+        : symbols_(symbols), diagnostics_(diagnostics), language_(language) {}
 
     // An expression: terms joined by + - * / & |, applied left to right
     // with no precedence, optionally led by a sign.
     Value expression(OperandCursor &at, LinePosition where);
 
     // An instruction operand: #value, value, value,X or value,Y. A value
-    // below $100 that rests on nothing further down is direct.
+    // below $100 that rests on nothing further down is direct. In the
+    // extended language '<value' is always direct (its low byte, "value out
+    // of range" from $100 on) and '>value' always extended.
     Operand operand(OperandCursor &at, LinePosition where);
+
+    SourceLanguage language() const { return language_; }
 
 private:
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
+    SourceLanguage language_;
 };
 
 }  // namespace orvek

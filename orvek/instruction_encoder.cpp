@@ -36,6 +36,17 @@ bool noOperand(M mode) { return mode == M::Immediate || mode == M::None; }
 
 bool outOfBranchRange(std::uint16_t d) { return d > 0x7F && d < 0xFF80; }
 
+// The extended language takes LDA, STA and ORA without a register letter
+// for LDAA, STAA and ORAA, as older Motorola assemblers did.
+bool meansAccumulatorA(const InstructionRow &row) {
+    return row.mnemonic == "LDA" || row.mnemonic == "STA" || row.mnemonic == "ORA";
+}
+
+// A stray '#' before a jump target is dropped by the extended language.
+void skipStrayImmediate(OperandCursor &at, bool extended) {
+    if (extended && at.peek() == '#') at.skip();
+}
+
 }  // namespace
 
 EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where) {
@@ -44,6 +55,7 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
     for (int i = 0; i < row.length; i++) e.append(row.opcode[static_cast<std::size_t>(i)]);
     OperandCursor at(line.operand.c_str());
     char reg = upper(line.registerLetter);
+    if (extended() && reg == 0 && meansAccumulatorA(row)) reg = 'A';
     switch (row.kind) {
     case K::Inherent: break;
     case K::Branch: branch(e, at, where); break;
@@ -135,6 +147,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
             return;
         }
         Operand o = indexedOperand(e, kind, at, where);
+        if (o.forcedDirect) diagnostics_.report(LineMessage::InvalidAddressingMode);
         if (o.mode == M::Indexed) {
             addressForm(e, o, M::Indexed);
         } else {
@@ -154,7 +167,9 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
     }
     case K::Jump: {
         // JMP has no direct form: 6E indexed, 7E extended.
+        skipStrayImmediate(at, extended());
         Operand o = indexedOperand(e, kind, at, where);
+        if (o.forcedDirect) diagnostics_.report(LineMessage::InvalidAddressingMode);
         if (o.mode == M::Indexed) {
             if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
             e.append(static_cast<std::uint8_t>(o.value));
@@ -168,6 +183,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
     case K::MemoryOnly:
     case K::StoreX:
     case K::StoreY: {
+        if (e.opcode() == 0x8D) skipStrayImmediate(at, extended());   // JSR
         Operand o = indexedOperand(e, kind, at, where);
         if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
         addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
@@ -196,7 +212,9 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
         } else if (wordForm) {
             e.appendWord(o.value);
         } else {
-            if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+            // The extended language also takes a negative byte: #-1 is FF.
+            const bool negativeByte = extended() && o.value >= 0xFF80;
+            if (o.value > 0xFF && !negativeByte) diagnostics_.report(LineMessage::ValueOutOfRange);
             e.append(static_cast<std::uint8_t>(o.value));
         }
         break;
@@ -210,6 +228,9 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCurs
     Operand o = indexedOperand(e, kind, at, where);
     // The direct forms: 1C/1D become 14/15, 1E/1F become 12/13.
     const std::uint8_t directMask = kind == K::BitSetClear ? 0xF7 : 0xF3;
+    // Only the direct form exists, so the extended language takes a forward
+    // reference that turns out below $100 as direct, without a message.
+    if (extended() && o.mode == M::Extended && o.forward && o.value < 0x100) o.mode = M::Direct;
     switch (o.mode) {
     case M::Direct: e.bytes[0] &= directMask; break;
     case M::Extended:
@@ -224,6 +245,7 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCurs
     // The fields are joined by one blank each.
     if (at.peek() != ' ') diagnostics_.report(LineMessage::RequiredSecondOperand);
     at.skip();
+    if (extended() && at.peek() == '#') at.skip();   // 'BSET PORTA,#$80'
     std::int16_t mask = static_cast<std::int16_t>(evaluator_.expression(at, where).value);
     if (mask > 255) diagnostics_.report(LineMessage::ValueOutOfRange);
     e.append(static_cast<std::uint8_t>(mask));

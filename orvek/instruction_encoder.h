@@ -3,6 +3,9 @@
 // length never depends on whether the operand could be evaluated, so both
 // passes agree on every address; faults go to the diagnostics and leave a
 // complete, if wrong, instruction. It never touches a symbol or an output.
+// The extended language (the evaluator's) adds LDA, STA, ORA for the A
+// forms, a stray '#' before a JMP or JSR target, a '#' before the mask of a
+// bit instruction, and forward zero-page addresses in bit instructions.
 #pragma once
 
 #include <array>
@@ -52,6 +55,8 @@ private:
     void addressForm(EncodedInstruction &e, const Operand &o, AddressingMode mode);
     // The displacement from the end of an instruction of `length` bytes to a target.
     void displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length);
+
+    bool extended() const { return evaluator_.language() == SourceLanguage::Extended; }
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;

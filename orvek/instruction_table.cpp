@@ -147,6 +147,46 @@ constexpr InstructionRow ROWS[] = {
 // clang-format on
 static_assert(sizeof ROWS / sizeof ROWS[0] == 109, "the instruction table has 109 rows");
 
+// The extended language's own names. They are looked up whole, never by
+// their first three letters, and only when the classic table has no match.
+// clang-format off
+constexpr InstructionRow EXTENDED_ROWS[] = {
+    directive("ZMB", Directive::ZeroBytes),
+    directive("BSZ", Directive::ZeroBytes),
+    directive("FILL", Directive::Fill),
+    directive("INCLUDE", Directive::Include),
+    directive("=", Directive::Equ),
+    directive("==", Directive::Equ),
+    directive("PAGE", Directive::Opt),
+    directive("TTL", Directive::Opt),
+    directive("SPC", Directive::Opt),
+    directive(".ORG", Directive::Org),
+    directive(".EQU", Directive::Equ),
+    directive(".BYTE", Directive::Fcb),
+    directive(".DB", Directive::Fcb),
+    directive(".FCB", Directive::Fcb),
+    directive(".WORD", Directive::Fdb),
+    directive(".DW", Directive::Fdb),
+    directive(".FDB", Directive::Fdb),
+    directive(".ASCII", Directive::Ascii),
+    directive(".ASCIZ", Directive::Asciz),
+    directive(".ASCIS", Directive::Ascis),
+    directive(".BLKB", Directive::Rmb),
+    directive(".DS", Directive::Rmb),
+    directive(".RMB", Directive::Rmb),
+    directive(".AREA", Directive::Opt),
+    directive(".MODULE", Directive::Opt),
+    directive(".GLOBL", Directive::Opt),
+    directive(".TITLE", Directive::Opt),
+    directive(".SBTTL", Directive::Opt),
+    directive(".LIST", Directive::Opt),
+    directive(".NLIST", Directive::Opt),
+    directive(".PAGE", Directive::Opt),
+    directive(".END", Directive::End),
+    directive(".INCLUDE", Directive::Include),
+};
+// clang-format on
+
 // What a search that finds nothing gives: one 00 byte.
 constexpr InstructionRow UNKNOWN = {"", K::Unknown, 1, {0x00, 0}, Directive::None};
 
@@ -184,6 +224,14 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c
 namespace instruction_table {
 
 const InstructionRow &unknown() { return UNKNOWN; }
+
+const InstructionRow &matchExtended(std::string_view field) {
+    if (field.empty() || field.size() > 8) return UNKNOWN;
+    const std::uint64_t key = foldedKey(field);
+    for (const InstructionRow &row : EXTENDED_ROWS)
+        if (foldedKey(row.mnemonic) == key) return row;
+    return UNKNOWN;
+}
 
 bool takesRegisterLetter(InstructionKind kind) {
     switch (kind) {

@@ -34,7 +34,16 @@ enum class InstructionKind : std::uint8_t {
     BitBranch,          // BRSET, BRCLR: address, mask and branch target
 };
 
-enum class Directive : std::uint8_t { None, Org, Equ, Set, End, Opt, Nam, Fcb, Fdb, Fcc, Rmb };
+enum class Directive : std::uint8_t {
+    None, Org, Equ, Set, End, Opt, Nam, Fcb, Fdb, Fcc, Rmb,
+    // the extended language only
+    ZeroBytes,   // ZMB, BSZ: n zero bytes
+    Fill,        // FILL value,count
+    Ascii,       // .ascii: a string with escapes
+    Asciz,       // .asciz: the same and a 0 byte
+    Ascis,       // .ascis: the last character with bit 7 set
+    Include,     // INCLUDE, .include: the lines of another file
+};
 
 struct InstructionRow {
     std::string_view mnemonic;         // upper case
@@ -62,6 +71,12 @@ bool takesRegisterLetter(InstructionKind kind);
 
 // Whether a letter written apart from a three-letter stem ('LDA A') joins it.
 bool joinsApart(InstructionKind kind, char letter);
+
+// The names only the extended language knows (ZMB, FILL, INCLUDE, the
+// ASxxxx dot directives ...), matched whole in any letter case; the
+// unknown row when the field names none of them. Asked only after match()
+// found nothing, so a classic name keeps its classic meaning.
+const InstructionRow &matchExtended(std::string_view field);
 
 const InstructionRow &unknown();
 

@@ -1,6 +1,8 @@
 // Cutting a source line into label, mnemonic, operand and comment.
 #include "line_splitter.h"
 
+#include <algorithm>
+
 namespace orvek {
 
 namespace {
@@ -21,29 +23,49 @@ private:
     std::string_view text_;
 };
 
+// A character onto a field: a classic line always fits its fields, an
+// extended one may outgrow them.
+template <bool extended, std::size_t N>
+void add(FieldText<N> &field, char c) {
+    if (extended)
+        field.push(c);
+    else
+        field.pushWithin(c);
+}
+
 // Labels keep 32 characters.
 constexpr std::size_t MAX_LABEL = 32;
 
 // The operand of FCC: the first character is the delimiter, whatever it is,
-// and blanks inside the string are ordinary characters.
-void splitString(const LineText &text, std::size_t &pos, ParsedLine &p) {
+// and blanks inside the string are ordinary characters. The strings of the
+// extended language's .ascii family take escapes, so a backslash keeps the
+// next character from ending the string; there a ';' may follow the string.
+template <bool extended>
+void splitString(const LineText &text, std::size_t &pos, ParsedLine &p, bool escapes = false,
+                 bool commentMayFollow = false) {
     if (!lineEnd(text[pos])) {
         char delimiter = text[pos++];
-        p.operand.push(delimiter);
+        add<extended>(p.operand, delimiter);
         while (!lineEnd(text[pos])) {
             char c = text[pos++];
-            p.operand.push(c);
+            add<extended>(p.operand, c);
+            if (escapes && c == '\\' && !lineEnd(text[pos])) {
+                add<extended>(p.operand, text[pos++]);
+                continue;
+            }
             if (c == delimiter) break;
         }
-        if (!blank(text[pos]) && !lineEnd(text[pos])) p.extraAfterString = true;
+        if (!blank(text[pos]) && !lineEnd(text[pos]) && !(commentMayFollow && text[pos] == ';'))
+            p.extraAfterString = true;
     }
     while (blank(text[pos])) pos++;
 }
 
 // An operand of one field, or of two or three for the bit instructions.
+template <bool extended>
 void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine &p) {
     for (int f = 0; f < fields; f++) {
-        if (f > 0) p.operand.push(' ');
+        if (f > 0) add<extended>(p.operand, ' ');
         bool afterQuote = false;
         for (;;) {
             char c = text[pos];
@@ -52,7 +74,7 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
                 // included; a tab or the line end stands for a blank.
                 afterQuote = false;
                 if (c == '\t' || lineEnd(c)) {
-                    p.operand.push(' ');
+                    add<extended>(p.operand, ' ');
                     break;
                 }
             } else if (c == '\'') {
@@ -60,7 +82,7 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
             } else if (blank(c) || lineEnd(c)) {
                 break;
             }
-            p.operand.push(c);
+            add<extended>(p.operand, c);
             pos++;
         }
         while (blank(text[pos])) pos++;
@@ -77,7 +99,17 @@ bool takesOperand(const ParsedLine &p) {
     }
 }
 
-// The label: up to a blank, the line end or a colon.
+// The accumulator forms (CLRA, LSRD, 'ASL B') take no operand: the rest of
+// the line is comment.
+bool accumulatorForm(const ParsedLine &p) {
+    char r = static_cast<char>(p.registerLetter & ~0x20);
+    return (p.kind() == InstructionKind::ReadModifyWrite && (r == 'A' || r == 'B')) ||
+           (p.kind() == InstructionKind::Shift && (r == 'A' || r == 'B' || r == 'D'));
+}
+
+// The label: up to a blank, the line end or a colon. The extended language
+// also lets it begin with '.'.
+template <bool extended>
 void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
     std::size_t n = 0;
     for (;;) {
@@ -100,16 +132,28 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
         pos++;
     }
     p.label = text.part(0, n);
+    if (extended && n > 0 && p.label[0] == '.') p.invalidLabel = false;
     while (blank(text[pos])) pos++;
 }
 
-// The mnemonic, with the row it names and its register letter.
+// The mnemonic, with the row it names and its register letter. In the
+// extended language it also ends at a ';', and a name the classic table
+// does not know is looked up among the extended ones.
+template <bool extended>
 void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     std::size_t start = pos;
-    while (!blank(text[pos]) && !lineEnd(text[pos])) p.mnemonic.push(text[pos++]);
+    // In the extended language a '*' where the mnemonic would begin starts a
+    // comment, as in column 1.
+    if (extended && text[pos] == '*') {
+        p.instruction = &instruction_table::unknown();
+        return;
+    }
+    while (!blank(text[pos]) && !lineEnd(text[pos]) && !(extended && text[pos] == ';')) add<extended>(p.mnemonic, text[pos++]);
     MnemonicMatch m = instruction_table::match(text.part(start, pos - start));
     p.instruction = m.row;
     p.registerLetter = m.registerLetter;
+    if (extended && m.row->kind == InstructionKind::Unknown)
+        p.instruction = &instruction_table::matchExtended(text.part(start, pos - start));
     // A register letter written apart from its stem ('LDA A', 'PSH X')
     // means the joined form; the field then reads stem, blank, letter.
     if (pos - start == 3 && instruction_table::takesRegisterLetter(p.kind())) {
@@ -117,9 +161,10 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
         while (blank(text[k])) k++;
         char letter = text[k];
         char next = letter ? text[k + 1] : '\0';
-        if (letter && instruction_table::joinsApart(p.kind(), letter) && (blank(next) || lineEnd(next))) {
-            p.mnemonic.push(' ');
-            p.mnemonic.push(letter);
+        if (letter && instruction_table::joinsApart(p.kind(), letter) &&
+            (blank(next) || lineEnd(next) || (extended && next == ';'))) {
+            add<extended>(p.mnemonic, ' ');
+            add<extended>(p.mnemonic, letter);
             p.registerLetter = letter;
             pos = k + 1;
         }
@@ -127,26 +172,183 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     while (blank(text[pos])) pos++;
 }
 
+bool labelStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.'; }
+
+// What ends an operand field of the extended language, besides a blank
+// outside parentheses and the line end.
+struct FieldRules {
+    bool blanksAfterComma = false;   // a data list: 'FCB 1, 2, 3'
+    bool bitField = false;           // a comma ends the field unless an index register follows it
+};
+
+// After the comma at pos: X or Y standing alone, the index register.
+bool indexAfterComma(const LineText &text, std::size_t pos) {
+    char r = static_cast<char>(text[pos + 1] & ~0x20);
+    if (r != 'X' && r != 'Y') return false;   // never reads past the NUL
+    char after = text[pos + 2];
+    return blank(after) || lineEnd(after) || after == ',' || after == ';';
+}
+
+// One operand field of the extended language. As classically, the
+// character after a quote belongs to it; a second quote right after that
+// character closes the constant. A ';' outside a quote begins the comment;
+// blanks inside parentheses are dropped, so '( A + 1 )' is one field.
+void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, FieldRules rules = {}) {
+    bool afterQuote = false;
+    int depth = 0;
+    for (;;) {
+        char c = text[pos];
+        if (afterQuote) {
+            afterQuote = false;
+            if (c == '\t' || lineEnd(c)) {
+                p.operand.push(' ');
+                break;
+            }
+            p.operand.push(c);
+            pos++;
+            if (text[pos] == '\'') p.operand.push(text[pos++]);
+            continue;
+        }
+        if (c == '\'') {
+            afterQuote = true;
+        } else if (lineEnd(c) || c == ';') {
+            break;
+        } else if (blank(c)) {
+            if (depth == 0) break;
+            pos++;
+            continue;
+        } else if (c == '(') {
+            depth++;
+        } else if (c == ')' && depth > 0) {
+            depth--;
+        } else if (c == ',' && rules.bitField && depth == 0 && !indexAfterComma(text, pos)) {
+            break;
+        }
+        p.operand.push(c);
+        pos++;
+        if (c == ',' && rules.blanksAfterComma)
+            while (blank(text[pos])) pos++;
+    }
+    while (blank(text[pos])) pos++;
+}
+
+// The fields of a bit instruction, separated by blanks, a comma or both
+// ('BSET 0,X,#$01', 'BRCLR SCSR,X #$20 *'), joined by one blank.
+void splitBitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine &p) {
+    for (int f = 0; f < fields; f++) {
+        if (f > 0) p.operand.push(' ');
+        splitExtendedField(text, pos, p, {false, true});
+        if (f + 1 < fields && text[pos] == ',') {
+            pos++;
+            while (blank(text[pos])) pos++;
+        }
+    }
+}
+
+// Whether the word at pos assigns a value (EQU, SET, '=', '.equ' ...): the
+// word before it is then a label, even when indented ('  PORTA = 0x1000').
+bool assignmentFollows(const LineText &text, std::size_t pos) {
+    std::size_t end = pos;
+    while (!blank(text[end]) && !lineEnd(text[end]) && text[end] != ';') end++;
+    const std::string_view word = text.part(pos, end - pos);
+    const InstructionRow *row = instruction_table::match(word).row;
+    if (row->kind == InstructionKind::Unknown) row = &instruction_table::matchExtended(word);
+    return row->kind == InstructionKind::Directive && (row->directive == Directive::Equ || row->directive == Directive::Set);
+}
+
+// The label of the extended language: it may begin with '.'; a dot
+// directive in column 1 is the mnemonic and no label.
+void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
+    if (text[0] == '.') {
+        std::size_t k = 0;
+        while (!blank(text[k]) && !lineEnd(text[k]) && text[k] != ';') k++;
+        if (instruction_table::matchExtended(text.part(0, k)).kind != InstructionKind::Unknown) {
+            p.label = text.part(0, 0);
+            return;
+        }
+    }
+    splitLabel<true>(text, pos, p);
+    // An ASxxxx global label ends in two colons.
+    if (!p.label.empty() && text[pos] == ':') {
+        pos++;
+        while (blank(text[pos])) pos++;
+    }
+}
+
 }  // namespace
 
+ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
+    ParsedLine p;
+    p.mnemonic.overflowInto(&mnemonicOverflow_);
+    p.operand.overflowInto(&operandOverflow_);
+    LineText text(line.text);
+    std::size_t pos = 0;
+
+    splitExtendedLabel(text, pos, p);
+    const std::size_t start = pos;
+    splitMnemonic<true>(text, pos, p);
+    // An indented word ending in a colon is a label ('  loop: nop', 'x::'),
+    // and so is an unknown one followed by an assignment ('  PORTA = 0x1000').
+    std::size_t labelSize = p.mnemonic.size();
+    while (labelSize > 0 && p.mnemonic.at(labelSize - 1) == ':') labelSize--;
+    const bool colon = labelSize < p.mnemonic.size();
+    const bool assigned = p.kind() == InstructionKind::Unknown && !p.mnemonic.empty() && assignmentFollows(text, pos);
+    if (p.label.empty() && start > 0 && labelSize > 0 && (colon || assigned)) {
+        p.label = text.part(start, std::min(labelSize, MAX_LABEL));
+        p.invalidLabel = !labelStart(p.label[0]);
+        p.mnemonic = FieldText<136>();
+        p.mnemonic.overflowInto(&mnemonicOverflow_);
+        splitMnemonic<true>(text, pos, p);
+    }
+    if (takesOperand(p)) {
+        switch (p.directive()) {
+        case Directive::Fcc: splitString<true>(text, pos, p, false, true); break;
+        case Directive::Ascii:
+        case Directive::Asciz:
+        case Directive::Ascis: splitString<true>(text, pos, p, true, true); break;
+        case Directive::Opt:
+        case Directive::Nam: splitFields<true>(text, pos, 1, p); break;   // listed only, as classically
+        case Directive::Include:
+            if (text[pos] == '"')
+                splitString<true>(text, pos, p, false, true);
+            else
+                splitExtendedField(text, pos, p);
+            break;
+        case Directive::Fcb:
+        case Directive::Fdb:
+        case Directive::Fill: splitExtendedField(text, pos, p, {true, false}); break;
+        default:
+            if (accumulatorForm(p)) break;
+            if (p.kind() == InstructionKind::BitSetClear || p.kind() == InstructionKind::BitBranch)
+                splitBitFields(text, pos, p.kind() == InstructionKind::BitSetClear ? 2 : 3, p);
+            else
+                splitExtendedField(text, pos, p);
+            break;
+        }
+    }
+    p.rest = text.from(pos);
+    return p;
+}
+
 ParsedLine LineSplitter::split(const SourceLine &line) const {
+    // Each form returns its own result, built in place.
+    return language_ == SourceLanguage::Extended ? splitExtended(line) : splitClassic(line);
+}
+
+ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {
     ParsedLine p;
     LineText text(line.text);
     std::size_t pos = 0;
 
-    splitLabel(text, pos, p);
-    splitMnemonic(text, pos, p);
+    splitLabel<false>(text, pos, p);
+    splitMnemonic<false>(text, pos, p);
     if (takesOperand(p)) {
-        char r = static_cast<char>(p.registerLetter & ~0x20);
-        bool accumulatorForm =
-            (p.kind() == InstructionKind::ReadModifyWrite && (r == 'A' || r == 'B')) ||
-            (p.kind() == InstructionKind::Shift && (r == 'A' || r == 'B' || r == 'D'));
         if (p.directive() == Directive::Fcc) {
-            splitString(text, pos, p);
-        } else if (!accumulatorForm) {
+            splitString<false>(text, pos, p);
+        } else if (!accumulatorForm(p)) {
             // Accumulator forms take no operand: the rest of the line is comment.
             int fields = p.kind() == InstructionKind::BitSetClear ? 2 : p.kind() == InstructionKind::BitBranch ? 3 : 1;
-            splitFields(text, pos, fields, p);
+            splitFields<false>(text, pos, fields, p);
         }
     }
     p.rest = text.from(pos);

@@ -1,37 +1,63 @@
-// The line splitter: takes one source line and gives its fields as a
-// ParsedLine: label, mnemonic (with the instruction it names and its
-// register letter), operand and the rest of the line, which is comment. It
-// evaluates nothing and reports nothing itself; the two faults it can see
-// are flags of the result, for the caller to report in order.
+// The line splitter: takes one source line and the source language, and
+// gives its fields as a ParsedLine: label, mnemonic (with the instruction it
+// names and its register letter), operand and the rest of the line, which
+// is comment. It evaluates nothing and reports nothing itself; the two
+// faults it can see are flags of the result, for the caller to report in
+// order. In the extended language a ';' outside a quote or string begins
+// the comment, and the operand of a bit instruction may separate its
+// fields by commas; the operand then holds the fields joined by one blank.
+// A parsed line of the extended language may keep long fields in the
+// splitter, so it is valid until the next split.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "instruction_table.h"
+#include "source_language.h"
 #include "source_reader.h"
 
 namespace orvek {
 
-// A field of bounded size built character by character, always followed by
-// a NUL, as the end of a line is.
+// A field built character by character, always followed by a NUL, as the
+// end of a line is. Up to Capacity characters (more than a classic line can
+// fill) it lives in place; a longer field of the extended language, whose
+// lines have any length, moves on into the overflow text it was given (the
+// splitter's, valid until the next line is split). Without one, characters
+// beyond Capacity are dropped.
 template <std::size_t Capacity>
 class FieldText {
 public:
     FieldText() { data_[0] = '\0'; }
-    void push(char c) {
+    void overflowInto(std::string *text) { overflow_ = text; }
+    // For the classic language, whose fields always fit.
+    void pushWithin(char c) {
         data_[size_++] = c;
         data_[size_] = '\0';
     }
-    std::string_view view() const { return {data_, size_}; }
-    const char *c_str() const { return data_; }
+    void push(char c) {
+        if (size_ < Capacity)
+            pushWithin(c);
+        else
+            pushLong(c);
+    }
+    std::string_view view() const { return {c_str(), size_}; }
+    const char *c_str() const { return size_ <= Capacity ? data_ : overflow_->c_str(); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    char at(std::size_t i) const { return i < size_ ? data_[i] : '\0'; }
+    char at(std::size_t i) const { return i < size_ ? c_str()[i] : '\0'; }
 
 private:
+    void pushLong(char c) {
+        if (!overflow_) return;
+        if (size_ == Capacity) overflow_->assign(data_, Capacity);
+        overflow_->push_back(c);
+        size_++;
+    }
     char data_[Capacity + 1];
     std::size_t size_ = 0;
+    std::string *overflow_ = nullptr;
 };
 
 struct ParsedLine {
@@ -51,7 +77,16 @@ struct ParsedLine {
 
 class LineSplitter {
 public:
+    explicit LineSplitter(SourceLanguage language = SourceLanguage::Classic) : language_(language) {}
     ParsedLine split(const SourceLine &line) const;
+
+private:
+    ParsedLine splitClassic(const SourceLine &line) const;
+    ParsedLine splitExtended(const SourceLine &line) const;
+    SourceLanguage language_;
+    // Where long fields of the extended language go on; a parsed line of
+    // the extended language is valid until the next split.
+    mutable std::string mnemonicOverflow_, operandOverflow_;
 };
 
 }  // namespace orvek

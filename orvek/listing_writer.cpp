@@ -49,6 +49,17 @@ void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
     } while (v);
     if (n < 5) blanks(static_cast<std::size_t>(5 - n));
     while (n) put(digits[--n]);
+    afterNumber_ = size_;
+}
+
+void ListingWriter::LineBuffer::markNumber(char mark) {
+    if (afterNumber_ >= size_) return;
+    if (text_[afterNumber_] == ' ') {
+        text_[afterNumber_] = mark;
+    } else if (text_[afterNumber_] == '\n' && size_ < sizeof text_) {
+        text_[afterNumber_] = mark;
+        put('\n');
+    }
 }
 
 std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
@@ -120,11 +131,19 @@ void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
     if (toConsole) console_.write(text);
 }
 
-void ListingWriter::finishLine(std::uint32_t number, const std::vector<std::string> &messages) {
+void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::string> &messages) {
+    const std::uint32_t number = source.fileLine;
+    if (source.depth > 0) line_.markNumber('+');
     if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) {
         line_.cut(TRUNCATE_AT);
         line_.put('\n');
     }
+    // A line too long for the buffer still ends its listing line.
+    if (line_.full() && line_.view().back() != '\n') {
+        line_.cut(line_.size() - 1);
+        line_.put('\n');
+    }
+    if (editor_ && !messages.empty()) editorMessages(source, messages);
     toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
     for (const std::string &m : messages) {
         if (options_.toFile) listing_.write(m);
@@ -137,6 +156,19 @@ void ListingWriter::finishLine(std::uint32_t number, const std::vector<std::stri
             console_.write(prefix);
             console_.write(m);
         }
+    }
+}
+
+void ListingWriter::editorMessages(const SourceLine &source, const std::vector<std::string> &messages) {
+    std::string line;
+    for (const std::string &m : messages) {
+        line.assign(source.fileName);
+        line += ':';
+        line += std::to_string(source.fileLine);
+        line += console::EDITOR_ERROR;
+        line.append(m, 0, m.empty() || m.back() != '\n' ? m.size() : m.size() - 1);
+        line += '\n';
+        editor_->write(line);
     }
 }
 
@@ -157,7 +189,8 @@ void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole
     for (const Symbol &s : symbols) {
         std::snprintf(row, sizeof row, "%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", s.name.c_str(), s.value,
                       s.flags.has(SymbolFlag::Defined) ? ' ' : 'U', s.flags.has(SymbolFlag::Multiple) ? 'M' : ' ',
-                      s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(), static_cast<int>(s.line));
+                      s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(),
+                      s.line == FORWARD_LINE ? -1 : static_cast<int>(s.listedLine));
         toListingAndCopy(row, toConsole);
     }
     toListingAndCopy("\n", toConsole);

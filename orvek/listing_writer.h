@@ -3,6 +3,9 @@
 // gives the listing text and the console text, routed by the options: the
 // listing file, a console copy of every line, or only the lines with
 // messages. It formats and routes; it decides nothing about the program.
+// A line read from an included file carries a '+' between its number (the
+// number within its file) and its address. With an editor output (-e) every
+// message is also written there as "FILE:LINE: error: MESSAGE".
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "line_splitter.h"
+#include "source_reader.h"
 #include "symbol_table.h"
 #include "text_output.h"
 
@@ -24,8 +28,8 @@ struct ListingOptions {
 
 class ListingWriter {
 public:
-    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console)
-        : options_(options), listing_(listing), console_(console) {}
+    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr)
+        : options_(options), listing_(listing), console_(console), editor_(editor) {}
 
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
@@ -38,9 +42,9 @@ public:
     void emptyLine(std::uint32_t number);
     void commentLine(std::uint32_t number, std::string_view text);
 
-    // Writes the current line, then the messages raised on it; a line with
-    // messages always shows on the console.
-    void finishLine(std::uint32_t number, const std::vector<std::string> &messages);
+    // Writes the current line of the source line, then the messages raised
+    // on it; a line with messages always shows on the console.
+    void finishLine(const SourceLine &source, const std::vector<std::string> &messages);
 
     // A further line of data bytes (after the first four on the source line).
     void dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
@@ -70,18 +74,25 @@ private:
         void hex4(unsigned v);
         // The number right-aligned in five columns, or wider.
         void lineNumber(std::uint32_t v);
+        // Puts the mark in the column after the line number.
+        void markNumber(char mark);
         std::size_t size() const { return size_; }
         void cut(std::size_t n) { size_ = n; }
         std::string_view view() const { return {text_, size_}; }
+        static constexpr std::size_t CAPACITY = 4096;
+        bool full() const { return size_ == CAPACITY; }
 
     private:
-        char text_[1024];
+        char text_[CAPACITY];
         std::size_t size_ = 0;
+        std::size_t afterNumber_ = 0;
     };
+    void editorMessages(const SourceLine &source, const std::vector<std::string> &messages);
 
     ListingOptions options_;
     TextOutput &listing_;
     TextOutput &console_;
+    TextOutput *editor_;
     LineBuffer line_;
 };
 

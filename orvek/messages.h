@@ -36,9 +36,14 @@ enum class LineMessage {
     RequiredSecondOperand,
     RequiredThirdOperand,
     DivisionByZero,
+    // the extended language only
+    ForwardReferenceInCount,
+    IncludeOpenError,          // takes the file name
+    IncludeCycle,              // takes the file name
+    IncludeTooDeep,            // takes the file name
 };
 
-// Texts of the line messages, in the order of LineMessage. Two carry printf
+// Texts of the line messages, in the order of LineMessage. Five carry printf
 // conversions; all end with their line feed.
 // clang-format off
 constexpr std::string_view LINE_MESSAGE_TEXT[] = {
@@ -68,10 +73,14 @@ constexpr std::string_view LINE_MESSAGE_TEXT[] = {
     "required 2nd operand\n",
     "required 3rd operand\n",
     "Division by zero\n",
+    "Forward reference in count\n",
+    "include file '%s' open error\n",
+    "include file '%s' is already being read\n",
+    "include file '%s' nested too deep\n",
 };
 // clang-format on
 static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
-                  static_cast<std::size_t>(LineMessage::DivisionByZero) + 1,
+                  static_cast<std::size_t>(LineMessage::IncludeTooDeep) + 1,
               "one text per line message");
 
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }
@@ -86,6 +95,8 @@ constexpr const char *HELP[] = {
     "\t-l -L    : list only   (object file not generate)\n",
     "\t-s -S    : Symbol list \n",
     "\t-t -T    : Trancate list at 79 column\n",
+    "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
+    "\t-e -E    : messages also to standard error as FILE:LINE: error: MESSAGE\n",
     "\t-h -H -? : help        (command usage)\n",
 };
 constexpr const char *OPTION_SUMMARY[] = {
@@ -95,6 +106,8 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\tl or L : list only   (object file not generate)\n",
     "\tt or T : Trancate list at 79 column\n",
     "\ts or S : Symbol list \n",
+    "\tx or X : extended source language\n",
+    "\te or E : messages also to standard error as FILE:LINE\n",
 };
 constexpr const char *VERSION = "orvek 1.00\n";
 constexpr const char *PROMPT_SOURCE = "Enter source file :";
@@ -114,6 +127,8 @@ constexpr const char *NO_MEMORY_FOR_NODE = "*** Memory overflow for string node\
 constexpr const char *NO_MEMORY_FOR_STRING = "*** Memory overflow for string storage\n";
 constexpr const char *WRITE_ERROR = "Write error on '%s'\n";
 constexpr const char *STANDARD_OUTPUT = "standard output";
+constexpr const char *STANDARD_ERROR = "standard error";
+constexpr const char *EDITOR_ERROR = ": error: ";   // FILE:LINE: error: MESSAGE
 }  // namespace console
 
 }  // namespace orvek

@@ -1,7 +1,8 @@
 // The run of orvek from a command line: takes the arguments (or the answers
 // to its prompts), reads the source file, creates the object and listing
 // files, has the assembler do both passes, and gives the exit code. All the
-// console traffic of a run goes through the streams it is given.
+// console traffic of a run goes through the streams it is given; with -e
+// the messages also go to the error stream as FILE:LINE lines.
 #pragma once
 
 #include <iosfwd>
@@ -43,7 +44,7 @@ private:
     WriteFailure writeFailure_;
     std::string sourceName_, objectName_, listingName_;
     hc11::OutputFile objectFile_, listingFile_;
-    TextOutput console_, listing_, object_;
+    TextOutput console_, listing_, object_, editor_;
 };
 
 }  // namespace orvek

@@ -1,28 +1,71 @@
-// Reading the source text line by line.
+// Reading the source text line by line, and the files it includes.
 #include "source_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace orvek {
 
-// The longest line the assembler reads at once, its line feed included.
+namespace fs = std::filesystem;
+
+namespace {
+
+// The longest line the classic assembler reads at once, its line feed included.
 constexpr std::size_t MAX_LINE = 127;
 
-SourceReader::SourceReader(std::string text) : text_(std::move(text)) {
-    // A UTF-8 byte-order mark, which some editors put first, is not text.
-    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);
-    std::size_t w = text_.find('\r');
-    if (w == std::string::npos) return;
-    for (std::size_t r = w; r < text_.size(); r++) {
-        if (text_[r] == '\r' && r + 1 < text_.size() && text_[r + 1] == '\n') continue;
-        text_[w++] = text_[r];
-    }
-    text_.resize(w);
+constexpr char DOS_END_OF_FILE = '\x1A';
+
+// A UTF-8 byte-order mark, which some editors put first, is not text.
+void dropByteOrderMark(std::string &text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 }
 
-bool SourceReader::next(SourceLine &line) {
+void dropCarriageReturns(std::string &text) {
+    std::size_t w = text.find('\r');
+    if (w == std::string::npos) return;
+    for (std::size_t r = w; r < text.size(); r++) {
+        if (text[r] == '\r' && r + 1 < text.size() && text[r + 1] == '\n') continue;
+        text[w++] = text[r];
+    }
+    text.resize(w);
+}
+
+// The names a file is looked for by: as written, then as sources from DOS
+// hosts mean them: '\' for '/', and the file name in lower or upper case.
+std::vector<std::string> spellings(const std::string &path) {
+    std::vector<std::string> names{path};
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    if (slashed != path) names.push_back(slashed);
+    const std::size_t file = slashed.find_last_of('/') + 1;   // 0 when there is no folder
+    for (int (*fold)(int) : {::tolower, ::toupper}) {
+        std::string folded = slashed;
+        for (std::size_t i = file; i < folded.size(); i++)
+            folded[i] = static_cast<char>(fold(static_cast<unsigned char>(folded[i])));
+        if (std::find(names.begin(), names.end(), folded) == names.end()) names.push_back(folded);
+    }
+    return names;
+}
+
+std::string identityOf(const std::string &path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(path), ec);
+    return (ec ? fs::path(path).lexically_normal() : p).string();
+}
+
+}  // namespace
+
+SourceReader::SourceReader(std::string text, std::string name, SourceLanguage language, FileLoader loader)
+    : text_(std::move(text)), language_(language), loader_(std::move(loader)), name_(std::move(name)) {
+    dropByteOrderMark(text_);
+    dropCarriageReturns(text_);
+    if (language_ == SourceLanguage::Extended) files_.push_back({name_, identityOf(name_), &text_});
+}
+
+bool SourceReader::nextClassic(SourceLine &line) {
     if (position_ >= text_.size()) return false;
     std::size_t avail = std::min(MAX_LINE, text_.size() - position_);
     const char *from = text_.data() + position_;
@@ -32,14 +75,79 @@ bool SourceReader::next(SourceLine &line) {
     std::memcpy(line_, from, n);
     line_[n] = '\0';
     line.number = ++number_;
+    line.fileLine = number_;
+    line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
     line.text = std::string_view(line_, std::strlen(line_));
     return true;
 }
 
+// The extended language: whole lines, from the innermost file being read.
+bool SourceReader::nextWhole(SourceLine &line) {
+    while (!files_.empty() && files_.back().position >= files_.back().text->size()) {
+        if (files_.size() == 1) return false;
+        files_.pop_back();
+    }
+    File &f = files_.back();
+    const std::string &text = *f.text;
+    // A DOS end-of-file mark (^Z) at the start of a line ends the file.
+    if (text[f.position] == DOS_END_OF_FILE) {
+        f.position = text.size();
+        return nextWhole(line);
+    }
+    std::size_t end = text.find('\n', f.position);
+    end = end == std::string::npos ? text.size() : end + 1;
+    wholeLine_.assign(text, f.position, end - f.position);
+    f.position = end;
+    // The last line of an included file ends as if it had its line feed,
+    // since the lines of the including file follow it.
+    if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
+    line.number = ++number_;
+    line.fileLine = ++f.line;
+    line.depth = static_cast<std::uint32_t>(files_.size() - 1);
+    line.fileName = f.name;
+    line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
+    return true;
+}
+
+IncludeResult SourceReader::include(std::string_view name, std::string &path) {
+    fs::path named(name);
+    path = named.is_absolute() || files_.empty() ? named.string()
+                                                 : (fs::path(files_.back().name).parent_path() / named).string();
+    if (files_.size() > MAX_INCLUDE_DEPTH) return IncludeResult::TooDeep;
+    const std::string identity = identityOf(path);
+    for (const File &f : files_)
+        if (f.identity == identity) return IncludeResult::Cycle;
+    auto known = readable_.find(identity);
+    if (known == readable_.end()) {
+        Loaded file;
+        bool ok = false;
+        for (const std::string &tried : spellings(path)) {
+            if (loader_ && (ok = loader_(tried, file.text))) {
+                file.name = tried;
+                break;
+            }
+        }
+        if (ok) {
+            dropByteOrderMark(file.text);
+            dropCarriageReturns(file.text);
+            loaded_[identity] = std::move(file);
+        }
+        known = readable_.emplace(identity, ok).first;
+    }
+    if (!known->second) return IncludeResult::Unreadable;
+    const Loaded &file = loaded_[identity];
+    files_.push_back({file.name, identity, &file.text});
+    return IncludeResult::Opened;
+}
+
 void SourceReader::rewind() {
     position_ = 0;
     number_ = 0;
+    if (files_.empty()) return;
+    files_.resize(1);
+    files_[0].position = 0;
+    files_[0].line = 0;
 }
 
 }  // namespace orvek

@@ -1,40 +1,98 @@
-// The source reader: takes the whole text of a source file and gives its
-// lines one at a time with their numbers, each as the assembler sees it: at
-// most 127 characters with the line feed, cut at a NUL byte. It never fails
-// and never reports; rewinding starts the numbering again for the next pass.
+// The source reader: takes the whole text of a source file (and, in the
+// extended language, a way to load the files it includes) and gives its
+// lines one at a time with their numbers, each as the assembler sees it:
+// classically at most 127 characters with the line feed, in the extended
+// language the whole line; always cut at a NUL byte. Included files are read
+// in place of their INCLUDE line and numbered on their own; a ^Z at the
+// start of an extended line ends its file, as on DOS. It never
+// reports: an include that fails is a result for the caller to report.
+// Rewinding starts the numbering again for the next pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "source_language.h"
 
 namespace orvek {
 
 struct SourceLine {
-    std::uint32_t number = 0;   // from 1; 32 bits, so long sources number on
+    // From 1 across the whole source, included lines counted in; 32 bits, so
+    // long sources number on. A name created on a later number is a forward
+    // reference.
+    std::uint32_t number = 0;
+    std::uint32_t fileLine = 0;      // the number within its own file
+    std::uint32_t depth = 0;         // 0 in the main file, 1 in a file it includes ...
+    std::string_view fileName;       // as opened: the main name, or the path built for an include
     // With its line feed when it has one, and always followed by a NUL; it
     // stays valid until the next line is read.
     std::string_view text;
 };
 
+// Reads a file whole into text; false when it cannot be read.
+using FileLoader = std::function<bool(const std::string &path, std::string &text)>;
+
+enum class IncludeResult { Opened, Unreadable, Cycle, TooDeep };
+
 class SourceReader {
 public:
     // A carriage return before a line feed is dropped, any other stays; a
-    // UTF-8 byte-order mark at the very start is dropped.
-    explicit SourceReader(std::string text);
+    // UTF-8 byte-order mark at the very start of a file is dropped.
+    explicit SourceReader(std::string text, std::string name = "",
+                          SourceLanguage language = SourceLanguage::Classic, FileLoader loader = nullptr);
 
-    // The next line, or false at the end of the text. A line longer than 127
-    // characters arrives in pieces, each counted as a line of its own.
-    bool next(SourceLine &line);
+    // The next line, or false at the end of the text. A classic line longer
+    // than 127 characters arrives in pieces, each counted as a line of its own.
+    bool next(SourceLine &line) {
+        return language_ == SourceLanguage::Classic ? nextClassic(line) : nextWhole(line);
+    }
+
+    // Reads the named file next, before the rest of the current one. The
+    // name is taken relative to the folder of the current file; `path` gets
+    // the name so built. A name that cannot be read as written is also
+    // tried with '\' as '/' and with the file name in lower and in upper
+    // case, as sources from DOS hosts mean it; the lines carry the name
+    // that was read. Files nest to MAX_INCLUDE_DEPTH; a file that is
+    // already being read is a cycle.
+    IncludeResult include(std::string_view name, std::string &path);
 
     void rewind();
 
+    static constexpr std::size_t MAX_INCLUDE_DEPTH = 32;
+
 private:
+    struct File {
+        std::string name;        // as opened
+        std::string identity;    // the normal form of the path, to find cycles
+        const std::string *text; // owned by the reader
+        std::size_t position = 0;
+        std::uint32_t line = 0;
+    };
+    bool nextClassic(SourceLine &line);
+    bool nextWhole(SourceLine &line);
+
     std::string text_;
+    SourceLanguage language_;
+    FileLoader loader_;
     char line_[128];
     std::size_t position_ = 0;
     std::uint32_t number_ = 0;
+    std::string name_;
+    // The extended language: the files being read, the main one first, and
+    // every included text as loaded the first time (both passes read the same).
+    std::vector<File> files_;
+    struct Loaded {
+        std::string name;   // the spelling that could be read
+        std::string text;
+    };
+    std::map<std::string, Loaded> loaded_;
+    std::map<std::string, bool> readable_;
+    std::string wholeLine_;
 };
 
 }  // namespace orvek

@@ -29,6 +29,7 @@ Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
         Symbol &s = records_.emplace_back();
         s.name.assign(name.substr(0, MAX_NAME));
         s.line = line;
+        s.listedLine = line;
         // Later records of the same name are reached only through the list.
         firstByName_.emplace(foldedKey(name), &s);
         return &s;

@@ -49,6 +49,7 @@ struct Symbol {
     std::uint16_t value = 0;
     SymbolFlags flags;
     std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
+    std::uint32_t listedLine = 0;   // that line's number within its own file, for the symbol list
 };
 
 // How a label is defined in the first pass.

@@ -11,15 +11,7 @@ struct Enc {
     std::vector<unsigned char> bytes;
 };
 
-std::string hex(const std::vector<unsigned char> &v) {
-    std::string s;
-    char b[4];
-    for (unsigned char c : v) {
-        snprintf(b, sizeof b, "%02X ", c);
-        s += b;
-    }
-    return s;
-}
+using harness::hex;
 
 // Every line is assembled at $0000 after two defining lines.
 const char *PRELUDE = "NEAR EQU $10\nFAR EQU $1234\n";

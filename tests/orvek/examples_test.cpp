@@ -1,11 +1,14 @@
 // The example programs assemble without error, and their listing and
 // S-records match the reviewed copies in golden/examples byte for byte.
+// The programs in examples/extended are written in the extended language
+// and assembled with -x, next to the files they include.
 // HC11_UPDATE_GOLDEN=1 rewrites those copies.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "testutil.h"
 
@@ -14,24 +17,25 @@ using testutil::readfile;
 
 namespace {
 
-std::set<std::string> examplenames() {
+std::set<std::string> examplenames(const char *folder) {
     std::set<std::string> names;
-    for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / "examples"))
+    for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / folder))
         if (e.path().extension() == ".asm") names.insert(e.path().stem().string());
     return names;
 }
 
-TEST(Examples, AssembleCleanlyAndMatchGolden) {
-    const auto names = examplenames();
-    // The quick start of the README assembles the monitor.
-    ASSERT_TRUE(names.count("monitor"));
+// Assembles every program of an examples folder and compares with the golden copies.
+void assembleFolder(const char *folder, const std::vector<std::string> &options, const std::set<std::string> &names) {
     const fs::path golden = fs::path(GOLDEN_DIR) / "examples";
     const bool update = std::getenv("HC11_UPDATE_GOLDEN") != nullptr;
     for (const auto &name : names) {
         SCOPED_TRACE(name);
         testutil::TempDir t;
-        fs::copy_file(fs::path(SOURCE_DIR) / "examples" / (name + ".asm"), t.file(name + ".asm"));
-        auto r = testutil::run(ORVEK_BIN, {name + ".asm"}, t.path());
+        for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / folder))
+            if (e.is_regular_file()) fs::copy_file(e.path(), t.file(e.path().filename().string()));
+        std::vector<std::string> args = {name + ".asm"};
+        args.insert(args.end(), options.begin(), options.end());
+        auto r = testutil::run(ORVEK_BIN, args, t.path());
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("\nTotal error(s) =     0\t"), std::string::npos) << r.out;
         for (const char *ext : {".lst", ".s19"}) {
@@ -46,6 +50,19 @@ TEST(Examples, AssembleCleanlyAndMatchGolden) {
             EXPECT_EQ(got, readfile(want.string())) << name << ext << " differs from " << want;
         }
     }
+}
+
+TEST(Examples, AssembleCleanlyAndMatchGolden) {
+    const auto classic = examplenames("examples");
+    const auto extended = examplenames("examples/extended");
+    // The quick start of the README assembles the monitor.
+    ASSERT_TRUE(classic.count("monitor"));
+    ASSERT_FALSE(extended.empty());
+    assembleFolder("examples", {}, classic);
+    assembleFolder("examples/extended", {"-x"}, extended);
+    std::set<std::string> names = classic;
+    names.insert(extended.begin(), extended.end());
+    const fs::path golden = fs::path(GOLDEN_DIR) / "examples";
     // Every golden pair belongs to an example.
     if (fs::exists(golden)) {
         for (auto &e : fs::directory_iterator(golden))

@@ -2,7 +2,8 @@
 // the input files, `args` (one argument a line) and optionally `stdin`; its
 // `expect` folder holds every file the run must create, byte for byte, plus
 // `console` (standard output, with the build date and free-memory figure
-// masked) and `status`. HC11_UPDATE_GOLDEN=1 rewrites the expect folders.
+// masked), `status` and, when the run writes any, `stderr`.
+// HC11_UPDATE_GOLDEN=1 rewrites the expect folders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,8 @@ TEST_P(Golden, MatchesExpectedFiles) {
         if (!inputs.count(n) && e.is_regular_file()) got[n] = readfile(e.path().string());
     }
     got["console"] = mask(r.out);
+    // Standard error carries the FILE:LINE messages of -e, and nothing otherwise.
+    if (!r.err.empty()) got["stderr"] = r.err;
     got["status"] = std::to_string(r.status) + "\n";
 
     fs::path expect = dir / "expect";
@@ -89,7 +92,6 @@ TEST_P(Golden, MatchesExpectedFiles) {
             EXPECT_EQ(readfile(tmp.file(n)), readfile(origin[n].string())) << GetParam() << ": input " << n << " changed";
         }
     }
-    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 std::vector<std::string> cases() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,8 +18,23 @@ struct Assembled {
     std::string srec;                   // S-record text, LF line ends
     std::vector<unsigned char> bytes;   // all data bytes of the S1 records, in order
     std::vector<std::string> messages;  // the console's numbered error messages, without number
+    std::string editor;                 // the FILE:LINE lines of -e
     long errors = 0;
 };
+
+// Bytes as "86 41 ", for messages that show what differs.
+inline std::string hex(const std::vector<unsigned char> &v) {
+    std::string s;
+    char b[4];
+    for (unsigned char c : v) {
+        snprintf(b, sizeof b, "%02X ", c);
+        s += b;
+    }
+    return s;
+}
+
+// Files an INCLUDE may name, by the path it builds.
+using Files = std::map<std::string, std::string>;
 
 // The options of the command line letters ("c", "s", "t" ...).
 inline orvek::AssemblerOptions options(const std::string &letters) {
@@ -29,27 +45,38 @@ inline orvek::AssemblerOptions options(const std::string &letters) {
         if (c == 'l') o.objectFile = false;
         if (c == 's') o.symbolList = true;
         if (c == 't') o.truncate = true;
+        if (c == 'x') o.language = orvek::SourceLanguage::Extended;
+        if (c == 'e') o.editorMessages = true;
     }
     return o;
 }
 
-// Runs both passes over text with the given option letters; no file is touched.
-inline Assembled assemble(const std::string &text, const std::string &opts = "") {
+// Runs both passes over text, the source "main.asm", with the given option
+// letters; an INCLUDE reads from files. No file is touched.
+inline Assembled assemble(const std::string &text, const std::string &opts = "", const Files &files = {}) {
     using orvek::TextOutput;
     constexpr auto whole = std::numeric_limits<std::size_t>::max();
-    std::ostringstream con, lst, obj;
+    std::ostringstream con, lst, obj, err;
     orvek::WriteFailure failure;
     TextOutput console("console", &con, TextOutput::LineEnds::AsGiven, whole, failure);
     TextOutput listing("listing", &lst, TextOutput::LineEnds::CrLf, whole, failure);
     TextOutput object("object", &obj, TextOutput::LineEnds::AsGiven, whole, failure);
-    orvek::Assembler a(options(opts), {console, listing, object});
-    orvek::SourceReader source(text);
+    TextOutput editor("editor", &err, TextOutput::LineEnds::AsGiven, whole, failure);
+    const orvek::AssemblerOptions o = options(opts);
+    orvek::Assembler a(o, {console, listing, object, &editor});
+    orvek::SourceReader source(text, "main.asm", o.language, [&files](const std::string &path, std::string &t) {
+        auto f = files.find(path);
+        if (f == files.end()) return false;
+        t = f->second;
+        return true;
+    });
     a.assemble(source);
-    for (TextOutput *t : {&console, &listing, &object}) t->flush();
+    for (TextOutput *t : {&console, &listing, &object, &editor}) t->flush();
     Assembled r;
     r.console = con.str();
     r.listing = testutil::lf(lst.str());
     r.srec = testutil::lf(obj.str());
+    r.editor = err.str();
     r.errors = a.errorCount();
     std::istringstream recs(r.srec);
     std::string line;

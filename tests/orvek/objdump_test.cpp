@@ -166,16 +166,19 @@ std::string withtargets(const std::string &opnd, unsigned addr) {
     return opnd.substr(0, p) + b;
 }
 
-TEST(Objdump, DecodesEveryFormAsWritten) {
+// Assembles the rows (from line 2, after an ORG) with the given options and
+// checks every listed line against objdump's decoding of the S-records.
+void expectDecodedAsWritten(const std::vector<Row> &rows, const std::vector<std::string> &options) {
     std::string objdump = testutil::findonpath("m68hc11-objdump");
     if (objdump.empty()) GTEST_SKIP() << "m68hc11-objdump is not installed";
 
-    const std::vector<Row> rows = allforms();
     std::string src = " ORG $E000\n";
     for (const Row &r : rows) src += r.src + "\n";
     testutil::TempDir t;
     testutil::writefile(t.file("prog.asm"), src);
-    auto as = testutil::run(ORVEK_BIN, {"prog.asm"}, t.path());
+    std::vector<std::string> args = {"prog.asm"};
+    args.insert(args.end(), options.begin(), options.end());
+    auto as = testutil::run(ORVEK_BIN, args, t.path());
     ASSERT_EQ(as.status, 0) << as.out;
     ASSERT_NE(as.out.find("Total error(s) =     0"), std::string::npos) << as.out;
 
@@ -207,6 +210,35 @@ TEST(Objdump, DecodesEveryFormAsWritten) {
         checked++;
     }
     EXPECT_EQ(checked, rows.size());
+}
+
+TEST(Objdump, DecodesEveryFormAsWritten) { expectDecodedAsWritten(allforms(), {}); }
+
+// The forms of the extended language (-x), each beside objdump's reading.
+TEST(Objdump, DecodesExtendedFormsAsWritten) {
+    const std::vector<Row> rows = {
+        {" LDAA #'A'   ; closing quote", "ldaa", "#0x41"},
+        {" BRCLR $2E,X #$20 *", "brclr", "0x2e,x, #0x20, @0"},
+        {" BSET 5,X,#$81", "bset", "0x5,x, #0x81"},
+        {" BRSET $42,#$81,*+10", "brset", "*0x42, #0x81, @10"},
+        {" BCLR $42, #$81", "bclr", "*0x42, #0x81"},
+        {" BRCLR $C8,Y,#$81,*", "brclr", "0xc8,y, #0x81, @0"},
+        {" LDX >$42", "ldx", "0x42"},
+        {" LDAA <$42", "ldaa", "*0x42"},
+        {" LDAA *$42", "ldaa", "*0x42"},
+        {" LDA #$5A", "ldaa", "#0x5a"},
+        {" STA $42", "staa", "*0x42"},
+        {" ORA 5,X", "oraa", "0x5,x"},
+        {" JMP #$ABCD", "jmp", "0xabcd"},
+        {" JSR #$42", "jsr", "*0x42"},
+        {" LDAA #(2+3)*4", "ldaa", "#0x14"},
+        {" LDAB #0FFh", "ldab", "#0xff"},
+        {" LDAB #-1", "ldab", "#0xff"},
+        {" LDD #>$1234", "ldd", "#0x12"},
+        {" LDY 0x1234", "ldy", "0x1234"},
+        {" NOP;comment", "nop", ""},
+    };
+    expectDecodedAsWritten(rows, {"-x"});
 }
 
 }  // namespace
