@@ -14,6 +14,7 @@ enum class AddressFlag : std::uint8_t {
     ByteReference = 0x20,   // used as byte data
     WordReference = 0x10,   // used as word data
     ImmediateValue = 0x08,  // the value of a 16-bit immediate operand
+    Named = 0x04,           // named by the info file
 };
 
 // A set of address flags, for asking whether an address has any of them.
@@ -32,7 +33,7 @@ constexpr FlagSet operator|(AddressFlag a, AddressFlag b) { return FlagSet(a) | 
 
 // Any of these gives an address a label in the generated source.
 constexpr FlagSet namingFlags = AddressFlag::Label | AddressFlag::ByteReference | AddressFlag::WordReference |
-                                AddressFlag::ImmediateValue;
+                                AddressFlag::ImmediateValue | AddressFlag::Named;
 
 class AddressFlags {
 public:

@@ -161,6 +161,13 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
             case 'v': options_.allVectors = true; break;
             case 'b': readBinaryOption(arg); break;
             case 's': addStartAddress(arg, startAddresses); break;
+            case 'i':
+                if (arg.size() == 2) {
+                    say(*console_, Message::InvalidInfoOption, arg);
+                    throw Fatal{1};
+                }
+                infoFiles_.push_back(arg.substr(2));
+                break;
             default:
                 say(*console_, Message::UnknownOption, std::string_view(&option, 1));
             }
@@ -183,6 +190,8 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     binary_ = false;
     binaryOrigin_.reset();
     options_ = GenerationOptions{};
+    infoFiles_.clear();
+    annotations_ = Annotations{};
     try {
         return generate(args);
     } catch (const Fatal &f) {
@@ -206,6 +215,7 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (!allocate(image, out, Message::CannotAllocateImage)) return 1;
     if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
     readOptions(args, *startAddresses);
+    if (!infoFiles_.empty()) readInfoFiles(*startAddresses);
 
     // A binary that cannot be loaded stops the run before any file exists.
     if (binary_ && !loadBinary(args[0], *image)) return 1;
@@ -214,8 +224,10 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (toFile_ && !openOutputFile(args[0], file)) return 1;
     if (!binary_ && !load(args[0], *image)) return 1;
     Decoder decoder(*image);
-    TraceResult trace = Tracer(*image, decoder, options_).trace(std::move(*startAddresses));
-    std::string text = SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_).emit();
+    const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
+    TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
+    std::string text =
+        SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations).emit();
     return writeSource(text, file);
 }
 
@@ -262,6 +274,42 @@ bool Driver::loadBinary(const std::string &argument, Image &image) {
     case BinaryLoadResult::Loaded: break;
     }
     return true;
+}
+
+// As given; else, for a bare name, in the installed share/tamsil/ beside
+// the executable's bin/, and, when the executable lies in the build folder,
+// in the source tree's share/tamsil/.
+std::string Driver::findInfoFile(const std::string &name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(name, ec) || name.find('/') != std::string::npos) return name;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return name;
+    fs::path folder = program.parent_path();
+    fs::path installed = folder.parent_path() / "share" / "tamsil" / name;
+    if (fs::exists(installed, ec)) return installed.string();
+#if defined(TAMSIL_SOURCE_DIR) && defined(TAMSIL_BUILD_DIR)
+    fs::path build = fs::weakly_canonical(TAMSIL_BUILD_DIR, ec);
+    fs::path here = fs::weakly_canonical(folder, ec);
+    auto inside = std::mismatch(build.begin(), build.end(), here.begin(), here.end());
+    if (!build.empty() && inside.first == build.end()) {
+        fs::path source = fs::path(TAMSIL_SOURCE_DIR) / "share" / "tamsil" / name;
+        if (fs::exists(source, ec)) return source.string();
+    }
+#endif
+    return name;
+}
+
+void Driver::readInfoFiles(AddressFlags &startAddresses) {
+    InfoFileParser parser;
+    for (const std::string &name : infoFiles_) {
+        if (parser.readFile(findInfoFile(name))) continue;
+        const InfoError &error = parser.error();
+        say(*console_, static_cast<Message>(error.message), error.place, error.parameter);
+        throw Fatal{1};
+    }
+    annotations_ = parser.take();
+    for (std::uint16_t entry : annotations_.entries()) startAddresses.mark(entry, AddressFlag::Label);
 }
 
 int Driver::writeSource(const std::string &text, hc11::OutputFile &file) {

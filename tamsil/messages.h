@@ -28,6 +28,20 @@ enum class Message {
     EmptyBinary,
     BinaryDoesNotFit,
     WriteError,
+    InvalidInfoOption,
+    CannotOpenInfoFile,
+    InfoCannotOpenInclude,
+    InfoIncludeCycle,
+    InfoUnknownCommand,
+    InfoBadAddress,
+    InfoBadRange,
+    InfoBadName,
+    InfoRegisterName,
+    InfoAddressFormName,
+    InfoNameTwice,
+    InfoAddressNamedTwice,
+    InfoMissingFile,
+    InfoExtraText,
 };
 
 struct MessageText {
@@ -42,11 +56,12 @@ constexpr MessageText messageTable[] = {
     {Message::Version, "tamsil 1.00\n", ""},
     {Message::Banner, "Source generater for MC68HC11 microprocessor ver1.00\n\n", ""},
     {Message::Usage,
-     "usage: tamsil file[.S19] [-f] [-g] [-v] [-b[XXXX]] [@resfile] [-sXXXX]...\n\n"
+     "usage: tamsil file[.S19] [-f] [-g] [-v] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
      "\t-f : generate source to file.asm\n"
      "\t-g : keep the gaps: the source loads only the loaded addresses\n"
      "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
      "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
+     "\t-iFILE : info file of entries, names, tables and comments\n"
      "\t-sXXXX : start address of code segment\n"
      "\t@resfile : response file containing start address\n", ""},
     {Message::CannotAllocateImage,    "Can't allocate momory buffer\n", ""},
@@ -66,6 +81,21 @@ constexpr MessageText messageTable[] = {
     {Message::EmptyBinary,            "binary file '", "' is empty\n"},
     {Message::BinaryDoesNotFit,       "binary file '", "' does not fit below $10000\n"},
     {Message::WriteError,             "Write error on '", "'\n"},
+    // Info file errors: the place (FILE:LINE) is the first parameter.
+    {Message::InvalidInfoOption,      "Info file name missing in '", "'\n"},
+    {Message::CannotOpenInfoFile,     "Info file cannot open '", "'\n"},
+    {Message::InfoCannotOpenInclude,  "", ": info file cannot open '", "'\n"},
+    {Message::InfoIncludeCycle,       "", ": info file includes itself: '", "'\n"},
+    {Message::InfoUnknownCommand,     "", ": unknown command '", "'\n"},
+    {Message::InfoBadAddress,         "", ": bad address '", "' (one to four hex digits)\n"},
+    {Message::InfoBadRange,           "", ": bad range '", "' (ADDR-ADDR or ADDR)\n"},
+    {Message::InfoBadName,            "", ": bad name '", "' (1 to 16 letters, digits or _, not a digit first)\n"},
+    {Message::InfoRegisterName,       "", ": name '", "' is a register\n"},
+    {Message::InfoAddressFormName,    "", ": name '", "' is the form of another address\n"},
+    {Message::InfoNameTwice,          "", ": name '", "' already names another address\n"},
+    {Message::InfoAddressNamedTwice,  "", ": address already has another name than '", "'\n"},
+    {Message::InfoMissingFile,        "", ": include needs a file name\n"},
+    {Message::InfoExtraText,          "", ": unexpected text '", "'\n"},
 };
 // clang-format on
 
@@ -73,7 +103,7 @@ constexpr bool messagesInOrder() {
     int row = 0;
     for (const MessageText &m : messageTable)
         if (static_cast<int>(m.id) != row++) return false;
-    return row == static_cast<int>(Message::WriteError) + 1;
+    return row == static_cast<int>(Message::InfoExtraText) + 1;
 }
 static_assert(messagesInOrder(), "one row per message, in the order of Message");
 

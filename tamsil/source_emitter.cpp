@@ -43,6 +43,11 @@ void DataLineWriter::flush() {
             appendHex2(text_, pending_[i]);
         }
     }
+    if (!comment_.empty()) {
+        text_ += "\t\t";
+        text_ += comment_;
+        comment_.clear();
+    }
     text_ += lineEnd_;
     count_ = 0;
 }
@@ -53,11 +58,79 @@ bool SourceEmitter::labelledInPlace(std::uint32_t address) const {
     return trace_.flags.hasAny(a, namingFlags) && !(a < 0x100 && trace_.earlyZeroPage[a]);
 }
 
+void SourceEmitter::appendName(std::string &text, std::uint16_t address) const {
+    if (annotations_) {
+        if (const std::string *name = annotations_->nameOf(address)) {
+            text += *name;
+            return;
+        }
+    }
+    text += 'L';
+    appendHex4(text, address);
+}
+
 void SourceEmitter::writeEqu(std::uint16_t address) {
-    text_ += 'L';
-    appendHex4(text_, address);
+    appendName(text_, address);
     text_ += "\tEQU\t$";
     appendHex4(text_, address);
+    endDefinition();
+}
+
+// Comments of the info file.  A comment line stands before the line that
+// holds its address; line comments of all the addresses a line holds are
+// joined in its comment field.
+void SourceEmitter::writeCommentLines(std::uint32_t from, std::uint32_t to) {
+    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return;
+    bool flushed = false;
+    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
+        const std::vector<std::string> *lines = annotations_->commentsAt(static_cast<std::uint16_t>(a));
+        if (!lines) continue;
+        if (!flushed) data_.flush();
+        flushed = true;
+        for (const std::string &line : *lines) {
+            text_ += "* ";
+            text_ += line;
+            text_ += lineEnd_;
+        }
+    }
+}
+
+std::string SourceEmitter::lineComments(std::uint32_t from, std::uint32_t to) const {
+    std::string field;
+    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return field;
+    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
+        const std::vector<std::string> *texts = annotations_->lineCommentsAt(static_cast<std::uint16_t>(a));
+        if (!texts) continue;
+        for (const std::string &t : *texts) {
+            if (!field.empty()) field += "; ";
+            field += t;
+        }
+    }
+    return field;
+}
+
+// Outside the body a line comment goes on the definition of its address,
+// or on a comment line of its own when the address has none.
+void SourceEmitter::writeOutsideComments(std::uint16_t address, bool defined) {
+    writeCommentLines(address, address);
+    std::string field = lineComments(address, address);
+    if (field.empty()) return;
+    if (defined) {
+        pendingField_ = std::move(field);
+        return;
+    }
+    text_ += "* ";
+    text_ += field;
+    text_ += lineEnd_;
+}
+
+// Ends a definition line, with the line comment waiting for it.
+void SourceEmitter::endDefinition() {
+    if (!pendingField_.empty()) {
+        text_ += "\t\t";
+        text_ += pendingField_;
+        pendingField_.clear();
+    }
     text_ += lineEnd_;
 }
 
@@ -71,15 +144,15 @@ void SourceEmitter::writeOrg(std::uint16_t address) {
 void SourceEmitter::defineOutside(std::uint16_t address) {
     if (address < 0x100 && trace_.earlyZeroPage[address]) return;
     const AddressFlags &flags = trace_.flags;
-    if (flags.hasAny(address, AddressFlag::Label | AddressFlag::ImmediateValue)) {
+    if (annotations_) writeOutsideComments(address, flags.hasAny(address, namingFlags));
+    if (flags.hasAny(address, AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::Named)) {
         writeEqu(address);
     } else if (flags.hasAny(address, AddressFlag::ByteReference | AddressFlag::WordReference)) {
         if (address != nextAddress_) writeOrg(address);
         bool byte = flags.has(address, AddressFlag::ByteReference);
-        text_ += 'L';
-        appendHex4(text_, address);
+        appendName(text_, address);
         text_ += byte ? "\tRMB\t1" : "\tRMB\t2";
-        text_ += lineEnd_;
+        endDefinition();
         nextAddress_ = static_cast<std::uint16_t>(address + (byte ? 1 : 2));
         reserved_ = true;
     }
@@ -107,6 +180,12 @@ std::uint32_t SourceEmitter::writeBody() {
     while (!image_.isPastEnd(address)) {
         if (options_.keepGaps && !image_.isLoaded(address)) {
             address = writeGap(address);
+            continue;
+        }
+        if (annotations_ && annotations_->itemStartsAt(address) && !image_.isPastEnd(address + 1) &&
+            (!options_.keepGaps || image_.isLoaded(address + 1))) {
+            writeTableItem(address);
+            address += 2;
             continue;
         }
         bool code = trace_.flags.has(static_cast<std::uint16_t>(address), AddressFlag::Code);
@@ -146,8 +225,10 @@ std::uint32_t SourceEmitter::writeBody() {
 std::uint32_t SourceEmitter::writeGap(std::uint32_t address) {
     data_.flush();
     inData_ = false;
-    for (; !image_.isPastEnd(address) && !image_.isLoaded(address); address++)
+    for (; !image_.isPastEnd(address) && !image_.isLoaded(address); address++) {
+        if (annotations_) writeOutsideComments(static_cast<std::uint16_t>(address), labelledInPlace(address));
         if (labelledInPlace(address)) writeEqu(static_cast<std::uint16_t>(address));
+    }
     if (!image_.isPastEnd(address)) writeOrg(static_cast<std::uint16_t>(address));
     return address;
 }
@@ -157,17 +238,47 @@ bool SourceEmitter::writeVector(std::uint32_t address) {
     if (!isVectorAddress(address) || !image_.isLoaded(address) || !image_.isLoaded(low) ||
         trace_.flags.has(static_cast<std::uint16_t>(low), AddressFlag::Code) || labelledInPlace(low))
         return false;
+    writeCommentLines(address, low);
     beginData(static_cast<std::uint16_t>(address));
     data_.flush();
     writeLabelField(address);
     auto target = static_cast<std::uint16_t>(image_.byteAt(address) << 8 | image_.byteAt(low));
     // Every address with a flag is defined somewhere in the source.
-    text_ += trace_.flags.hasAny(target, namingFlags) ? "\tFDB\tL" : "\tFDB\t$";
-    appendHex4(text_, target);
+    text_ += "\tFDB\t";
+    if (trace_.flags.hasAny(target, namingFlags)) {
+        appendName(text_, target);
+    } else {
+        text_ += '$';
+        appendHex4(text_, target);
+    }
     text_ += "\t\t";
     text_ += vectorNames[(address - firstVector) / 2];
+    std::string field = lineComments(address, low);
+    if (!field.empty()) text_ += "; " + field;
     text_ += lineEnd_;
     return true;
+}
+
+// Word items are numbers; pointer and vector items name their targets,
+// which the trace has marked.  A label on the low byte is defined by value.
+void SourceEmitter::writeTableItem(std::uint32_t address) {
+    std::uint32_t low = address + 1;
+    writeCommentLines(address, low);
+    beginData(static_cast<std::uint16_t>(address));
+    data_.flush();
+    writeLabelField(address);
+    auto target = static_cast<std::uint16_t>(image_.byteAt(address) << 8 | image_.byteAt(low));
+    text_ += "\tFDB\t";
+    if (annotations_->kindAt(address) != RangeKind::Word && trace_.flags.hasAny(target, namingFlags)) {
+        appendName(text_, target);
+    } else {
+        text_ += '$';
+        appendHex4(text_, target);
+    }
+    std::string field = lineComments(address, low);
+    if (!field.empty()) text_ += "\t\t" + field;
+    text_ += lineEnd_;
+    if (labelledInPlace(low)) writeEqu(static_cast<std::uint16_t>(low));
 }
 
 // Bytes of the last instruction past $FFFF leave nothing above the body.
@@ -189,8 +300,7 @@ void SourceEmitter::writeEpilogue(std::uint32_t end) {
 
 void SourceEmitter::writeLabelField(std::uint32_t address) {
     if (!labelledInPlace(address)) return;
-    text_ += 'L';
-    appendHex4(text_, address);
+    appendName(text_, static_cast<std::uint16_t>(address));
 }
 
 // A label on a byte inside the instruction is defined by value; bytes past
@@ -207,19 +317,54 @@ void SourceEmitter::defineLabelsInside(const Instruction &insn) {
 // When the operand's own label stands above, a second name for the same
 // address is defined at the end of the source.
 std::string SourceEmitter::extendedOperand(const Instruction &insn, const OperandReference &ref) {
-    std::string operand = "L";
-    appendHex4(operand, ref.address);
+    std::string operand;
     bool definedFurtherDown = ref.address > insn.address && labelledInPlace(ref.address);
-    if (!definedFurtherDown) {
+    if (definedFurtherDown) {
+        appendName(operand, ref.address);
+    } else {
+        // The second name is always of the Lxxxx form, which no info file
+        // may give, so that it stays distinct within 16 characters.
+        operand = "L";
+        appendHex4(operand, ref.address);
         operand += extendedSuffix;
         extendedNames_[ref.address] = true;
     }
     return operand;
 }
 
+// The decoder writes every address of an operand as L and four digits
+// (the other operand texts hold no L); a named address takes its name.
+std::string SourceEmitter::annotatedText(const Instruction &insn) const {
+    std::string line(insn.text, Instruction::operandColumn);
+    std::string_view operand(insn.text + Instruction::operandColumn, Instruction::textWidth - Instruction::operandColumn);
+    bool constant = annotations_->kindAt(insn.address) == RangeKind::Const;
+    for (std::size_t i = 0; i < operand.size(); i++) {
+        if (operand[i] == 'L' && i + 4 < operand.size()) {
+            unsigned value = 0;
+            for (std::size_t d = 1; d <= 4; d++) value = value * 16 + static_cast<unsigned>(hexDigitValue(operand[i + d]));
+            if (constant && i > 0 && operand[i - 1] == '#') {
+                line += '$';
+                line.append(operand.substr(i + 1, 4));
+            } else {
+                appendName(line, static_cast<std::uint16_t>(value));
+            }
+            i += 4;
+        } else {
+            line += operand[i];
+        }
+    }
+    // The blanks of the field stay as the decoder wrote them, for alignment.
+    std::size_t end = line.find_last_not_of(' ');
+    line.resize(end + 1);
+    if (line.size() < Instruction::textWidth) line.resize(Instruction::textWidth, ' ');
+    return line;
+}
+
 void SourceEmitter::writeInstruction(const Instruction &insn) {
     inData_ = false;
     data_.flush();
+    const std::uint32_t last = insn.address + insn.length - 1;
+    if (annotations_) writeCommentLines(insn.address, last);
     writeLabelField(insn.address);
     text_ += '\t';
     const OperandReference &first = insn.references[0];
@@ -228,8 +373,14 @@ void SourceEmitter::writeInstruction(const Instruction &insn) {
         line += extendedOperand(insn, first);
         if (line.size() < Instruction::textWidth) line.resize(Instruction::textWidth, ' ');
         text_ += line;
+    } else if (annotations_) {
+        text_ += annotatedText(insn);
     } else {
         text_.append(insn.text, Instruction::textWidth);
+    }
+    if (annotations_) {
+        std::string field = lineComments(insn.address, last);
+        if (!field.empty()) text_ += "\t" + field;
     }
     text_ += lineEnd_;
     defineLabelsInside(insn);
@@ -238,6 +389,8 @@ void SourceEmitter::writeInstruction(const Instruction &insn) {
 void SourceEmitter::writeInstructionBytes(const Instruction &insn) {
     inData_ = false;
     data_.flush();
+    const std::uint32_t last = insn.address + insn.length - 1;
+    if (annotations_) writeCommentLines(insn.address, last);
     writeLabelField(insn.address);
     text_ += "\tFCB\t";
     for (std::uint32_t i = 0; i < insn.length; i++) {
@@ -250,6 +403,10 @@ void SourceEmitter::writeInstructionBytes(const Instruction &insn) {
     if (!insn.operand().empty()) {
         text_ += ' ';
         text_ += insn.operand();
+    }
+    if (annotations_) {
+        std::string field = lineComments(insn.address, last);
+        if (!field.empty()) text_ += "; " + field;
     }
     text_ += lineEnd_;
     defineLabelsInside(insn);
@@ -271,11 +428,17 @@ void SourceEmitter::writeData(std::uint32_t address, std::uint32_t length) {
     beginData(static_cast<std::uint16_t>(address));
     for (std::uint32_t i = 0; i < length && address + i <= 0xFFFF; i++) {
         auto a = static_cast<std::uint16_t>(address + i);
+        if (annotations_) writeCommentLines(a, a);
         if (labelledInPlace(a)) {
             data_.flush();
             writeLabelField(a);
         }
         data_.add(image_.byteAt(a));
+        // After the byte, which may have begun a new line.
+        if (annotations_) {
+            std::string field = lineComments(a, a);
+            if (!field.empty()) data_.addComment(field);
+        }
     }
 }
 

@@ -5,17 +5,23 @@
 // data), definitions of the addresses above it, and END.  Every traced
 // instruction is written so that the assembler gives back its bytes: one
 // the assembler would encode otherwise becomes an FCB line with the
-// instruction in its comment.  It never changes the flags.
+// instruction in its comment.  With annotations from an info file, named
+// addresses are written by their names, word, pointer and vector items as
+// FDB lines, 16-bit immediates of const ranges as numbers, and the comments
+// before and on the lines that hold their addresses.  It never changes the
+// flags.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "decoder.h"
 #include "generation_options.h"
 #include "image.h"
+#include "info_file.h"
 #include "tracer.h"
 
 namespace tamsil {
@@ -27,6 +33,11 @@ public:
     DataLineWriter(std::string &text, const std::string &lineEnd) : text_(text), lineEnd_(lineEnd) {}
 
     void add(std::uint8_t byte);
+    // Text for the comment field of the pending line.
+    void addComment(std::string_view comment) {
+        if (!comment_.empty()) comment_ += "; ";
+        comment_ += comment;
+    }
     // Writes the pending line, if any.
     void flush();
 
@@ -40,16 +51,18 @@ private:
     RunKind kind_ = RunKind::Bytes;
     std::uint8_t pending_[charactersPerLine] = {};
     int count_ = 0;
+    std::string comment_;
 };
 
 class SourceEmitter {
 public:
     SourceEmitter(const Image &image, const Decoder &decoder, const TraceResult &trace, std::string lineEnd,
-                  GenerationOptions options = {})
+                  GenerationOptions options = {}, const Annotations *annotations = nullptr)
         : image_(image),
           decoder_(decoder),
           trace_(trace),
           options_(options),
+          annotations_(annotations && !annotations->empty() ? annotations : nullptr),
           lineEnd_(std::move(lineEnd)),
           data_(text_, lineEnd_) {}
 
@@ -84,12 +97,27 @@ private:
     void beginData(std::uint16_t address);
     void writeData(std::uint32_t address, std::uint32_t length);
     void writeEqu(std::uint16_t address);
+    // The name of an address: from the info file, or Lxxxx.
+    void appendName(std::string &text, std::uint16_t address) const;
+    // The instruction text with names and const numbers put in.
+    std::string annotatedText(const Instruction &instruction) const;
+    // An item of a word, pointer or vector range as an FDB line.
+    void writeTableItem(std::uint32_t address);
+    // The comment lines of the addresses from..to, before their line.
+    void writeCommentLines(std::uint32_t from, std::uint32_t to);
+    // The line comments of the addresses from..to, for a comment field.
+    std::string lineComments(std::uint32_t from, std::uint32_t to) const;
+    // The comment lines of an address outside the body; its line comment
+    // waits for the definition line when there is one.
+    void writeOutsideComments(std::uint16_t address, bool defined);
+    void endDefinition();
     void writeOrg(std::uint16_t address);
 
     const Image &image_;
     const Decoder &decoder_;
     const TraceResult &trace_;
     GenerationOptions options_;
+    const Annotations *annotations_;  // none without an info file
     std::string lineEnd_;
     std::string text_;
     DataLineWriter data_;
@@ -99,6 +127,7 @@ private:
     // Zero-page addresses that an extended operand names by a second label,
     // defined at the end so that the assembler keeps the extended form.
     std::bitset<256> extendedNames_;
+    std::string pendingField_;  // a line comment for the next definition line
 };
 
 }  // namespace tamsil

@@ -15,6 +15,7 @@
 #include "address_flags.h"
 #include "generation_options.h"
 #include "image.h"
+#include "info_file.h"
 #include "output_file.h"
 
 namespace tamsil {
@@ -48,6 +49,11 @@ private:
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
     bool loadBinary(const std::string &argument, Image &image);
+    // -i: reads the info files in their order; entries are marked as
+    // labels.  An error is said and ends the run.
+    void readInfoFiles(AddressFlags &startAddresses);
+    // Where an info file named on the command line is read from.
+    static std::string findInfoFile(const std::string &name);
     // Writes the source to the .ASM file or the console; the exit status.
     int writeSource(const std::string &text, hc11::OutputFile &file);
 
@@ -58,6 +64,8 @@ private:
     bool binary_ = false;  // -b: the input is a raw binary
     std::optional<std::uint16_t> binaryOrigin_;  // -bXXXX; none: ending at $FFFF
     GenerationOptions options_;  // -g, -v
+    std::vector<std::string> infoFiles_;  // -i, in their order
+    Annotations annotations_;
     std::string outputName_;
 };
 

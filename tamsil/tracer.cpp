@@ -56,6 +56,7 @@ TraceResult Tracer::trace(AddressFlags startAddresses) {
     result_ = TraceResult{std::move(startAddresses), {}};
     ranPastEnd_ = false;
     markEntryPoints();
+    if (annotations_) markAnnotations();
     pending_.clear();
     for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
         if (result_.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Label)) pending_.push_back(a);
@@ -69,9 +70,36 @@ TraceResult Tracer::trace(AddressFlags startAddresses) {
     return std::move(result_);
 }
 
+// An item is read only where its two bytes are in the body (with gaps
+// kept: loaded), exactly where the emitter writes it as FDB.
+void Tracer::markAnnotations() {
+    for (const auto &named : annotations_->names()) result_.flags.mark(named.first, AddressFlag::Named);
+    if (!annotations_->hasRanges()) return;
+    for (std::uint32_t a = image_.lowest(); a < image_.highest(); a++) {
+        if (!annotations_->itemStartsAt(a)) continue;
+        if (options_.keepGaps && (!image_.isLoaded(a) || !image_.isLoaded(a + 1))) continue;
+        auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
+        switch (annotations_->kindAt(a)) {
+        case RangeKind::Pointer: result_.flags.mark(target, AddressFlag::ByteReference); break;
+        case RangeKind::Vector: result_.flags.mark(target, AddressFlag::Label); break;
+        default: break;
+        }
+    }
+}
+
+bool Tracer::touchesTable(const Instruction &insn) const {
+    for (std::uint32_t i = 0; i < insn.length; i++)
+        if (annotations_->isTable(insn.address + i)) return true;
+    return false;
+}
+
 void Tracer::followPath(std::uint32_t entry) {
+    const bool ranges = annotations_ && annotations_->hasRanges();
     for (std::uint32_t address = entry;;) {
+        // A path that reaches a table or data range ends before it.
+        if (ranges && annotations_->isTable(address)) return;
         Instruction insn = decoder_.decode(address);
+        if (ranges && touchesTable(insn)) return;
         // With gaps kept, an instruction that reads an unloaded byte ends the
         // path: its operand bytes are unknown, so they name nothing.
         if (options_.keepGaps && insn.readsUnloaded && !insn.runsPastEnd) {
@@ -92,8 +120,10 @@ void Tracer::record(const Instruction &insn) {
     auto start = static_cast<std::uint16_t>(insn.address);
     // A prefix run that reaches the end still started an instruction.
     if (insn.length != 0) result_.flags.mark(start, AddressFlag::Code);
+    const bool constant = annotations_ && annotations_->kindAt(start) == RangeKind::Const;
     for (int i = 0; i < insn.referenceCount; i++) {
         const OperandReference &ref = insn.references[i];
+        if (constant && ref.kind == ReferenceKind::Immediate) continue;
         if (ref.direct && ref.address >= image_.lowest() && ref.address >= start)
             result_.earlyZeroPage[ref.address] = true;
         if (ref.kind == ReferenceKind::None) continue;

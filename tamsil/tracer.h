@@ -2,8 +2,12 @@
 // address flags with the start addresses of the command line marked as
 // labels; follows every straight-line path from the entry points and gives
 // back a TraceResult: the flags with instruction starts and referenced
-// addresses marked, and the zero-page labels used before their place.  It
-// never writes source text.
+// addresses marked, and the zero-page labels used before their place.
+// With annotations from an info file it also marks their names, takes the
+// targets of vector items as entry points and those of pointer items as
+// data, never decodes an instruction that touches a table or data range,
+// and marks no 16-bit immediate of a const range.  It never writes source
+// text.
 #pragma once
 
 #include <bitset>
@@ -14,6 +18,7 @@
 #include "decoder.h"
 #include "generation_options.h"
 #include "image.h"
+#include "info_file.h"
 
 namespace tamsil {
 
@@ -29,13 +34,18 @@ struct TraceResult {
 
 class Tracer {
 public:
-    Tracer(const Image &image, const Decoder &decoder, GenerationOptions options = {})
-        : image_(image), decoder_(decoder), options_(options) {}
+    Tracer(const Image &image, const Decoder &decoder, GenerationOptions options = {},
+           const Annotations *annotations = nullptr)
+        : image_(image), decoder_(decoder), options_(options), annotations_(annotations) {}
 
     TraceResult trace(AddressFlags startAddresses);
 
 private:
     void markEntryPoints();
+    // The names and the targets of pointer and vector items.
+    void markAnnotations();
+    // Whether an instruction touches a table or data range.
+    bool touchesTable(const Instruction &instruction) const;
     void followPath(std::uint32_t entry);
     void record(const Instruction &instruction);
     void markLabel(std::uint16_t address);
@@ -43,6 +53,7 @@ private:
     const Image &image_;
     const Decoder &decoder_;
     GenerationOptions options_;
+    const Annotations *annotations_;  // none without an info file
     TraceResult result_;
     std::vector<std::uint32_t> pending_;  // a min-heap of entry addresses
     bool ranPastEnd_ = false;
