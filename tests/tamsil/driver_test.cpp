@@ -142,6 +142,58 @@ TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
     }
 }
 
+// -iFILE, glued like -s, any number of times, in any letter case.
+TEST(Driver, InfoFiles) {
+    Folder dir;
+    testutil::writefile(dir.file("names.info"), "label 1000 Start\r\n");
+    testutil::writefile(dir.file("more.info"), "lcomment 1002 forever\n");
+    RunResult r = runtamsil(dir, {"prog", "-inames.info", "-Imore.info"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "\tORG\t$1000\n"
+              "Start\tLDAA \t#$12               \n"
+              "L1002\tBRA  \tL1002              \tforever\n" +
+                  END);
+}
+
+// Every info file error is said with its place, before any file exists.
+TEST(Driver, InfoFileErrorsEndBeforeAnyFile) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"prog", "-f", "-ibad.info"}, "bad.info:2: unknown command 'lable'"},
+        {{"prog", "-f", "-inone.info"}, "Info file cannot open 'none.info'"},
+        {{"prog", "-f", "-i."}, "Info file cannot open '.'"},
+        {{"prog", "-f", "-i"}, "Info file name missing in '-i'"},
+        {{"prog", "-f", "-iloop.info"}, "loop.info:1: info file includes itself: 'loop.info'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Folder dir;
+        testutil::writefile(dir.file("bad.info"), "entry 1000\nlable 1000 Start\n");
+        testutil::writefile(dir.file("loop.info"), "include loop.info\n");
+        RunResult r = runtamsil(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, BANNER + c.message + "\n");
+        EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM")));
+    }
+}
+
+// A bare hc11.info is found in the source tree when tamsil runs from the
+// build folder; a name with a folder part is only taken as given.
+TEST(Driver, TheRegisterFileIsFoundByItsBareName) {
+    TempDir dir;
+    // LDAA SCDR; RTS
+    testutil::writefile(dir.file("prog.S19"), srecfile(0xE000, {0xB6, 0x10, 0x2F, 0x39}));
+    RunResult r = runtamsil(dir, {"prog", "-ihc11.info"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\tLDAA \tSCDR               \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SCDR\tEQU\t$102F\t\tSCI data\n"), std::string::npos) << r.out;
+    EXPECT_EQ(runtamsil(dir, {"prog", "-i./hc11.info"}).status, 1);
+}
+
 TEST(Driver, BinaryInput) {
     TempDir dir;
     testutil::writefile(dir.file("rom.bin"), std::string(PROGRAM.begin(), PROGRAM.end()));

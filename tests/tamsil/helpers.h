@@ -11,6 +11,7 @@
 #include "decoder.h"
 #include "generation_options.h"
 #include "image.h"
+#include "info_file.h"
 #include "source_emitter.h"
 #include "tracer.h"
 
@@ -63,6 +64,20 @@ inline std::string emitted(const tamsil::Image &image, const tamsil::TraceResult
 inline std::string generate(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {},
                             tamsil::GenerationOptions options = {}) {
     return emitted(image, traceOf(image, starts, options), options);
+}
+
+// Trace and emission with the annotations of an info file's text, its
+// entries marked as the driver marks them.
+inline std::string generateAnnotated(const tamsil::Image &image, const std::string &info,
+                                     tamsil::GenerationOptions options = {}) {
+    tamsil::InfoFileParser parser;
+    if (!parser.readText("t.info", info)) return "info error " + parser.error().place;
+    tamsil::Annotations annotations = parser.take();
+    tamsil::Decoder decoder(image);
+    tamsil::TraceResult trace =
+        tamsil::Tracer(image, decoder, options, &annotations)
+            .trace(startFlags(std::vector<std::uint16_t>(annotations.entries().begin(), annotations.entries().end())));
+    return tamsil::SourceEmitter(image, decoder, trace, "\n", options, &annotations).emit();
 }
 
 // One S1 record with a correct checksum.
