@@ -1,11 +1,13 @@
 // Fuzz target: load an arbitrary S-record text or raw binary with up to
 // three start addresses and the options of a run, then trace and emit, in
 // process.  The first byte chooses: bits 0-1 the number of start addresses,
-// bit 2 -g, bit 3 -v, bit 7 a raw binary (-b), bit 6 with a load address.
-// Then come two bytes per start address, two for the load address, and the
-// rest is the file.
+// bit 2 -g, bit 3 -v, bit 4 an info file (-i), bit 7 a raw binary (-b),
+// bit 6 with a load address.  Then come two bytes per start address, two
+// for the load address, with an info file two bytes of its length and its
+// text, and the rest is the file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else {
             args.push_back("-b");
         }
+    }
+    if ((choice & 0x10) && k + 1 < size) {
+        static const std::string infoPath = "/tmp/fuzz_tamsil_" + std::to_string(getpid()) + ".info";
+        size_t length = std::min(static_cast<size_t>(data[k] << 8 | data[k + 1]), size - k - 2);
+        k += 2;
+        std::ofstream info(infoPath, std::ios::binary | std::ios::trunc);
+        info.write(reinterpret_cast<const char *>(data + k), static_cast<std::streamsize>(length));
+        k += length;
+        args.push_back("-i" + infoPath);
     }
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
