@@ -276,34 +276,30 @@ bool Driver::loadBinary(const std::string &argument, Image &image) {
     return true;
 }
 
-// As given; else, for a bare name, in the installed share/tamsil/ beside
-// the executable's bin/, and, when the executable lies in the build folder,
-// in the source tree's share/tamsil/.
-std::string Driver::findInfoFile(const std::string &name) {
+// The installed share/tamsil/ beside the executable's bin/, and, when the
+// executable lies in the build folder, the source tree's share/tamsil/.
+std::vector<std::string> Driver::sharedInfoFolders() {
     namespace fs = std::filesystem;
+    std::vector<std::string> folders;
     std::error_code ec;
-    if (fs::exists(name, ec) || name.find('/') != std::string::npos) return name;
     fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return name;
+    if (ec) return folders;
     fs::path folder = program.parent_path();
-    fs::path installed = folder.parent_path() / "share" / "tamsil" / name;
-    if (fs::exists(installed, ec)) return installed.string();
+    folders.push_back((folder.parent_path() / "share" / "tamsil").string());
 #if defined(TAMSIL_SOURCE_DIR) && defined(TAMSIL_BUILD_DIR)
     fs::path build = fs::weakly_canonical(TAMSIL_BUILD_DIR, ec);
     fs::path here = fs::weakly_canonical(folder, ec);
     auto inside = std::mismatch(build.begin(), build.end(), here.begin(), here.end());
-    if (!build.empty() && inside.first == build.end()) {
-        fs::path source = fs::path(TAMSIL_SOURCE_DIR) / "share" / "tamsil" / name;
-        if (fs::exists(source, ec)) return source.string();
-    }
+    if (!build.empty() && inside.first == build.end())
+        folders.push_back((fs::path(TAMSIL_SOURCE_DIR) / "share" / "tamsil").string());
 #endif
-    return name;
+    return folders;
 }
 
 void Driver::readInfoFiles(AddressFlags &startAddresses) {
-    InfoFileParser parser;
+    InfoFileParser parser(sharedInfoFolders());
     for (const std::string &name : infoFiles_) {
-        if (parser.readFile(findInfoFile(name))) continue;
+        if (parser.readFile(parser.locate(name))) continue;
         const InfoError &error = parser.error();
         say(*console_, static_cast<Message>(error.message), error.place, error.parameter);
         throw Fatal{1};

@@ -109,6 +109,17 @@ bool InfoFileParser::fail(const std::string &place, int message, std::string_vie
     return false;
 }
 
+std::string InfoFileParser::locate(const std::string &name) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(name, ec) || fs::path(name).has_parent_path()) return name;
+    for (const std::string &folder : sharedFolders_) {
+        fs::path shared = fs::path(folder) / name;
+        if (fs::exists(shared, ec)) return shared.string();
+    }
+    return name;
+}
+
 bool InfoFileParser::readFile(const std::string &name) {
     std::error_code ec;
     std::ifstream in;
@@ -164,6 +175,12 @@ bool InfoFileParser::readLine(const std::string &place, const std::string &folde
         if (rest.empty()) return fail(place, static_cast<int>(Message::InfoMissingFile));
         std::filesystem::path file(std::string{rest});
         std::string name = file.is_absolute() || folder.empty() ? file.string() : (folder / file).string();
+        // A bare name that is not beside this file may be a shipped one.
+        std::error_code ec;
+        if (!file.has_parent_path() && !std::filesystem::exists(name, ec)) {
+            std::string shared = locate(file.string());
+            if (shared != file.string()) name = shared;
+        }
         if (readFile(name)) return true;
         // A file that cannot be read, or that is already being read, is
         // named at the line that includes it.

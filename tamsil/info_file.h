@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tamsil {
@@ -112,6 +113,12 @@ struct InfoError {
 
 class InfoFileParser {
 public:
+    // A bare file name that is not found where it is looked for is also
+    // looked up in these folders, in their order (the shipped info files).
+    explicit InfoFileParser(std::vector<std::string> sharedFolders = {}) : sharedFolders_(std::move(sharedFolders)) {}
+
+    // The name as given, or a bare name found in a shared folder.
+    std::string locate(const std::string &name) const;
     // Reads the file and what it includes into the annotations so far;
     // false, with the error, at the first fault.
     bool readFile(const std::string &name);
@@ -130,6 +137,7 @@ private:
 
     Annotations annotations_;
     std::map<std::string, std::uint16_t> addressOfName_;
+    std::vector<std::string> sharedFolders_;
     std::vector<std::string> including_;  // the files being read, outermost first
     InfoError error_;
 };

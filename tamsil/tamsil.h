@@ -52,8 +52,9 @@ private:
     // -i: reads the info files in their order; entries are marked as
     // labels.  An error is said and ends the run.
     void readInfoFiles(AddressFlags &startAddresses);
-    // Where an info file named on the command line is read from.
-    static std::string findInfoFile(const std::string &name);
+    // The folders of the shipped info files: share/tamsil/ beside the
+    // executable's bin/, and the source tree's when it runs from the build.
+    static std::vector<std::string> sharedInfoFolders();
     // Writes the source to the .ASM file or the console; the exit status.
     int writeSource(const std::string &text, hc11::OutputFile &file);
 

@@ -192,6 +192,11 @@ TEST(Driver, TheRegisterFileIsFoundByItsBareName) {
     EXPECT_NE(r.out.find("\tLDAA \tSCDR               \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SCDR\tEQU\t$102F\t\tSCI data\n"), std::string::npos) << r.out;
     EXPECT_EQ(runtamsil(dir, {"prog", "-i./hc11.info"}).status, 1);
+    // An include of the bare name that is not beside its file finds it too.
+    testutil::writefile(dir.file("rom.info"), "include hc11.info\nlabel E000 Start\n");
+    RunResult included = runtamsil(dir, {"prog", "-irom.info"});
+    EXPECT_EQ(included.status, 0) << included.err;
+    EXPECT_NE(included.out.find("Start\tLDAA \tSCDR"), std::string::npos) << included.out;
 }
 
 TEST(Driver, BinaryInput) {
