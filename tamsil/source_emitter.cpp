@@ -402,7 +402,13 @@ void SourceEmitter::writeInstructionBytes(const Instruction &insn) {
     text_ += insn.mnemonic();
     if (!insn.operand().empty()) {
         text_ += ' ';
-        text_ += insn.operand();
+        if (annotations_) {
+            // The comment names the addresses as the rest of the source does.
+            std::string named = annotatedText(insn).substr(Instruction::operandColumn);
+            text_ += named.substr(0, named.find_last_not_of(' ') + 1);
+        } else {
+            text_ += insn.operand();
+        }
     }
     if (annotations_) {
         std::string field = lineComments(insn.address, last);

@@ -65,6 +65,9 @@ TEST(Annotations, NamesStandInDefinitionsOperandsAndComments) {
               "Counter\tEQU\t$0010\n" +
                   ORG1000 + code("Go", "LDAA", "Counter") + "L1001\tEQU\t$1001\n" +
                   code("", "LDAA", "Go", "load; inside") + code("", "BRA", "L1001") + END);
+    // An instruction written as its bytes names its operand in the comment.
+    EXPECT_EQ(generateAnnotated(imageOf({{0x1000, {0x18, 0x7E, 0x10, 0x00}}}), "entry 1000 Start\n"),
+              ORG1000 + "Start\tFCB\t$18,$7E,$10,$00\t\tJMP Start\n" + END);
 }
 
 // Each case that does not fit the code has one defined result, and every
