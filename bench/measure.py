@@ -4,7 +4,8 @@ inputs and prints the result table with the goals.
 
     measure.py DATA_DIR ORVEK TAMSIL [RUNS]
 
-DATA_DIR must hold a.asm/a.s, b.asm and c.s19 (see run.sh).  Each command is
+DATA_DIR must hold a.asm/a.s, b.asm and c.s19 (see run.sh); the empty
+source and image of the start-up rows are written there.  Each command is
 run once to warm the file cache and check its exit status, then RUNS times
 (default 9), the runs of all commands interleaved round by round.  The table
 shows the median wall time, the median CPU time (user+sys) and the peak
@@ -175,6 +176,11 @@ def main(argv):
     def row(name, argv, inp, out):
         rows.append({"name": name, "argv": argv, "input": inp, "out": out})
 
+    # start-up: nothing to read, nothing to trace
+    for empty in ("empty.asm", "empty.s19"):
+        open(empty, "w").close()
+    row("orvek", [orvek, "empty.asm"], "empty.asm", "t_orvek_empty.out")
+    row("tamsil", [tamsil, "empty.s19"], "empty.s19", null)
     row("orvek", [orvek, "a.asm"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_a.out")
     row("orvek", [orvek, "b.asm"], "b.asm (%d lines)" % count_lines("b.asm"), "t_orvek_b.out")
     if gas:
@@ -202,9 +208,10 @@ def main(argv):
               % (r["name"], r["input"], r["median"], r["min"], r["max"], r["cpu"], r["rss"]))
     print()
 
-    by = {(r["name"], r["input"][0]): r for r in rows}
-    oa, ob = by[("orvek", "a")], by[("orvek", "b")]
-    tf, tn = by[("tamsil -f", "c")], by[("tamsil >null", "c")]
+    by = {(r["name"], r["input"].split(" ")[0]): r for r in rows}
+    oa, ob = by[("orvek", "a.asm")], by[("orvek", "b.asm")]
+    tf, tn = by[("tamsil -f", "c.s19")], by[("tamsil >null", "c.s19")]
+    oe, te = by[("orvek", "empty.asm")], by[("tamsil", "empty.s19")]
     goals = []
 
     def goal(text, value, ok):
@@ -214,29 +221,31 @@ def main(argv):
     print("| %-48s | %-16s | %-7s |" % ("goal", "measured", "status"))
     print("|%s|%s|%s|" % ("-" * 50, "-" * 18, "-" * 9))
     if gas:
-        g = by[("m68hc11-as", "a")]
+        g = by[("m68hc11-as", "a.s")]
         sp = g["median"] / oa["median"]
-        goal("orvek(a) at least 3x faster than m68hc11-as(a)", "%.2fx" % sp, sp >= 3)
+        goal("orvek(a) at least 6x faster than m68hc11-as(a)", "%.2fx" % sp, sp >= 6)
     else:
         print("| %-48s | %-16s | %-7s |" % ("orvek(a) vs m68hc11-as(a)", "no m68hc11-as", "skipped"))
     ratio = ob["median"] / oa["median"]
-    goal("orvek(b) / orvek(a) at most 12", "%.2f" % ratio, ratio <= 12)
+    goal("orvek(b) / orvek(a) at most 10", "%.2f" % ratio, ratio <= 10)
     if objdump:
-        d = by[("m68hc11-objdump", "c")]
+        d = by[("m68hc11-objdump", "c.s19")]
         spf, spn = d["median"] / tf["median"], d["median"] / tn["median"]
-        goal("tamsil(c) at least 3x faster than objdump(c)", "%.2fx / %.2fx" % (spf, spn), min(spf, spn) >= 3)
+        goal("tamsil(c) at least 6x faster than objdump(c)", "%.2fx / %.2fx" % (spf, spn), min(spf, spn) >= 6)
     else:
         print("| %-48s | %-16s | %-7s |" % ("tamsil(c) vs objdump(c)", "no objdump", "skipped"))
-    goal("orvek peak RSS on (b) under 32 MiB", "%.1f MiB" % ob["rss"], ob["rss"] < 32)
+    goal("orvek peak RSS on (b) under 24 MiB", "%.1f MiB" % ob["rss"], ob["rss"] < 24)
     peak = max(tf["rss"], tn["rss"])
-    goal("tamsil peak RSS on (c) under 8 MiB", "%.1f MiB" % peak, peak < 8)
+    goal("tamsil peak RSS on (c) under 6 MiB", "%.1f MiB" % peak, peak < 6)
+    goal("start-up: empty source, empty image under 1 ms", "%.2f / %.2f ms" % (oe["median"] * 1000, te["median"] * 1000),
+         max(oe["median"], te["median"]) < 0.001)
     print()
     print("(tamsil ratio: with -f / to stdout redirected to /dev/null; both must reach the goal)")
     cpu = ["orvek(b)/orvek(a) %.2f" % (ob["cpu"] / oa["cpu"])]
     if gas:
-        cpu.insert(0, "m68hc11-as(a)/orvek(a) %.2fx" % (by[("m68hc11-as", "a")]["cpu"] / oa["cpu"]))
+        cpu.insert(0, "m68hc11-as(a)/orvek(a) %.2fx" % (by[("m68hc11-as", "a.s")]["cpu"] / oa["cpu"]))
     if objdump:
-        d = by[("m68hc11-objdump", "c")]["cpu"]
+        d = by[("m68hc11-objdump", "c.s19")]["cpu"]
         cpu.append("objdump(c)/tamsil(c) %.2fx / %.2fx" % (d / tf["cpu"], d / tn["cpu"]))
     print("same ratios on CPU time, for information: " + ", ".join(cpu))
     print("%d of %d goals met" % (sum(goals), len(goals)))

@@ -1,12 +1,12 @@
 // The command line of orvek: banner, help, source name and options, the
 // files, the assembly and the closing total.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <sstream>
 
 #include "messages.h"
 #include "orvek.h"
@@ -197,11 +197,19 @@ bool readWholeFile(const std::string &name, std::string &text) {
     std::error_code ec;
     std::ifstream f;
     if (!fs::is_directory(name, ec)) f.open(name, std::ios::binary);
-    std::ostringstream whole;
-    if (f.is_open() && f.peek() != std::char_traits<char>::eof()) whole << f.rdbuf();
-    if (!f.is_open() || f.bad()) return false;
-    text = whole.str();
-    return true;
+    if (!f.is_open() || f.peek() == std::char_traits<char>::eof()) {
+        if (!f.is_open() || f.bad()) return false;
+        text.clear();
+        return true;
+    }
+    // Read in pieces straight into the text, sized for the whole file when
+    // its size is known.
+    const std::uintmax_t size = fs::file_size(name, ec);
+    text.clear();
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    char piece[1u << 16];
+    while (f.read(piece, sizeof piece) || f.gcount() > 0) text.append(piece, static_cast<std::size_t>(f.gcount()));
+    return !f.bad();
 }
 
 }  // namespace

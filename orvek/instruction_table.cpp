@@ -2,7 +2,6 @@
 #include "instruction_table.h"
 
 #include <cstring>
-#include <unordered_map>
 
 namespace orvek {
 
@@ -191,7 +190,7 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
 constexpr InstructionRow UNKNOWN = {"", K::Unknown, 1, {0x00, 0}, Directive::None};
 
 // Up to eight characters folded to upper case in one word, for lookups.
-std::uint64_t foldedKey(std::string_view s) {
+constexpr std::uint64_t foldedKey(std::string_view s) {
     std::uint64_t k = 0;
     for (unsigned char c : s) {
         if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
@@ -200,22 +199,44 @@ std::uint64_t foldedKey(std::string_view s) {
     return k;
 }
 
-// The first row of every name and of every three-letter beginning, so a
-// search is one lookup instead of a walk over the table.
-struct Index {
-    std::unordered_map<std::uint64_t, const InstructionRow *> whole, stem;
-    Index() {
-        for (const InstructionRow &row : ROWS) {
-            whole.emplace(foldedKey(row.mnemonic), &row);
-            stem.emplace(foldedKey(row.mnemonic.substr(0, 3)), &row);
+// The first row of every name, or of every three-letter beginning, so a
+// search is one lookup instead of a walk over the table: folded keys in
+// open addressing, probed linearly, built by the compiler.
+constexpr std::size_t INDEX_BITS = 9;
+constexpr std::size_t INDEX_SIZE = std::size_t{1} << INDEX_BITS;   // more than four times the rows
+
+constexpr std::size_t firstPlace(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - INDEX_BITS));
+}
+
+struct KeyIndex {
+    std::uint64_t keys[INDEX_SIZE] = {};
+    const InstructionRow *rows[INDEX_SIZE] = {};   // null: an empty place
+
+    constexpr const InstructionRow *find(std::uint64_t key) const {
+        for (std::size_t at = firstPlace(key);; at = (at + 1) % INDEX_SIZE) {
+            if (!rows[at] || keys[at] == key) return rows[at];
         }
     }
 };
 
-const Index &index() {
-    static const Index built;
-    return built;
+enum class IndexedBy { WholeName, Stem };
+
+constexpr KeyIndex buildIndex(IndexedBy by) {
+    KeyIndex ix;
+    for (const InstructionRow &row : ROWS) {
+        const std::uint64_t key = foldedKey(by == IndexedBy::Stem ? row.mnemonic.substr(0, 3) : row.mnemonic);
+        std::size_t at = firstPlace(key);
+        while (ix.rows[at] && ix.keys[at] != key) at = (at + 1) % INDEX_SIZE;
+        if (ix.rows[at]) continue;   // an earlier row of the same key stays first
+        ix.keys[at] = key;
+        ix.rows[at] = &row;
+    }
+    return ix;
 }
+
+constexpr KeyIndex WHOLE_NAMES = buildIndex(IndexedBy::WholeName);
+constexpr KeyIndex STEMS = buildIndex(IndexedBy::Stem);
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -259,18 +280,15 @@ bool joinsApart(InstructionKind kind, char letter) {
 }
 
 MnemonicMatch match(std::string_view field) {
-    const Index &ix = index();
     const std::size_t n = field.size();
     if (n == 0) return {&UNKNOWN, 0};
     if (n <= 8) {
-        auto it = ix.whole.find(foldedKey(field));
         // A whole three-letter name may still take a letter written apart.
-        if (it != ix.whole.end()) return {it->second, 0};
+        if (const InstructionRow *whole = WHOLE_NAMES.find(foldedKey(field))) return {whole, 0};
     }
     if (n < 3) return {&UNKNOWN, 0};
-    auto st = ix.stem.find(foldedKey(field.substr(0, 3)));
-    if (st == ix.stem.end()) return {&UNKNOWN, 0};
-    const InstructionRow *row = st->second;
+    const InstructionRow *row = STEMS.find(foldedKey(field.substr(0, 3)));
+    if (!row) return {&UNKNOWN, 0};
     if (n == 3) return {row, 0};
     // A stem takes one more character only when it is a register letter of
     // a kind that has register forms.

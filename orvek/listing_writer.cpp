@@ -41,14 +41,16 @@ void ListingWriter::LineBuffer::hex4(unsigned v) {
 }
 
 void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
-    char digits[12];
-    int n = 0;
+    // The digits are made from the last one back, then copied at once.
+    char digits[10];
+    std::size_t first = sizeof digits;
     do {
-        digits[n++] = static_cast<char>('0' + v % 10);
+        digits[--first] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    if (n < 5) blanks(static_cast<std::size_t>(5 - n));
-    while (n) put(digits[--n]);
+    const std::size_t n = sizeof digits - first;
+    if (n < 5) blanks(5 - n);
+    append({digits + first, n});
     afterNumber_ = size_;
 }
 

@@ -62,6 +62,7 @@ SourceReader::SourceReader(std::string text, std::string name, SourceLanguage la
     : text_(std::move(text)), language_(language), loader_(std::move(loader)), name_(std::move(name)) {
     dropByteOrderMark(text_);
     dropCarriageReturns(text_);
+    holdsNul_ = std::memchr(text_.data(), '\0', text_.size()) != nullptr;
     if (language_ == SourceLanguage::Extended) files_.push_back({name_, identityOf(name_), &text_});
 }
 
@@ -78,7 +79,7 @@ bool SourceReader::nextClassic(SourceLine &line) {
     line.fileLine = number_;
     line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
-    line.text = std::string_view(line_, std::strlen(line_));
+    line.text = std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
     return true;
 }
 

@@ -77,6 +77,7 @@ private:
     bool nextWhole(SourceLine &line);
 
     std::string text_;
+    bool holdsNul_ = false;   // whether a line may have to be cut at a NUL byte
     SourceLanguage language_;
     FileLoader loader_;
     char line_[128];

@@ -1,7 +1,8 @@
 // The symbol table: takes names with their values and gives them back by
 // name, in any letter case, and in the order they were created. A name can
 // have several records (a label defined twice); a search finds the first.
-// It reports nothing: running out of memory is a null record, which the
+// Names count by their first 32 characters, as records keep them. It
+// reports nothing: running out of memory is a null record, which the
 // caller turns into "symbol table overflow".
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace orvek {
 
@@ -74,12 +75,34 @@ public:
     // Records in creation order.
     const std::deque<Symbol> &records() const { return records_; }
 
+    // The characters a name keeps.
+    static constexpr std::size_t MAX_NAME = 32;
+
 private:
-    const std::string &foldedKey(std::string_view name) const;
+    // A name as it is searched: its kept characters in upper case, and
+    // their hash.
+    struct FoldedName {
+        explicit FoldedName(std::string_view name);
+        char text[MAX_NAME];
+        std::size_t size;
+        std::uint32_t hash;
+    };
+    // One place of the index: the first record of a name and the hash of
+    // that name; an empty place has no record.
+    struct Slot {
+        Symbol *first = nullptr;
+        std::uint32_t hash = 0;
+    };
+    // The place of the name's first record, or the empty place where it
+    // would go. The index is never full.
+    Slot &slotOf(const FoldedName &name);
+    void growIndex();
 
     std::deque<Symbol> records_;
-    std::unordered_map<std::string, Symbol *> firstByName_;
-    mutable std::string key_;   // reused, so a lookup allocates nothing
+    // Open addressing with linear probing; its size is a power of two, at
+    // most half of it is used.
+    std::vector<Slot> index_;
+    std::size_t names_ = 0;
 };
 
 }  // namespace orvek

@@ -7,9 +7,21 @@
 
 namespace orvek {
 
+namespace {
+// The largest piece kept in memory, and what a last write may add beyond
+// it before the piece is written.
+constexpr std::size_t LARGEST_PIECE = std::size_t{1} << 24;
+constexpr std::size_t PIECE_SLACK = 4096;
+}  // namespace
+
 TextOutput::TextOutput(std::string name, std::ostream *stream, LineEnds ends, std::size_t flushAt,
                        WriteFailure &failure)
-    : name_(std::move(name)), stream_(stream), ends_(ends), flushAt_(flushAt), failure_(failure) {}
+    : name_(std::move(name)), stream_(stream), ends_(ends), flushAt_(flushAt), failure_(failure) {
+    // A bounded output takes the room of one piece at once: growing by
+    // doubling would copy the text and touch fresh memory at every step.
+    // Memory that is never written costs nothing.
+    if (stream_ && flushAt_ <= LARGEST_PIECE) pending_.reserve(flushAt_ + PIECE_SLACK);
+}
 
 void TextOutput::write(std::string_view text) {
     if (ends_ == LineEnds::CrLf) {

@@ -24,6 +24,11 @@ inline void appendHex4(std::string &text, unsigned value) {
     appendHex2(text, value);
 }
 
+// Whether a character is a hex digit, upper or lower case.
+constexpr bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 // The value of a hex digit, upper or lower case; other characters give
 // values that callers have already excluded.
 constexpr int hexDigitValue(char c) {

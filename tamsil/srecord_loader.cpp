@@ -2,7 +2,6 @@
 // stops at the first S9 record.
 #include "srecord_loader.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +69,7 @@ LoadResult SRecordLoader::parse(const std::string &text) {
     for (char c : text) {
         bool inRecord = field != Field::Outside && field != Field::RecordType;
         // Inside a record every character is a digit, upper or lower case.
-        if (inRecord && !std::isxdigit(static_cast<unsigned char>(c))) return finish(LoadResult::FormatError);
+        if (inRecord && !isHexDigit(c)) return finish(LoadResult::FormatError);
         int digit = hexDigitValue(c);
         switch (field) {
         case Field::Outside:

@@ -2,6 +2,7 @@
 // and driven through its interface.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,40 @@ TEST(SymbolTable, DefinitionsOfTheFirstPass) {
     EXPECT_EQ(t.define(longName, 1, 6, Definition::Label)->name, std::string(32, 'Q'));
     EXPECT_EQ(t.find(longName)->value, 1);
     EXPECT_EQ(t.find("MISSING"), nullptr);
+}
+
+// Many names, in every case, each found as its first record: the index
+// grows past its first size and names that share a place stay apart.
+TEST(SymbolTable, ManyNamesInAnyCase) {
+    orvek::SymbolTable t;
+    constexpr int COUNT = 20000;
+    auto nameOf = [](int i) { return "lbl_" + std::to_string(i); };
+    for (int i = 0; i < COUNT; i++) ASSERT_NE(t.add(nameOf(i), static_cast<std::uint32_t>(i)), nullptr);
+    for (int i = 0; i < COUNT; i += 7) {
+        std::string upper = nameOf(i);
+        for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const orvek::Symbol *s = t.find(upper);
+        ASSERT_NE(s, nullptr) << upper;
+        EXPECT_EQ(s->line, static_cast<std::uint32_t>(i));
+        EXPECT_EQ(s->name, nameOf(i));
+    }
+    struct {
+        const char *name;
+        bool found;
+    } cases[] = {
+        {"LBL_0", true}, {"Lbl_19999", true}, {"lbl_20000", false}, {"lbl_", false},
+        {"lbl_00", false}, {"", false}, {"lbl_1 ", false}, {"bl_1", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(t.find(c.name) != nullptr, c.found) << c.name;
+    // Folding touches letters only: '_' and '@' stay apart from what they
+    // would be as lower case ('\x7f', '`').
+    orvek::SymbolTable punctuation;
+    punctuation.add("A_", 1);
+    punctuation.add("A@", 2);
+    EXPECT_EQ(punctuation.find("a\x7f"), nullptr);
+    EXPECT_EQ(punctuation.find("a`"), nullptr);
+    EXPECT_EQ(punctuation.find("a_")->line, 1u);
+    EXPECT_EQ(punctuation.find("a@")->line, 2u);
 }
 
 struct Evaluated {
