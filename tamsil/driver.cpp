@@ -97,15 +97,7 @@ bool allocate(std::optional<Table> &table, std::ostream &out, Message failure) {
 }  // namespace
 
 bool Driver::parseOptionAddress(const std::string &token, std::uint16_t &address) {
-    std::string digits = token.substr(2);
-    if (digits.empty() || digits.size() > 4) return false;
-    unsigned value = 0;
-    for (char c : digits) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
-    }
-    address = static_cast<std::uint16_t>(value);
-    return true;
+    return parseHexAddress(std::string_view(token).substr(std::min<std::size_t>(2, token.size())), address);
 }
 
 void Driver::addStartAddress(const std::string &token, AddressFlags &startAddresses) {

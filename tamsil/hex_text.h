@@ -2,7 +2,9 @@
 // write them: upper-case digits, no prefix.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tamsil {
 
@@ -33,6 +35,18 @@ constexpr bool isHexDigit(char c) {
 // values that callers have already excluded.
 constexpr int hexDigitValue(char c) {
     return c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c - 55;
+}
+
+// One to four hex digits, upper or lower case, and nothing else.
+inline bool parseHexAddress(std::string_view digits, std::uint16_t &address) {
+    if (digits.empty() || digits.size() > 4) return false;
+    unsigned value = 0;
+    for (char c : digits) {
+        if (!isHexDigit(c)) return false;
+        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
+    }
+    address = static_cast<std::uint16_t>(value);
+    return true;
 }
 
 }  // namespace tamsil

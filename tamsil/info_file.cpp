@@ -36,14 +36,7 @@ std::string_view trimmedEnd(std::string_view s) {
 // One to four hex digits, with an optional '$' before them.
 bool readAddress(std::string_view text, std::uint16_t &address) {
     if (!text.empty() && text[0] == '$') text.remove_prefix(1);
-    if (text.empty() || text.size() > 4) return false;
-    unsigned value = 0;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 16 + static_cast<unsigned>(hexDigitValue(c));
-    }
-    address = static_cast<std::uint16_t>(value);
-    return true;
+    return parseHexAddress(text, address);
 }
 
 // ADDR-ADDR, both ends included, the first not above the last; or ADDR.

@@ -238,24 +238,10 @@ bool SourceEmitter::writeVector(std::uint32_t address) {
     if (!isVectorAddress(address) || !image_.isLoaded(address) || !image_.isLoaded(low) ||
         trace_.flags.has(static_cast<std::uint16_t>(low), AddressFlag::Code) || labelledInPlace(low))
         return false;
-    writeCommentLines(address, low);
-    beginData(static_cast<std::uint16_t>(address));
-    data_.flush();
-    writeLabelField(address);
-    auto target = static_cast<std::uint16_t>(image_.byteAt(address) << 8 | image_.byteAt(low));
-    // Every address with a flag is defined somewhere in the source.
-    text_ += "\tFDB\t";
-    if (trace_.flags.hasAny(target, namingFlags)) {
-        appendName(text_, target);
-    } else {
-        text_ += '$';
-        appendHex4(text_, target);
-    }
-    text_ += "\t\t";
-    text_ += vectorNames[(address - firstVector) / 2];
+    std::string comment = vectorNames[(address - firstVector) / 2];
     std::string field = lineComments(address, low);
-    if (!field.empty()) text_ += "; " + field;
-    text_ += lineEnd_;
+    if (!field.empty()) comment += "; " + field;
+    writeWordItem(address, true, comment);
     return true;
 }
 
@@ -263,22 +249,29 @@ bool SourceEmitter::writeVector(std::uint32_t address) {
 // which the trace has marked.  A label on the low byte is defined by value.
 void SourceEmitter::writeTableItem(std::uint32_t address) {
     std::uint32_t low = address + 1;
+    writeWordItem(address, annotations_->kindAt(address) != RangeKind::Word, lineComments(address, low));
+    if (labelledInPlace(low)) writeEqu(static_cast<std::uint16_t>(low));
+}
+
+// One FDB line for the two bytes at address, high byte first: the target's
+// name when asked for and it has one (every address with a flag is defined
+// somewhere in the source), otherwise the number; then the comment field.
+void SourceEmitter::writeWordItem(std::uint32_t address, bool nameTarget, const std::string &comment) {
+    std::uint32_t low = address + 1;
     writeCommentLines(address, low);
     beginData(static_cast<std::uint16_t>(address));
     data_.flush();
     writeLabelField(address);
     auto target = static_cast<std::uint16_t>(image_.byteAt(address) << 8 | image_.byteAt(low));
     text_ += "\tFDB\t";
-    if (annotations_->kindAt(address) != RangeKind::Word && trace_.flags.hasAny(target, namingFlags)) {
+    if (nameTarget && trace_.flags.hasAny(target, namingFlags)) {
         appendName(text_, target);
     } else {
         text_ += '$';
         appendHex4(text_, target);
     }
-    std::string field = lineComments(address, low);
-    if (!field.empty()) text_ += "\t\t" + field;
+    if (!comment.empty()) text_ += "\t\t" + comment;
     text_ += lineEnd_;
-    if (labelledInPlace(low)) writeEqu(static_cast<std::uint16_t>(low));
 }
 
 // Bytes of the last instruction past $FFFF leave nothing above the body.

@@ -103,6 +103,7 @@ private:
     std::string annotatedText(const Instruction &instruction) const;
     // An item of a word, pointer or vector range as an FDB line.
     void writeTableItem(std::uint32_t address);
+    void writeWordItem(std::uint32_t address, bool nameTarget, const std::string &comment);
     // The comment lines of the addresses from..to, before their line.
     void writeCommentLines(std::uint32_t from, std::uint32_t to);
     // The line comments of the addresses from..to, for a comment field.

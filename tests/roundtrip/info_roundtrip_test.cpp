@@ -10,6 +10,7 @@
 
 namespace fs = std::filesystem;
 using roundtrip::LoadedMemory;
+using roundtrip::firstDifference;
 using roundtrip::readSRecords;
 using testutil::readfile;
 
@@ -35,19 +36,8 @@ Generated regenerate(const testutil::TempDir &t, const std::string &info, std::v
     auto second = testutil::run(ORVEK_BIN, {"again.asm"}, t.path());
     if (second.status != 0) return {"the generated source has errors:\n" + second.out + "\n" + source, source};
     LoadedMemory got = readSRecords(readfile(t.file("again.s19")));
-    for (int a = exactly ? 0 : want.low; a <= (exactly ? 0xFFFF : want.high); a++) {
-        int w = want.at(a), g = got.at(a);
-        if (!exactly) {
-            w = w < 0 ? 0 : w;
-            g = g < 0 ? 0 : g;
-        }
-        if (w != g) {
-            char m[96];
-            snprintf(m, sizeof m, "byte at %04X: %02X became %02X (-1: not loaded)\n", a, w, g);
-            return {m + source, source};
-        }
-    }
-    return {"", source};
+    std::string difference = firstDifference(want, got, exactly);
+    return {difference.empty() ? "" : difference + source, source};
 }
 
 void assemble(const testutil::TempDir &t, const std::string &source) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -33,6 +34,25 @@ inline LoadedMemory readSRecords(const std::string &text) {
         }
     }
     return m;
+}
+
+// The first byte where got differs from want, as a message; empty when none.
+// Exactly: every address, loaded or not; otherwise over want's range, with
+// unloaded bytes taken as the zeros a reassembled source writes there.
+inline std::string firstDifference(const LoadedMemory &want, const LoadedMemory &got, bool exactly) {
+    for (int a = exactly ? 0 : want.low; a <= (exactly ? 0xFFFF : want.high); a++) {
+        int w = want.at(a), g = got.at(a);
+        if (!exactly) {
+            w = w < 0 ? 0 : w;
+            g = g < 0 ? 0 : g;
+        }
+        if (w != g) {
+            char m[96];
+            std::snprintf(m, sizeof m, "byte at %04X: %02X became %02X (-1: not loaded)\n", a, w, g);
+            return m;
+        }
+    }
+    return "";
 }
 
 }  // namespace roundtrip

@@ -16,6 +16,7 @@ using testutil::readfile;
 
 namespace {
 
+using roundtrip::firstDifference;
 using roundtrip::LoadedMemory;
 using roundtrip::readSRecords;
 
@@ -43,19 +44,8 @@ std::string roundtrip(const std::string &source, const std::vector<std::string> 
         return m.str();
     }
     bool exactly = std::find(options.begin(), options.end(), "-g") != options.end();
-    for (int a = exactly ? 0 : want.low; a <= (exactly ? 0xFFFF : want.high); a++) {
-        int w = want.at(a), g = got.at(a);
-        if (!exactly) {
-            w = w < 0 ? 0 : w;
-            g = g < 0 ? 0 : g;
-        }
-        if (w != g) {
-            char m[128];
-            snprintf(m, sizeof m, "byte at %04X: %02X became %02X (-1: not loaded)\n", a, w, g);
-            return m + testutil::lf(generated);
-        }
-    }
-    return "";
+    std::string difference = firstDifference(want, got, exactly);
+    return difference.empty() ? "" : difference + testutil::lf(generated);
 }
 
 // Without options over the loaded range; with -g (and -v) exactly the
