@@ -353,12 +353,19 @@ std::string SourceEmitter::annotatedText(const Instruction &insn) const {
     return line;
 }
 
-void SourceEmitter::writeInstruction(const Instruction &insn) {
+// Ends a data run, then writes the comment lines and the label field of
+// an instruction's line; gives the instruction's last address.
+std::uint32_t SourceEmitter::startInstructionLine(const Instruction &insn) {
     inData_ = false;
     data_.flush();
     const std::uint32_t last = insn.address + insn.length - 1;
     if (annotations_) writeCommentLines(insn.address, last);
     writeLabelField(insn.address);
+    return last;
+}
+
+void SourceEmitter::writeInstruction(const Instruction &insn) {
+    const std::uint32_t last = startInstructionLine(insn);
     text_ += '\t';
     const OperandReference &first = insn.references[0];
     if (insn.referenceCount == 1 && first.extendedWithDirectForm && first.address < 0x100) {
@@ -380,11 +387,7 @@ void SourceEmitter::writeInstruction(const Instruction &insn) {
 }
 
 void SourceEmitter::writeInstructionBytes(const Instruction &insn) {
-    inData_ = false;
-    data_.flush();
-    const std::uint32_t last = insn.address + insn.length - 1;
-    if (annotations_) writeCommentLines(insn.address, last);
-    writeLabelField(insn.address);
+    const std::uint32_t last = startInstructionLine(insn);
     text_ += "\tFCB\t";
     for (std::uint32_t i = 0; i < insn.length; i++) {
         if (i) text_ += ',';

@@ -87,6 +87,7 @@ private:
     std::uint32_t writeGap(std::uint32_t address);
     // -v: a vector as an FDB line; false when the bytes there are no vector.
     bool writeVector(std::uint32_t address);
+    std::uint32_t startInstructionLine(const Instruction &instruction);
     void writeInstruction(const Instruction &instruction);
     // An instruction the assembler would encode otherwise, as its bytes.
     void writeInstructionBytes(const Instruction &instruction);
