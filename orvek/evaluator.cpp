@@ -178,10 +178,11 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         if (n < kept) name[n++] = upper(d);
     }
     at = c;
-    const Symbol *s = symbols.find(std::string_view(name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))));
+    // The name was put in upper case as it was read.
+    const Symbol *s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))}));
     // The extended language also finds a longer label by all the characters
     // it keeps, when its first 16 name no record.
-    if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(std::string_view(name, static_cast<std::size_t>(n)));
+    if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)}));
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
         diagnostics.report(LineMessage::UndefinedLabel);
         scan.resolved = false;

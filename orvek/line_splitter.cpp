@@ -2,6 +2,8 @@
 #include "line_splitter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace orvek {
 
@@ -11,11 +13,34 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 // A line ends at its line feed, or where its text ends.
 bool lineEnd(char c) { return c == '\n' || c == '\0'; }
 
+// What a character can end in a field scan, looked up once per character:
+// the scans of the fields run over plain characters in one tight loop.
+enum CharacterClass : std::uint8_t { BLANK = 1, LINE_END = 2, QUOTE = 4, COLON = 8 };
+
+constexpr std::array<std::uint8_t, 256> characterClasses() {
+    std::array<std::uint8_t, 256> classes{};
+    classes[' '] = classes['\t'] = BLANK;
+    classes['\n'] = classes['\0'] = LINE_END;
+    classes['\''] = QUOTE;
+    classes[':'] = COLON;
+    return classes;
+}
+constexpr std::array<std::uint8_t, 256> CLASSES = characterClasses();
+
+bool inClass(char c, unsigned classes) { return CLASSES[static_cast<unsigned char>(c)] & classes; }
+
 // The characters of a source line; its NUL ends every scan.
 class LineText {
 public:
     explicit LineText(std::string_view text) : text_(text) {}
     char operator[](std::size_t i) const { return text_.data()[i]; }
+    const char *at(std::size_t i) const { return text_.data() + i; }
+    // The first position from i on of a character in one of the classes;
+    // the NUL after the line stops every scan that includes LINE_END.
+    std::size_t find(std::size_t i, unsigned classes) const {
+        while (!inClass(text_.data()[i], classes)) i++;
+        return i;
+    }
     std::string_view from(std::size_t i) const { return text_.substr(i); }
     std::string_view part(std::size_t at, std::size_t n) const { return text_.substr(at, n); }
 
@@ -66,6 +91,28 @@ template <bool extended>
 void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine &p) {
     for (int f = 0; f < fields; f++) {
         if (f > 0) add<extended>(p.operand, ' ');
+        if constexpr (!extended) {
+            // Runs of plain characters at once; a quote and the character
+            // after it one by one.
+            for (;;) {
+                const std::size_t run = pos;
+                pos = text.find(pos, BLANK | LINE_END | QUOTE);
+                p.operand.appendWithin(text.at(run), pos - run);
+                if (text[pos] != '\'') break;
+                p.operand.pushWithin(text[pos++]);
+                const char c = text[pos];
+                // The character after a quote belongs to the field, a blank
+                // included; a tab or the line end stands for a blank.
+                if (c == '\t' || lineEnd(c)) {
+                    p.operand.pushWithin(' ');
+                    break;
+                }
+                p.operand.pushWithin(c);
+                pos++;
+            }
+            while (blank(text[pos])) pos++;
+            continue;
+        }
         bool afterQuote = false;
         for (;;) {
             char c = text[pos];
@@ -111,27 +158,22 @@ bool accumulatorForm(const ParsedLine &p) {
 // also lets it begin with '.'.
 template <bool extended>
 void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
-    std::size_t n = 0;
-    for (;;) {
-        char c = text[pos];
-        if (blank(c) || lineEnd(c)) break;
-        if (c == ':') {
-            pos++;
-            break;
-        }
-        if (n == 0) {
-            bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-            if (!letter) p.invalidLabel = true;
-        }
-        if (n == MAX_LABEL) {
-            // The rest of the field, a colon in it included, is skipped.
-            while (!blank(text[pos]) && !lineEnd(text[pos])) pos++;
-            break;
-        }
-        n++;
+    const std::size_t start = pos;
+    pos = text.find(pos, BLANK | LINE_END | COLON);
+    std::size_t n = pos - start;
+    if (n > MAX_LABEL) {
+        // The rest of the field, a colon in it included, is skipped.
+        n = MAX_LABEL;
+        pos = text.find(pos, BLANK | LINE_END);
+    } else if (text[pos] == ':') {
         pos++;
     }
-    p.label = text.part(0, n);
+    if (n > 0) {
+        const char c = text[start];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter) p.invalidLabel = true;
+    }
+    p.label = text.part(start, n);
     if (extended && n > 0 && p.label[0] == '.') p.invalidLabel = false;
     while (blank(text[pos])) pos++;
 }
@@ -148,7 +190,12 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
         p.instruction = &instruction_table::unknown();
         return;
     }
-    while (!blank(text[pos]) && !lineEnd(text[pos]) && !(extended && text[pos] == ';')) add<extended>(p.mnemonic, text[pos++]);
+    if constexpr (extended) {
+        while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';') p.mnemonic.push(text[pos++]);
+    } else {
+        pos = text.find(pos, BLANK | LINE_END);
+        p.mnemonic.appendWithin(text.at(start), pos - start);
+    }
     MnemonicMatch m = instruction_table::match(text.part(start, pos - start));
     p.instruction = m.row;
     p.registerLetter = m.registerLetter;

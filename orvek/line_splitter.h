@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ public:
     // For the classic language, whose fields always fit.
     void pushWithin(char c) {
         data_[size_++] = c;
+        data_[size_] = '\0';
+    }
+    void appendWithin(const char *text, std::size_t n) {
+        std::memcpy(data_ + size_, text, n);
+        size_ += n;
         data_[size_] = '\0';
     }
     void push(char c) {

@@ -2,6 +2,7 @@
 #include "symbol_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace orvek {
@@ -11,31 +12,41 @@ namespace {
 // ASCII only: names never take bytes above 0x7F.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Whether a record's name, as written, is the folded name.
-bool sameName(const std::string &written, const char *folded, std::size_t size) {
-    if (written.size() != size) return false;
-    for (std::size_t i = 0; i < size; i++)
-        if (upper(written[i]) != folded[i]) return false;
-    return true;
-}
-
 constexpr std::size_t FIRST_INDEX_SIZE = 1024;
 
 }  // namespace
 
-// FNV-1a over the folded characters.
-SymbolTable::FoldedName::FoldedName(std::string_view name) : size(std::min(name.size(), MAX_NAME)), hash(2166136261u) {
-    for (std::size_t i = 0; i < size; i++) {
-        text[i] = upper(name[i]);
-        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    }
+NameKey::NameKey(std::string_view name) : size_(std::min(name.size(), MAX_NAME)) {
+    char *text = bytes();
+    for (std::size_t i = 0; i < size_; i++) text[i] = upper(name[i]);
+    hashText();
 }
 
-SymbolTable::Slot &SymbolTable::slotOf(const FoldedName &name) {
+NameKey NameKey::folded(std::string_view upperCase) {
+    NameKey key;
+    key.size_ = std::min(upperCase.size(), MAX_NAME);
+    std::memcpy(key.bytes(), upperCase.data(), key.size_);
+    key.hashText();
+    return key;
+}
+
+// Eight characters at a time, each word mixed in by a multiply. A product
+// carries a bit of its factor only upwards, so the upper half is folded
+// back and multiplied once more: the upper half of that depends on every
+// character, and its lowest bits pick the place in the index.
+void NameKey::hashText() {
+    constexpr std::uint64_t MIX = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = size_;
+    for (std::size_t i = 0; i < (size_ + 7) / 8; i++) h = (h ^ words_[i]) * MIX;
+    h = (h ^ (h >> 32)) * MIX;
+    hash_ = static_cast<std::uint32_t>(h >> 32);
+}
+
+SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t at = name.hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
-        if (!slot.first || (slot.hash == name.hash && sameName(slot.first->name, name.text, name.size))) return slot;
+        if (!slot.first || (slot.hash == name.hash() && slot.first->key == name.text())) return slot;
     }
 }
 
@@ -51,27 +62,28 @@ void SymbolTable::growIndex() {
     }
 }
 
-Symbol *SymbolTable::find(std::string_view name) {
+Symbol *SymbolTable::find(const NameKey &name) {
     if (index_.empty()) return nullptr;
-    return slotOf(FoldedName(name)).first;
+    return slotOf(name).first;
 }
 
-const Symbol *SymbolTable::find(std::string_view name) const {
+const Symbol *SymbolTable::find(const NameKey &name) const {
     return const_cast<SymbolTable *>(this)->find(name);
 }
 
 Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
     try {
         if (2 * (names_ + 1) > index_.size()) growIndex();
-        const FoldedName folded(name);
-        Slot &slot = slotOf(folded);
+        const NameKey key(name);
+        Slot &slot = slotOf(key);
         Symbol &s = records_.emplace_back();
         s.name.assign(name.substr(0, MAX_NAME));
+        s.key.assign(key.text());
         s.line = line;
         s.listedLine = line;
         // Later records of the same name are reached only through the list.
         if (!slot.first) {
-            slot = {&s, folded.hash};
+            slot = {&s, key.hash()};
             names_++;
         }
         return &s;

@@ -47,6 +47,7 @@ constexpr std::uint32_t FORWARD_LINE = 0xFFFFFFFFu;
 
 struct Symbol {
     std::string name;           // as written, at most 32 characters
+    std::string key;            // the name in upper case, as it is searched
     std::uint16_t value = 0;
     SymbolFlags flags;
     std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
@@ -56,11 +57,33 @@ struct Symbol {
 // How a label is defined in the first pass.
 enum class Definition { Label, Set };
 
+// A name as it is searched: its kept characters in upper case (ASCII
+// only; names never take bytes above 0x7F), and their hash.
+class NameKey {
+public:
+    static constexpr std::size_t MAX_NAME = 32;
+    explicit NameKey(std::string_view name);
+    // A name its reader has already put in upper case.
+    static NameKey folded(std::string_view upperCase);
+    std::string_view text() const { return {reinterpret_cast<const char *>(words_), size_}; }
+    std::uint32_t hash() const { return hash_; }
+
+private:
+    NameKey() = default;
+    char *bytes() { return reinterpret_cast<char *>(words_); }
+    void hashText();
+    // The text, zero after its end, so that it hashes eight characters at a time.
+    std::uint64_t words_[MAX_NAME / 8] = {};
+    std::size_t size_ = 0;
+    std::uint32_t hash_ = 0;
+};
+
 class SymbolTable {
 public:
     // The first record of a name, or null.
-    Symbol *find(std::string_view name);
-    const Symbol *find(std::string_view name) const;
+    Symbol *find(std::string_view name) { return find(NameKey(name)); }
+    Symbol *find(const NameKey &name);
+    const Symbol *find(const NameKey &name) const;
 
     // A new record for a name, created at a line; null when memory runs out.
     Symbol *add(std::string_view name, std::uint32_t line);
@@ -76,17 +99,9 @@ public:
     const std::deque<Symbol> &records() const { return records_; }
 
     // The characters a name keeps.
-    static constexpr std::size_t MAX_NAME = 32;
+    static constexpr std::size_t MAX_NAME = NameKey::MAX_NAME;
 
 private:
-    // A name as it is searched: its kept characters in upper case, and
-    // their hash.
-    struct FoldedName {
-        explicit FoldedName(std::string_view name);
-        char text[MAX_NAME];
-        std::size_t size;
-        std::uint32_t hash;
-    };
     // One place of the index: the first record of a name and the hash of
     // that name; an empty place has no record.
     struct Slot {
@@ -95,7 +110,7 @@ private:
     };
     // The place of the name's first record, or the empty place where it
     // would go. The index is never full.
-    Slot &slotOf(const FoldedName &name);
+    Slot &slotOf(const NameKey &name);
     void growIndex();
 
     std::deque<Symbol> records_;
