@@ -17,10 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The console is written in pieces of 64 KiB, the listing of 1 MiB; the
-// object text waits for the end of the run.
+// The console and the listing are written in pieces of 64 KiB: one buffer
+// that stays in the cache, where a larger one would only take fresh pages
+// from the system. The object text waits for the end of the run.
 constexpr std::size_t CONSOLE_PIECE = 1u << 16;
-constexpr std::size_t LISTING_PIECE = 1u << 20;
+constexpr std::size_t LISTING_PIECE = 1u << 16;
 constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
 
 // Free memory as the host reports it, in bytes; 0 when it cannot be read.

@@ -199,44 +199,74 @@ constexpr std::uint64_t foldedKey(std::string_view s) {
     return k;
 }
 
-// The first row of every name, or of every three-letter beginning, so a
-// search is one lookup instead of a walk over the table: folded keys in
-// open addressing, probed linearly, built by the compiler.
-constexpr std::size_t INDEX_BITS = 9;
-constexpr std::size_t INDEX_SIZE = std::size_t{1} << INDEX_BITS;   // more than four times the rows
+// Whether a kind has register forms: a stem joined to A, B, D, X or Y.
+constexpr bool hasRegisterForms(InstructionKind kind) {
+    switch (kind) {
+    case K::ReadModifyWrite:
+    case K::Shift:
+    case K::StoreAccumulator:
+    case K::Accumulator:
+    case K::AddSubtract:
+    case K::Stack: return true;
+    default: return false;
+    }
+}
+
+// Every field the table matches, so that a search is one lookup instead of
+// a walk over the table: whole names first; then three-letter beginnings,
+// which name the first row that begins so; then those beginnings joined to
+// a register letter, for the kinds that take one. An earlier entry keeps its
+// key. Folded keys in open addressing, probed linearly, built by the compiler.
+constexpr std::size_t INDEX_BITS = 10;
+constexpr std::size_t INDEX_SIZE = std::size_t{1} << INDEX_BITS;   // more than twice the entries
 
 constexpr std::size_t firstPlace(std::uint64_t key) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - INDEX_BITS));
 }
 
-struct KeyIndex {
+struct FieldIndex {
     std::uint64_t keys[INDEX_SIZE] = {};
     const InstructionRow *rows[INDEX_SIZE] = {};   // null: an empty place
+    bool registerForm[INDEX_SIZE] = {};            // a stem joined to its register letter
 
-    constexpr const InstructionRow *find(std::uint64_t key) const {
-        for (std::size_t at = firstPlace(key);; at = (at + 1) % INDEX_SIZE) {
-            if (!rows[at] || keys[at] == key) return rows[at];
-        }
+    // The place of a key, or the empty place where it would go.
+    constexpr std::size_t placeOf(std::uint64_t key) const {
+        std::size_t at = firstPlace(key);
+        while (rows[at] && keys[at] != key) at = (at + 1) % INDEX_SIZE;
+        return at;
+    }
+    constexpr void add(std::uint64_t key, const InstructionRow &row, bool withLetter) {
+        const std::size_t at = placeOf(key);
+        if (rows[at]) return;
+        keys[at] = key;
+        rows[at] = &row;
+        registerForm[at] = withLetter;
     }
 };
 
-enum class IndexedBy { WholeName, Stem };
-
-constexpr KeyIndex buildIndex(IndexedBy by) {
-    KeyIndex ix;
+constexpr FieldIndex buildFieldIndex() {
+    FieldIndex ix;
+    for (const InstructionRow &row : ROWS) ix.add(foldedKey(row.mnemonic), row, false);
     for (const InstructionRow &row : ROWS) {
-        const std::uint64_t key = foldedKey(by == IndexedBy::Stem ? row.mnemonic.substr(0, 3) : row.mnemonic);
-        std::size_t at = firstPlace(key);
-        while (ix.rows[at] && ix.keys[at] != key) at = (at + 1) % INDEX_SIZE;
-        if (ix.rows[at]) continue;   // an earlier row of the same key stays first
-        ix.keys[at] = key;
-        ix.rows[at] = &row;
+        const std::uint64_t stem = foldedKey(row.mnemonic.substr(0, 3));
+        const std::size_t at = ix.placeOf(stem);
+        // The first row of a beginning counts, even where a whole name of
+        // three letters has taken its key.
+        bool firstOfStem = true;
+        for (const InstructionRow &earlier : ROWS) {
+            if (&earlier == &row) break;
+            if (foldedKey(earlier.mnemonic.substr(0, 3)) == stem) firstOfStem = false;
+        }
+        if (!firstOfStem) continue;
+        if (!ix.rows[at]) ix.add(stem, row, false);
+        if (!hasRegisterForms(row.kind)) continue;
+        for (char letter : {'A', 'B', 'D', 'X', 'Y'})
+            ix.add(stem << 8 | static_cast<unsigned char>(letter), row, true);
     }
     return ix;
 }
 
-constexpr KeyIndex WHOLE_NAMES = buildIndex(IndexedBy::WholeName);
-constexpr KeyIndex STEMS = buildIndex(IndexedBy::Stem);
+constexpr FieldIndex FIELDS = buildFieldIndex();
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -254,17 +284,7 @@ const InstructionRow &matchExtended(std::string_view field) {
     return UNKNOWN;
 }
 
-bool takesRegisterLetter(InstructionKind kind) {
-    switch (kind) {
-    case K::ReadModifyWrite:
-    case K::Shift:
-    case K::StoreAccumulator:
-    case K::Accumulator:
-    case K::AddSubtract:
-    case K::Stack: return true;
-    default: return false;
-    }
-}
+bool takesRegisterLetter(InstructionKind kind) { return hasRegisterForms(kind); }
 
 bool joinsApart(InstructionKind kind, char letter) {
     char c = upper(letter);
@@ -280,22 +300,12 @@ bool joinsApart(InstructionKind kind, char letter) {
 }
 
 MnemonicMatch match(std::string_view field) {
+    // No name is longer than eight characters.
     const std::size_t n = field.size();
-    if (n == 0) return {&UNKNOWN, 0};
-    if (n <= 8) {
-        // A whole three-letter name may still take a letter written apart.
-        if (const InstructionRow *whole = WHOLE_NAMES.find(foldedKey(field))) return {whole, 0};
-    }
-    if (n < 3) return {&UNKNOWN, 0};
-    const InstructionRow *row = STEMS.find(foldedKey(field.substr(0, 3)));
-    if (!row) return {&UNKNOWN, 0};
-    if (n == 3) return {row, 0};
-    // A stem takes one more character only when it is a register letter of
-    // a kind that has register forms.
-    char letter = upper(field[3]);
-    if (n == 4 && takesRegisterLetter(row->kind) && letter && std::strchr("ABDXY", letter))
-        return {row, field[3]};
-    return {&UNKNOWN, 0};
+    if (n == 0 || n > 8) return {&UNKNOWN, 0};
+    const std::size_t at = FIELDS.placeOf(foldedKey(field));
+    if (!FIELDS.rows[at]) return {&UNKNOWN, 0};
+    return {FIELDS.rows[at], FIELDS.registerForm[at] ? field[3] : '\0'};
 }
 
 }  // namespace instruction_table
