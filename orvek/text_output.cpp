@@ -1,6 +1,7 @@
 // Buffered writing of the console, listing and object text.
 #include "text_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <utility>
@@ -19,30 +20,43 @@ TextOutput::TextOutput(std::string name, std::ostream *stream, LineEnds ends, st
     : name_(std::move(name)), stream_(stream), ends_(ends), flushAt_(flushAt), failure_(failure) {
     // A bounded output takes the room of one piece at once: growing by
     // doubling would copy the text and touch fresh memory at every step.
-    // Memory that is never written costs nothing.
-    if (stream_ && flushAt_ <= LARGEST_PIECE) pending_.reserve(flushAt_ + PIECE_SLACK);
+    if (stream_ && flushAt_ <= LARGEST_PIECE) buffer_.resize(flushAt_ + PIECE_SLACK);
+}
+
+char *TextOutput::room(std::size_t n) {
+    if (buffer_.size() - used_ < n) buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
+    return buffer_.data() + used_;
 }
 
 void TextOutput::write(std::string_view text) {
+    if (!stream_) return;
+    // Every byte may be a line feed that takes a carriage return.
+    char *out = room(ends_ == LineEnds::CrLf ? 2 * text.size() : text.size());
+    const char *from = text.data();
+    const char *const end = from + text.size();
     if (ends_ == LineEnds::CrLf) {
-        for (const char *nl; (nl = static_cast<const char *>(std::memchr(text.data(), '\n', text.size())));) {
-            std::size_t n = static_cast<std::size_t>(nl - text.data());
-            pending_.append(text.data(), n);
-            pending_.append("\r\n", 2);
-            text.remove_prefix(n + 1);
+        for (const char *nl; (nl = static_cast<const char *>(std::memchr(from, '\n', static_cast<std::size_t>(end - from))));) {
+            const std::size_t n = static_cast<std::size_t>(nl - from);
+            std::memcpy(out, from, n);
+            out += n;
+            *out++ = '\r';
+            *out++ = '\n';
+            from = nl + 1;
         }
     }
-    pending_.append(text);
-    if (pending_.size() > flushAt_) flush();
+    std::memcpy(out, from, static_cast<std::size_t>(end - from));
+    out += end - from;
+    used_ = static_cast<std::size_t>(out - buffer_.data());
+    if (used_ > flushAt_) flush();
 }
 
 void TextOutput::flush() {
-    if (stream_ && !pending_.empty()) {
-        stream_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    if (stream_ && used_ > 0) {
+        stream_->write(buffer_.data(), static_cast<std::streamsize>(used_));
         stream_->flush();
         if (!*stream_) failure_.note(name_);
     }
-    pending_.clear();
+    used_ = 0;
 }
 
 }  // namespace orvek

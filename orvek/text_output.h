@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvek {
 
@@ -42,12 +43,18 @@ public:
     void flush();
 
 private:
+    // Room for n more bytes after the pending text.
+    char *room(std::size_t n);
+
     std::string name_;
     std::ostream *stream_;
     LineEnds ends_;
     std::size_t flushAt_;
     WriteFailure &failure_;
-    std::string pending_;
+    // The pending text is the first used_ bytes; the rest is room, already
+    // taken from the system, so a write is a plain copy.
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace orvek
