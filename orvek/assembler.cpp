@@ -176,7 +176,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         break;
     }
     default: {
-        const EncodedInstruction e = encoder_.encode(line, where);
+        // The first pass needs only the length, to place the labels.
+        const EncodedInstruction e = encoder_.encode(line, where, reporting_ ? Encoding::Complete : Encoding::LengthOnly);
         settle(label);
         if (reporting_) {
             listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line);

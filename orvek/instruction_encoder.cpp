@@ -49,7 +49,7 @@ void skipStrayImmediate(OperandCursor &at, bool extended) {
 
 }  // namespace
 
-EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where) {
+EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where, Encoding how) {
     EncodedInstruction e;
     const InstructionRow &row = *line.instruction;
     for (int i = 0; i < row.length; i++) e.append(row.opcode[static_cast<std::size_t>(i)]);
@@ -58,10 +58,10 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
     if (extended() && reg == 0 && meansAccumulatorA(row)) reg = 'A';
     switch (row.kind) {
     case K::Inherent: break;
-    case K::Branch: branch(e, at, where); break;
+    case K::Branch: branch(e, at, where, how); break;
     case K::Stack: stack(e, reg); break;
     case K::BitSetClear:
-    case K::BitBranch: bitOperation(e, row.kind, at, where); break;
+    case K::BitBranch: bitOperation(e, row.kind, at, where, how); break;
     default: memory(e, row.kind, reg, at, where); break;
     }
     return e;
@@ -75,8 +75,11 @@ void InstructionEncoder::displacement(EncodedInstruction &e, OperandCursor &at, 
     e.append(static_cast<std::uint8_t>(d));
 }
 
-void InstructionEncoder::branch(EncodedInstruction &e, OperandCursor &at, LinePosition where) {
-    displacement(e, at, where, 2);
+void InstructionEncoder::branch(EncodedInstruction &e, OperandCursor &at, LinePosition where, Encoding how) {
+    if (how == Encoding::LengthOnly)
+        e.append(0);
+    else
+        displacement(e, at, where, 2);
 }
 
 void InstructionEncoder::stack(EncodedInstruction &e, char reg) {
@@ -224,7 +227,8 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
     if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
 }
 
-void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where) {
+void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where,
+                                      Encoding how) {
     Operand o = indexedOperand(e, kind, at, where);
     // The direct forms: 1C/1D become 14/15, 1E/1F become 12/13.
     const std::uint8_t directMask = kind == K::BitSetClear ? 0xF7 : 0xF3;
@@ -241,6 +245,11 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCurs
     default: break;
     }
     e.append(static_cast<std::uint8_t>(o.value));
+    if (how == Encoding::LengthOnly) {
+        e.append(0);                              // the mask
+        if (kind == K::BitBranch) e.append(0);    // the displacement
+        return;
+    }
 
     // The fields are joined by one blank each.
     if (at.peek() != ' ') diagnostics_.report(LineMessage::RequiredSecondOperand);

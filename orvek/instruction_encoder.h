@@ -36,19 +36,25 @@ struct EncodedInstruction {
     std::uint8_t &opcode() { return bytes[length - 1]; }
 };
 
+// How much of an instruction is wanted: all its bytes, or its length, for
+// which the fields that never change it (a branch displacement, the mask
+// and displacement of a bit instruction) are not evaluated; their bytes are
+// then zero and their faults unreported.
+enum class Encoding { Complete, LengthOnly };
+
 class InstructionEncoder {
 public:
     InstructionEncoder(Evaluator &evaluator, Diagnostics &diagnostics)
         : evaluator_(evaluator), diagnostics_(diagnostics) {}
 
     // Encodes a line whose kind is an instruction (neither a directive nor unknown).
-    EncodedInstruction encode(const ParsedLine &line, LinePosition where);
+    EncodedInstruction encode(const ParsedLine &line, LinePosition where, Encoding how = Encoding::Complete);
 
 private:
-    void branch(EncodedInstruction &e, OperandCursor &at, LinePosition where);
+    void branch(EncodedInstruction &e, OperandCursor &at, LinePosition where, Encoding how);
     void stack(EncodedInstruction &e, char reg);
     void memory(EncodedInstruction &e, InstructionKind kind, char reg, OperandCursor &at, LinePosition where);
-    void bitOperation(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where);
+    void bitOperation(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where, Encoding how);
     // Evaluates the operand and puts the page prefix that its index register needs.
     Operand indexedOperand(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where);
     // The opcode offset and operand bytes of the direct, indexed and extended forms.
