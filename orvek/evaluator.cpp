@@ -2,13 +2,17 @@
 #include "evaluator.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace orvek {
 
 namespace {
 
-bool isOperator(char c) { return c && std::strchr("+-*/&|", c); }
+bool isOperator(char c) {
+    switch (c) {
+    case '+': case '-': case '*': case '/': case '&': case '|': return true;
+    default: return false;
+    }
+}
 
 // ASCII only: names and digits never take bytes above 0x7F.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
