@@ -46,7 +46,7 @@ SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
-        if (!slot.first || (slot.hash == name.hash() && slot.first->key == name.text())) return slot;
+        if (!slot.record || (slot.hash == name.hash() && records_[slot.record - 1].key == name.text())) return slot;
     }
 }
 
@@ -55,16 +55,17 @@ void SymbolTable::growIndex() {
     old.swap(index_);
     const std::size_t mask = index_.size() - 1;
     for (const Slot &slot : old) {
-        if (!slot.first) continue;
+        if (!slot.record) continue;
         std::size_t at = slot.hash & mask;
-        while (index_[at].first) at = (at + 1) & mask;
+        while (index_[at].record) at = (at + 1) & mask;
         index_[at] = slot;
     }
 }
 
 Symbol *SymbolTable::find(const NameKey &name) {
     if (index_.empty()) return nullptr;
-    return slotOf(name).first;
+    const Slot &slot = slotOf(name);
+    return slot.record ? &records_[slot.record - 1] : nullptr;
 }
 
 const Symbol *SymbolTable::find(const NameKey &name) const {
@@ -82,8 +83,8 @@ Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
         s.line = line;
         s.listedLine = line;
         // Later records of the same name are reached only through the list.
-        if (!slot.first) {
-            slot = {&s, key.hash()};
+        if (!slot.record) {
+            slot = {key.hash(), static_cast<std::uint32_t>(records_.size())};
             names_++;
         }
         return &s;

@@ -102,11 +102,12 @@ public:
     static constexpr std::size_t MAX_NAME = NameKey::MAX_NAME;
 
 private:
-    // One place of the index: the first record of a name and the hash of
-    // that name; an empty place has no record.
+    // One place of the index: the hash of a name and the number of its
+    // first record, counted from 1; 0 is an empty place. Eight bytes, so
+    // that a large index still spends few cache lines.
     struct Slot {
-        Symbol *first = nullptr;
         std::uint32_t hash = 0;
+        std::uint32_t record = 0;
     };
     // The place of the name's first record, or the empty place where it
     // would go. The index is never full.
