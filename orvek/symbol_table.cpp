@@ -12,6 +12,14 @@ namespace {
 // ASCII only: names never take bytes above 0x7F.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Whether a record's name, as written, is the folded name.
+bool sameName(const std::string &written, std::string_view folded) {
+    if (written.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < folded.size(); i++)
+        if (upper(written[i]) != folded[i]) return false;
+    return true;
+}
+
 constexpr std::size_t FIRST_INDEX_SIZE = 1024;
 
 }  // namespace
@@ -46,7 +54,7 @@ SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
-        if (!slot.record || (slot.hash == name.hash() && records_[slot.record - 1].key == name.text())) return slot;
+        if (!slot.record || (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name.text()))) return slot;
     }
 }
 
@@ -79,7 +87,6 @@ Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
         Slot &slot = slotOf(key);
         Symbol &s = records_.emplace_back();
         s.name.assign(name.substr(0, MAX_NAME));
-        s.key.assign(key.text());
         s.line = line;
         s.listedLine = line;
         // Later records of the same name are reached only through the list.

@@ -47,7 +47,6 @@ constexpr std::uint32_t FORWARD_LINE = 0xFFFFFFFFu;
 
 struct Symbol {
     std::string name;           // as written, at most 32 characters
-    std::string key;            // the name in upper case, as it is searched
     std::uint16_t value = 0;
     SymbolFlags flags;
     std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
