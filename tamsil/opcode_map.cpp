@@ -387,9 +387,7 @@ constexpr bool listed(const std::uint8_t (&list)[n], std::uint8_t opcode) {
     return false;
 }
 
-}  // namespace
-
-bool chipDefines(PrefixKind page, std::uint8_t opcode) {
+constexpr bool definedOnPage(PrefixKind page, std::uint8_t opcode) {
     switch (page) {
     case PrefixKind::None:
         return mnemonicNames[static_cast<int>(opcodeMap[opcode].name)][0] != '*' &&
@@ -401,10 +399,40 @@ bool chipDefines(PrefixKind page, std::uint8_t opcode) {
     return false;
 }
 
+// What the decoder asks of every opcode it reads, looked up once here
+// from the lists and the prefix rows above.
+struct OpcodeFacts {
+    std::uint8_t definedPages = 0;  // bit k: the page of PrefixKind k defines the opcode
+    std::uint8_t prefixRow = 0;     // the index of its prefix row plus one; 0: none
+};
+
+struct OpcodeFactTable {
+    OpcodeFacts facts[256];
+};
+
+constexpr OpcodeFactTable lookUpOpcodeFacts() {
+    OpcodeFactTable table{};
+    for (unsigned opcode = 0; opcode < 256; opcode++) {
+        auto byte = static_cast<std::uint8_t>(opcode);
+        for (int page = 0; page <= static_cast<int>(PrefixKind::Page4); page++)
+            if (definedOnPage(static_cast<PrefixKind>(page), byte)) table.facts[opcode].definedPages |= 1u << page;
+    }
+    for (int row = 0; row < prefixRowCount; row++)
+        table.facts[prefixRows[row].opcode].prefixRow = static_cast<std::uint8_t>(row + 1);
+    return table;
+}
+
+constexpr OpcodeFactTable opcodeFacts = lookUpOpcodeFacts();
+
+}  // namespace
+
+bool chipDefines(PrefixKind page, std::uint8_t opcode) {
+    return (opcodeFacts.facts[opcode].definedPages >> static_cast<int>(page)) & 1;
+}
+
 const PrefixRow *prefixRowOf(std::uint8_t opcode) {
-    for (const PrefixRow &row : prefixRows)
-        if (row.opcode == opcode) return &row;
-    return nullptr;
+    int row = opcodeFacts.facts[opcode].prefixRow;
+    return row == 0 ? nullptr : &prefixRows[row - 1];
 }
 
 }  // namespace tamsil

@@ -98,7 +98,7 @@ void Tracer::followPath(std::uint32_t entry) {
     for (std::uint32_t address = entry;;) {
         // A path that reaches a table or data range ends before it.
         if (ranges && annotations_->isTable(address)) return;
-        Instruction insn = decoder_.decode(address);
+        Instruction insn = decoder_.decodeWithoutText(address);
         if (ranges && touchesTable(insn)) return;
         // With gaps kept, an instruction that reads an unloaded byte ends the
         // path: its operand bytes are unknown, so they name nothing.
