@@ -22,6 +22,7 @@
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
+#include "source_text.h"
 #include "tracer.h"
 
 namespace tamsil {
@@ -30,7 +31,7 @@ namespace tamsil {
 // of the other bytes, writing a line when it is full or the kind changes.
 class DataLineWriter {
 public:
-    DataLineWriter(std::string &text, const std::string &lineEnd) : text_(text), lineEnd_(lineEnd) {}
+    explicit DataLineWriter(SourceText &text) : text_(text) {}
 
     void add(std::uint8_t byte);
     // Text for the comment field of the pending line.
@@ -46,8 +47,7 @@ private:
     static constexpr int charactersPerLine = 40;
     static constexpr int bytesPerLine = 8;
 
-    std::string &text_;
-    const std::string &lineEnd_;
+    SourceText &text_;
     RunKind kind_ = RunKind::Bytes;
     std::uint8_t pending_[charactersPerLine] = {};
     int count_ = 0;
@@ -63,8 +63,8 @@ public:
           trace_(trace),
           options_(options),
           annotations_(annotations && !annotations->empty() ? annotations : nullptr),
-          lineEnd_(std::move(lineEnd)),
-          data_(text_, lineEnd_) {}
+          text_(std::move(lineEnd)),
+          data_(text_) {}
 
     SourceEmitter(const SourceEmitter &) = delete;
     SourceEmitter &operator=(const SourceEmitter &) = delete;
@@ -98,8 +98,10 @@ private:
     void beginData(std::uint16_t address);
     void writeData(std::uint32_t address, std::uint32_t length);
     void writeEqu(std::uint16_t address);
-    // The name of an address: from the info file, or Lxxxx.
-    void appendName(std::string &text, std::uint16_t address) const;
+    // The name of an address: from the info file, or Lxxxx; into the
+    // source text or a string.
+    template <class Text>
+    void appendName(Text &text, std::uint16_t address) const;
     // The instruction text with names and const numbers put in.
     std::string annotatedText(const Instruction &instruction) const;
     // An item of a word, pointer or vector range as an FDB line.
@@ -120,8 +122,7 @@ private:
     const TraceResult &trace_;
     GenerationOptions options_;
     const Annotations *annotations_;  // none without an info file
-    std::string lineEnd_;
-    std::string text_;
+    SourceText text_;
     DataLineWriter data_;
     bool inData_ = false;                 // the last body line was data
     std::uint16_t nextAddress_ = 0xFFFF;  // the assembler's counter after the last reservation
