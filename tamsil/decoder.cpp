@@ -166,11 +166,10 @@ Instruction decodeAt(const Image &image, std::uint32_t address) {
                 indexByY = changed->index[column] == IndexRegister::Y;
         }
     }
-    const char *nameText = mnemonicNames[static_cast<int>(name)];
-    insn.undefined = nameText[0] == '*';
+    insn.undefined = mnemonicNames[static_cast<int>(name)][0] == '*';
     if constexpr (withText) {
         std::memset(insn.text, ' ', Instruction::textWidth);
-        for (int i = 0; nameText[i] != '\0'; i++) insn.text[i] = nameText[i];
+        std::memcpy(insn.text, mnemonicFields[static_cast<int>(name)].chars, Instruction::operandColumn - 1);
         if (row.accumulator != Accumulator::None) insn.text[3] = static_cast<char>(row.accumulator);
         insn.text[Instruction::operandColumn - 1] = '\t';
     }

@@ -2,6 +2,7 @@
 // forms, and the opcodes that a prefix byte renames or indexes by Y.
 #include "opcode_map.h"
 
+#include <array>
 #include <cstddef>
 
 namespace tamsil {
@@ -354,6 +355,21 @@ constexpr PrefixRow prefixRows[prefixRowCount] = {
     {0xFF, {N::STY,  N::STY,  Plain }, {Same, X,    Y  }},
 };
 // clang-format on
+
+namespace {
+
+constexpr std::array<MnemonicField, mnemonicCount> padNames() {
+    std::array<MnemonicField, mnemonicCount> fields{};
+    for (int n = 0; n < mnemonicCount; n++) {
+        const char *name = mnemonicNames[n];
+        for (char &c : fields[n].chars) c = *name != '\0' ? *name++ : ' ';
+    }
+    return fields;
+}
+
+}  // namespace
+
+constexpr std::array<MnemonicField, mnemonicCount> mnemonicFields = padNames();
 
 static_assert(sizeof mnemonicNames / sizeof mnemonicNames[0] == 0x70 + 16 + 20,
               "112 numbered, 16 column and 20 extra names");
