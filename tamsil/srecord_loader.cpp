@@ -84,11 +84,17 @@ LoadResult SRecordLoader::load(const std::string &fileName) {
     std::ifstream in;
     if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
     if (!in.is_open()) return LoadResult::CannotOpen;
-    // In blocks, up to the end: a file that is no regular one (a pipe) has
-    // no size to ask for.
-    std::string text;
-    char block[1 << 16];
-    while (in.read(block, sizeof block), in.gcount() > 0) text.append(block, static_cast<std::size_t>(in.gcount()));
+    // Straight into the text, up to the end.  The size of the file, when it
+    // has one (a pipe has none), saves the text from growing on the way.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, sizeError);
+    std::string text(sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    while (in.read(&text[got], static_cast<std::streamsize>(text.size() - got)), in.gcount() > 0) {
+        got += static_cast<std::size_t>(in.gcount());
+        if (got == text.size()) text.resize(2 * text.size());
+    }
+    text.resize(got);
     return parse(text);
 }
 

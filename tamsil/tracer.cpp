@@ -134,7 +134,10 @@ void Tracer::record(const Instruction &insn) {
     }
 }
 
+// A label is pending once, from when it is first marked: marked again, it
+// is still pending or has been followed, which would only happen again.
 void Tracer::markLabel(std::uint16_t address) {
+    if (result_.flags.has(address, AddressFlag::Label)) return;
     result_.flags.mark(address, AddressFlag::Label);
     if (image_.contains(address)) {
         pending_.push_back(address);
