@@ -167,10 +167,20 @@ std::string SourceEmitter::emit() {
     // Room for a body of code, so that the text is rarely copied as it grows.
     if (!image_.isPastEnd(image_.lowest()))
         text_.reserve(expectedCharactersPerByte * (image_.highest() - image_.lowest() + 1u));
+    writeSource();
+    return text_.take();
+}
+
+void SourceEmitter::emit(std::ostream &out) {
+    text_.sendTo(out);
+    writeSource();
+    text_.finish();
+}
+
+void SourceEmitter::writeSource() {
     writePrologue();
     std::uint32_t end = writeBody();
     writeEpilogue(end);
-    return text_.take();
 }
 
 void SourceEmitter::writePrologue() {

@@ -14,6 +14,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,8 +72,13 @@ public:
 
     // Once per emitter: the text is moved out.
     std::string emit();
+    // Once per emitter, in place of emit(): the text is written to out in
+    // pieces as it goes.
+    void emit(std::ostream &out);
 
 private:
+    // The whole source: prologue, body and epilogue.
+    void writeSource();
     // Definitions below the body and the early zero-page labels, then ORG.
     void writePrologue();
     // The loaded range; gives the address after the last byte written.

@@ -1,13 +1,15 @@
 // The generated source while the emitter writes it: one buffer that grows
 // as pieces are added at its end.  Takes characters, strings, hex numbers
 // and line ends (the run's, given once); gives the whole text as one
-// string.  A piece is copied in place: no call and no checks beyond the one
+// string, or sends it to a stream in pieces as its lines end, reusing the
+// buffer.  A piece is copied in place: no call and no checks beyond the one
 // for room, which a std::string append would make for every piece.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +42,7 @@ public:
     void endLine() {
         char *at = extend(lineEnd_.size());
         for (char c : lineEnd_) *at++ = c;
+        if (sink_ && size_ >= pieceSize) send();
     }
 
     // Room for n characters at the end, which the caller writes.
@@ -61,12 +64,31 @@ public:
         return std::move(chars_);
     }
 
+    // From the start, in place of take(): the text goes to out in pieces of
+    // about pieceSize characters, so that it never stands in memory whole.
+    void sendTo(std::ostream &out) {
+        sink_ = &out;
+        reserve(pieceSize + pieceSize / 4);
+    }
+    // Sends the rest.
+    void finish() {
+        if (sink_) send();
+    }
+
 private:
+    static constexpr std::size_t pieceSize = std::size_t{1} << 16;
+
+    // A stream that has failed takes nothing more; its state tells.
+    void send() {
+        sink_->write(chars_.data(), static_cast<std::streamsize>(size_));
+        size_ = 0;
+    }
     void grow(std::size_t n) { chars_.resize(std::max({2 * chars_.size(), size_ + n, std::size_t{4096}})); }
 
     std::string chars_;  // the text, then room not yet written
     std::size_t size_ = 0;
     std::string lineEnd_;
+    std::ostream *sink_ = nullptr;  // none: the text stays for take()
 };
 
 inline void appendHex2(SourceText &text, unsigned value) { putHex2(text.extend(2), value); }
