@@ -145,6 +145,12 @@ void SourceEmitter::writeOrg(std::uint16_t address) {
     text_.endLine();
 }
 
+// Without an info file, an address outside the body that has no flag has
+// nothing to define: most of them, which the loops pass over quickly.
+bool SourceEmitter::mayDefineOutside(std::uint32_t address) const {
+    return annotations_ || !trace_.flags.none(static_cast<std::uint16_t>(address));
+}
+
 // Defines an address outside the body by EQU, or reserves it by RMB.
 void SourceEmitter::defineOutside(std::uint16_t address) {
     if (address < 0x100 && trace_.earlyZeroPage[address]) return;
@@ -185,7 +191,8 @@ void SourceEmitter::writeSource() {
 
 void SourceEmitter::writePrologue() {
     const std::uint16_t lowest = image_.lowest();
-    for (unsigned a = 0; a < lowest; a++) defineOutside(static_cast<std::uint16_t>(a));
+    for (unsigned a = 0; a < lowest; a++)
+        if (mayDefineOutside(a)) defineOutside(static_cast<std::uint16_t>(a));
     for (unsigned a = lowest; a < 0x100; a++)
         if (trace_.earlyZeroPage[a]) writeEqu(static_cast<std::uint16_t>(a));
     // The assembler's counter starts at 0, so a body at $FFFF needs its
@@ -297,7 +304,8 @@ void SourceEmitter::writeWordItem(std::uint32_t address, bool nameTarget, const 
 // Bytes of the last instruction past $FFFF leave nothing above the body.
 void SourceEmitter::writeEpilogue(std::uint32_t end) {
     nextAddress_ = static_cast<std::uint16_t>(end);
-    for (std::uint32_t a = end; a <= 0xFFFF; a++) defineOutside(static_cast<std::uint16_t>(a));
+    for (std::uint32_t a = end; a <= 0xFFFF; a++)
+        if (mayDefineOutside(a)) defineOutside(static_cast<std::uint16_t>(a));
     for (unsigned a = 0; a < 0x100; a++) {
         if (!extendedNames_[a]) continue;
         text_ += 'L';

@@ -87,6 +87,7 @@ private:
     // operands below $100, then END.
     void writeEpilogue(std::uint32_t end);
     bool labelledInPlace(std::uint32_t address) const;
+    bool mayDefineOutside(std::uint32_t address) const;
     void defineOutside(std::uint16_t address);
     // -g: the labels of an unloaded stretch and the origin after it; gives
     // the next loaded address.
