@@ -10,8 +10,10 @@ namespace tamsil {
 
 namespace {
 
-// Writes the operands of one instruction into its text, reading their
-// bytes from the image after the bytes already taken.
+// Reads the operands of one instruction from the image after the bytes
+// already taken and notes the addresses they name; with text, it also
+// writes them into the instruction's text.
+template <bool withText>
 class OperandWriter {
 public:
     OperandWriter(const Image &image, Instruction &instruction, bool indexByY)
@@ -25,12 +27,17 @@ private:
         if (!image_.isLoaded(at)) insn_.readsUnloaded = true;
         return image_.byteAt(at);
     }
+    void put(char c) {
+        if constexpr (withText) insn_.text[column_++] = c;
+    }
     void put(const char *s) {
-        while (*s) insn_.text[column_++] = *s++;
+        while (*s) put(*s++);
     }
     void putHex(unsigned byte) {
-        putHex2(insn_.text + column_, byte);
-        column_ += 2;
+        if constexpr (withText) {
+            putHex2(insn_.text + column_, byte);
+            column_ += 2;
+        }
     }
     void putLabel(const char *lead, unsigned value) {
         put(lead);
@@ -47,7 +54,8 @@ private:
     int column_ = Instruction::operandColumn;
 };
 
-void OperandWriter::write(std::uint8_t opcode, OperandForm form, ReferenceKind kind) {
+template <bool withText>
+void OperandWriter<withText>::write(std::uint8_t opcode, OperandForm form, ReferenceKind kind) {
     // Bits 4 and 5 of the opcode give the addressing mode of rows 6x to Fx;
     // rows 8x to Fx have all four modes, rows 6x and 7x no direct one.
     bool directFormExists = false;
@@ -80,8 +88,8 @@ void OperandWriter::write(std::uint8_t opcode, OperandForm form, ReferenceKind k
     case OperandForm::IndexedMask:
         put("$");
         putHex(take());
-        insn_.text[column_++] = ',';
-        insn_.text[column_++] = indexLetter_;
+        put(',');
+        put(indexLetter_);
         if (form == OperandForm::IndexedMask) {
             put(" $");
             putHex(take());
@@ -125,25 +133,20 @@ std::string_view trimmed(const char *field, std::size_t width) {
     return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
 }
 
-}  // namespace
-
-std::string_view Instruction::mnemonic() const { return trimmed(text, operandColumn - 1); }
-
-std::string_view Instruction::operand() const { return trimmed(text + operandColumn, textWidth - operandColumn); }
-
-Instruction Decoder::decode(std::uint32_t address) const {
+template <bool withText>
+Instruction decodeAt(const Image &image, std::uint32_t address) {
     Instruction insn;
     insn.address = address;
     PrefixKind prefix = PrefixKind::None;
     std::uint8_t opcode;
     for (;;) {
         std::uint32_t at = address + insn.length;
-        if (image_.isPastEnd(at)) {
+        if (image.isPastEnd(at)) {
             insn.runsPastEnd = true;
             return insn;
         }
-        if (!image_.isLoaded(at)) insn.readsUnloaded = true;
-        opcode = image_.byteAt(at);
+        if (!image.isLoaded(at)) insn.readsUnloaded = true;
+        opcode = image.byteAt(at);
         insn.length++;
         if (!isPrefix(opcode)) break;
         prefix = prefixKindOf(opcode);
@@ -163,17 +166,28 @@ Instruction Decoder::decode(std::uint32_t address) const {
                 indexByY = changed->index[column] == IndexRegister::Y;
         }
     }
-    std::memset(insn.text, ' ', Instruction::textWidth);
-    const char *nameText = mnemonicNames[static_cast<int>(name)];
-    std::memcpy(insn.text, nameText, std::strlen(nameText));
-    insn.undefined = nameText[0] == '*';
-    if (row.accumulator != Accumulator::None) insn.text[3] = static_cast<char>(row.accumulator);
-    insn.text[Instruction::operandColumn - 1] = '\t';
-    OperandWriter operands(image_, insn, indexByY);
+    insn.undefined = mnemonicNames[static_cast<int>(name)][0] == '*';
+    if constexpr (withText) {
+        std::memset(insn.text, ' ', Instruction::textWidth);
+        std::memcpy(insn.text, mnemonicFields[static_cast<int>(name)].chars, Instruction::operandColumn - 1);
+        if (row.accumulator != Accumulator::None) insn.text[3] = static_cast<char>(row.accumulator);
+        insn.text[Instruction::operandColumn - 1] = '\t';
+    }
+    OperandWriter<withText> operands(image, insn, indexByY);
     if (row.firstForm != OperandForm::None) operands.write(opcode, row.firstForm, row.firstReference);
     if (row.secondForm != OperandForm::None) operands.write(opcode, row.secondForm, row.secondReference);
     insn.endsPath = row.flow == Flow::EndsPath;
     return insn;
 }
+
+}  // namespace
+
+std::string_view Instruction::mnemonic() const { return trimmed(text, operandColumn - 1); }
+
+std::string_view Instruction::operand() const { return trimmed(text + operandColumn, textWidth - operandColumn); }
+
+Instruction Decoder::decode(std::uint32_t address) const { return decodeAt<true>(image_, address); }
+
+Instruction Decoder::decodeWithoutText(std::uint32_t address) const { return decodeAt<false>(image_, address); }
 
 }  // namespace tamsil

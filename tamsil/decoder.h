@@ -1,8 +1,9 @@
 // The instruction decoder.  Takes an image and an address; gives the
 // Instruction there: its length, its text as the generated source writes
 // it, the addresses its operands name and what they are, and whether it
-// ends a straight-line path.  It never marks, traces or writes anything, so
-// the tracer and the emitter decode alike.
+// ends a straight-line path.  The tracer, which only follows and marks,
+// takes the same Instruction without its text.  It never marks, traces or
+// writes anything, so the tracer and the emitter decode alike.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,7 @@ struct Instruction {
     bool textAssemblesDifferently = false;
     // A byte of the instruction, its operands included, was never loaded.
     bool readsUnloaded = false;
-    char text[textWidth] = {};
+    char text[textWidth] = {};  // all zero bytes when decoded without text
     OperandReference references[2];  // BRSET and BRCLR name two addresses
     std::uint8_t referenceCount = 0;
 
@@ -57,6 +58,8 @@ public:
     explicit Decoder(const Image &image) : image_(image) {}
 
     Instruction decode(std::uint32_t address) const;
+    // Every field but the text, which stays empty.
+    Instruction decodeWithoutText(std::uint32_t address) const;
 
 private:
     const Image &image_;

@@ -73,11 +73,10 @@ std::string otherSpelling(const std::string &name) {
     return match;
 }
 
-// Writes the whole text in large pieces; false when any piece fails.
-bool writeAll(std::ostream &os, const std::string &text) {
-    const std::size_t chunk = 1 << 20;
-    for (std::size_t at = 0; at < text.size() && os; at += chunk)
-        os.write(text.data() + at, static_cast<std::streamsize>(std::min(chunk, text.size() - at)));
+// Writes the whole source in pieces as the emitter makes it; false when
+// any piece fails.
+bool writeAll(std::ostream &os, SourceEmitter &emitter) {
+    emitter.emit(os);
     os.flush();
     return static_cast<bool>(os);
 }
@@ -218,9 +217,8 @@ int Driver::generate(const std::vector<std::string> &args) {
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
     TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
-    std::string text =
-        SourceEmitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations).emit();
-    return writeSource(text, file);
+    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+    return writeSource(emitter, file);
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
@@ -300,14 +298,14 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
     for (std::uint16_t entry : annotations_.entries()) startAddresses.mark(entry, AddressFlag::Label);
 }
 
-int Driver::writeSource(const std::string &text, hc11::OutputFile &file) {
+int Driver::writeSource(SourceEmitter &emitter, hc11::OutputFile &file) {
     if (toFile_) {
-        bool ok = writeAll(file.stream(), text);
+        bool ok = writeAll(file.stream(), emitter);
         if (!file.close() || !ok || !file.commit()) {
             say(*errors_, Message::WriteError, outputName_);
             return 1;
         }
-    } else if (!writeAll(*output_, text)) {
+    } else if (!writeAll(*output_, emitter)) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }

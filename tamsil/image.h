@@ -11,18 +11,18 @@ namespace tamsil {
 
 class Image {
 public:
-    Image() : bytes_(0x10000, 0), loaded_(0x10000, false) {}
+    Image() : bytes_(0x10000, 0), loaded_(0x10000, 0) {}
 
     // Addresses past $FFFF wrap to the bottom, as the CPU's do.
     std::uint8_t byteAt(std::uint32_t address) const { return bytes_[address & 0xFFFF]; }
     // Stores a byte that the input loads.
     void store(std::uint16_t address, std::uint8_t byte) {
         bytes_[address] = byte;
-        loaded_[address] = true;
+        loaded_[address] = 1;
     }
     // Whether the input loaded a byte at this address; not wrapped, so an
     // address past $FFFF was never loaded.
-    bool isLoaded(std::uint32_t address) const { return address <= 0xFFFF && loaded_[address]; }
+    bool isLoaded(std::uint32_t address) const { return address <= 0xFFFF && loaded_[address] != 0; }
 
     void setLoadedRange(std::uint16_t lowest, std::uint16_t highest) {
         lowest_ = lowest;
@@ -38,7 +38,8 @@ public:
 
 private:
     std::vector<std::uint8_t> bytes_;
-    std::vector<bool> loaded_;
+    // One byte a mark rather than one bit: the decoder asks for every byte it reads.
+    std::vector<std::uint8_t> loaded_;
     std::uint16_t lowest_ = 0xFFFF;
     std::uint16_t highest_ = 0;
 };

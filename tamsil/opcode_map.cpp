@@ -2,6 +2,7 @@
 // forms, and the opcodes that a prefix byte renames or indexes by Y.
 #include "opcode_map.h"
 
+#include <array>
 #include <cstddef>
 
 namespace tamsil {
@@ -355,6 +356,21 @@ constexpr PrefixRow prefixRows[prefixRowCount] = {
 };
 // clang-format on
 
+namespace {
+
+constexpr std::array<MnemonicField, mnemonicCount> padNames() {
+    std::array<MnemonicField, mnemonicCount> fields{};
+    for (int n = 0; n < mnemonicCount; n++) {
+        const char *name = mnemonicNames[n];
+        for (char &c : fields[n].chars) c = *name != '\0' ? *name++ : ' ';
+    }
+    return fields;
+}
+
+}  // namespace
+
+constexpr std::array<MnemonicField, mnemonicCount> mnemonicFields = padNames();
+
 static_assert(sizeof mnemonicNames / sizeof mnemonicNames[0] == 0x70 + 16 + 20,
               "112 numbered, 16 column and 20 extra names");
 static_assert(sizeof opcodeMap / sizeof opcodeMap[0] == 256, "one row per opcode");
@@ -387,9 +403,7 @@ constexpr bool listed(const std::uint8_t (&list)[n], std::uint8_t opcode) {
     return false;
 }
 
-}  // namespace
-
-bool chipDefines(PrefixKind page, std::uint8_t opcode) {
+constexpr bool definedOnPage(PrefixKind page, std::uint8_t opcode) {
     switch (page) {
     case PrefixKind::None:
         return mnemonicNames[static_cast<int>(opcodeMap[opcode].name)][0] != '*' &&
@@ -401,10 +415,40 @@ bool chipDefines(PrefixKind page, std::uint8_t opcode) {
     return false;
 }
 
+// What the decoder asks of every opcode it reads, looked up once here
+// from the lists and the prefix rows above.
+struct OpcodeFacts {
+    std::uint8_t definedPages = 0;  // bit k: the page of PrefixKind k defines the opcode
+    std::uint8_t prefixRow = 0;     // the index of its prefix row plus one; 0: none
+};
+
+struct OpcodeFactTable {
+    OpcodeFacts facts[256];
+};
+
+constexpr OpcodeFactTable lookUpOpcodeFacts() {
+    OpcodeFactTable table{};
+    for (unsigned opcode = 0; opcode < 256; opcode++) {
+        auto byte = static_cast<std::uint8_t>(opcode);
+        for (int page = 0; page <= static_cast<int>(PrefixKind::Page4); page++)
+            if (definedOnPage(static_cast<PrefixKind>(page), byte)) table.facts[opcode].definedPages |= 1u << page;
+    }
+    for (int row = 0; row < prefixRowCount; row++)
+        table.facts[prefixRows[row].opcode].prefixRow = static_cast<std::uint8_t>(row + 1);
+    return table;
+}
+
+constexpr OpcodeFactTable opcodeFacts = lookUpOpcodeFacts();
+
+}  // namespace
+
+bool chipDefines(PrefixKind page, std::uint8_t opcode) {
+    return (opcodeFacts.facts[opcode].definedPages >> static_cast<int>(page)) & 1;
+}
+
 const PrefixRow *prefixRowOf(std::uint8_t opcode) {
-    for (const PrefixRow &row : prefixRows)
-        if (row.opcode == opcode) return &row;
-    return nullptr;
+    int row = opcodeFacts.facts[opcode].prefixRow;
+    return row == 0 ? nullptr : &prefixRows[row - 1];
 }
 
 }  // namespace tamsil

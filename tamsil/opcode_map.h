@@ -5,6 +5,7 @@
 // index register.  It never reads an image or decides anything at run time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tamsil {
@@ -97,6 +98,13 @@ constexpr int mnemonicCount = 0x80 + 20;
 constexpr int prefixRowCount = 23;
 
 extern const char *const mnemonicNames[mnemonicCount];
+
+// The names as the name field holds them: padded with blanks to its five
+// characters.
+struct MnemonicField {
+    char chars[5];
+};
+extern const std::array<MnemonicField, mnemonicCount> mnemonicFields;
 extern const OpcodeRow opcodeMap[256];
 extern const PrefixRow prefixRows[prefixRowCount];
 

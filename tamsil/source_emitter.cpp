@@ -16,6 +16,10 @@ bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
 // written as data so that no byte is lost.
 constexpr std::uint32_t longestInstruction = 5;
 
+// About what a body of code takes: an instruction line of some thirty
+// characters for every two or three bytes.
+constexpr std::size_t expectedCharactersPerByte = 12;
+
 // The second name of a zero-page address that an extended operand uses.
 constexpr const char *extendedSuffix = "_EXT";
 
@@ -48,7 +52,7 @@ void DataLineWriter::flush() {
         text_ += comment_;
         comment_.clear();
     }
-    text_ += lineEnd_;
+    text_.endLine();
     count_ = 0;
 }
 
@@ -58,7 +62,8 @@ bool SourceEmitter::labelledInPlace(std::uint32_t address) const {
     return trace_.flags.hasAny(a, namingFlags) && !(a < 0x100 && trace_.earlyZeroPage[a]);
 }
 
-void SourceEmitter::appendName(std::string &text, std::uint16_t address) const {
+template <class Text>
+void SourceEmitter::appendName(Text &text, std::uint16_t address) const {
     if (annotations_) {
         if (const std::string *name = annotations_->nameOf(address)) {
             text += *name;
@@ -90,7 +95,7 @@ void SourceEmitter::writeCommentLines(std::uint32_t from, std::uint32_t to) {
         for (const std::string &line : *lines) {
             text_ += "* ";
             text_ += line;
-            text_ += lineEnd_;
+            text_.endLine();
         }
     }
 }
@@ -121,7 +126,7 @@ void SourceEmitter::writeOutsideComments(std::uint16_t address, bool defined) {
     }
     text_ += "* ";
     text_ += field;
-    text_ += lineEnd_;
+    text_.endLine();
 }
 
 // Ends a definition line, with the line comment waiting for it.
@@ -131,13 +136,19 @@ void SourceEmitter::endDefinition() {
         text_ += pendingField_;
         pendingField_.clear();
     }
-    text_ += lineEnd_;
+    text_.endLine();
 }
 
 void SourceEmitter::writeOrg(std::uint16_t address) {
     text_ += "\tORG\t$";
     appendHex4(text_, address);
-    text_ += lineEnd_;
+    text_.endLine();
+}
+
+// Without an info file, an address outside the body that has no flag has
+// nothing to define: most of them, which the loops pass over quickly.
+bool SourceEmitter::mayDefineOutside(std::uint32_t address) const {
+    return annotations_ || !trace_.flags.none(static_cast<std::uint16_t>(address));
 }
 
 // Defines an address outside the body by EQU, or reserves it by RMB.
@@ -159,15 +170,29 @@ void SourceEmitter::defineOutside(std::uint16_t address) {
 }
 
 std::string SourceEmitter::emit() {
+    // Room for a body of code, so that the text is rarely copied as it grows.
+    if (!image_.isPastEnd(image_.lowest()))
+        text_.reserve(expectedCharactersPerByte * (image_.highest() - image_.lowest() + 1u));
+    writeSource();
+    return text_.take();
+}
+
+void SourceEmitter::emit(std::ostream &out) {
+    text_.sendTo(out);
+    writeSource();
+    text_.finish();
+}
+
+void SourceEmitter::writeSource() {
     writePrologue();
     std::uint32_t end = writeBody();
     writeEpilogue(end);
-    return std::move(text_);
 }
 
 void SourceEmitter::writePrologue() {
     const std::uint16_t lowest = image_.lowest();
-    for (unsigned a = 0; a < lowest; a++) defineOutside(static_cast<std::uint16_t>(a));
+    for (unsigned a = 0; a < lowest; a++)
+        if (mayDefineOutside(a)) defineOutside(static_cast<std::uint16_t>(a));
     for (unsigned a = lowest; a < 0x100; a++)
         if (trace_.earlyZeroPage[a]) writeEqu(static_cast<std::uint16_t>(a));
     // The assembler's counter starts at 0, so a body at $FFFF needs its
@@ -195,8 +220,7 @@ std::uint32_t SourceEmitter::writeBody() {
         }
         // A byte the trace never reached is taken alone and not decoded; so
         // is the first byte of a prefix run that reaches the end of the range.
-        Instruction insn;
-        if (code) insn = decoder_.decode(address);
+        const Instruction insn = code ? decoder_.decode(address) : Instruction{};
         if (!code || insn.runsPastEnd) {
             writeData(address, 1);
             address++;
@@ -270,14 +294,18 @@ void SourceEmitter::writeWordItem(std::uint32_t address, bool nameTarget, const 
         text_ += '$';
         appendHex4(text_, target);
     }
-    if (!comment.empty()) text_ += "\t\t" + comment;
-    text_ += lineEnd_;
+    if (!comment.empty()) {
+        text_ += "\t\t";
+        text_ += comment;
+    }
+    text_.endLine();
 }
 
 // Bytes of the last instruction past $FFFF leave nothing above the body.
 void SourceEmitter::writeEpilogue(std::uint32_t end) {
     nextAddress_ = static_cast<std::uint16_t>(end);
-    for (std::uint32_t a = end; a <= 0xFFFF; a++) defineOutside(static_cast<std::uint16_t>(a));
+    for (std::uint32_t a = end; a <= 0xFFFF; a++)
+        if (mayDefineOutside(a)) defineOutside(static_cast<std::uint16_t>(a));
     for (unsigned a = 0; a < 0x100; a++) {
         if (!extendedNames_[a]) continue;
         text_ += 'L';
@@ -285,10 +313,10 @@ void SourceEmitter::writeEpilogue(std::uint32_t end) {
         text_ += extendedSuffix;
         text_ += "\tEQU\t$";
         appendHex4(text_, a);
-        text_ += lineEnd_;
+        text_.endLine();
     }
     text_ += "\tEND";
-    text_ += lineEnd_;
+    text_.endLine();
 }
 
 void SourceEmitter::writeLabelField(std::uint32_t address) {
@@ -376,13 +404,16 @@ void SourceEmitter::writeInstruction(const Instruction &insn) {
     } else if (annotations_) {
         text_ += annotatedText(insn);
     } else {
-        text_.append(insn.text, Instruction::textWidth);
+        text_.appendField(insn.text);
     }
     if (annotations_) {
         std::string field = lineComments(insn.address, last);
-        if (!field.empty()) text_ += "\t" + field;
+        if (!field.empty()) {
+            text_ += '\t';
+            text_ += field;
+        }
     }
-    text_ += lineEnd_;
+    text_.endLine();
     defineLabelsInside(insn);
 }
 
@@ -408,9 +439,12 @@ void SourceEmitter::writeInstructionBytes(const Instruction &insn) {
     }
     if (annotations_) {
         std::string field = lineComments(insn.address, last);
-        if (!field.empty()) text_ += "; " + field;
+        if (!field.empty()) {
+            text_ += "; ";
+            text_ += field;
+        }
     }
-    text_ += lineEnd_;
+    text_.endLine();
     defineLabelsInside(insn);
 }
 
@@ -419,7 +453,7 @@ void SourceEmitter::beginData(std::uint16_t address) {
     if (!inData_ && trace_.flags.none(address)) {
         text_ += "* L";
         appendHex4(text_, address);
-        text_ += lineEnd_;
+        text_.endLine();
     }
     inData_ = true;
 }

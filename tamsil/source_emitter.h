@@ -14,6 +14,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
+#include "source_text.h"
 #include "tracer.h"
 
 namespace tamsil {
@@ -30,7 +32,7 @@ namespace tamsil {
 // of the other bytes, writing a line when it is full or the kind changes.
 class DataLineWriter {
 public:
-    DataLineWriter(std::string &text, const std::string &lineEnd) : text_(text), lineEnd_(lineEnd) {}
+    explicit DataLineWriter(SourceText &text) : text_(text) {}
 
     void add(std::uint8_t byte);
     // Text for the comment field of the pending line.
@@ -46,8 +48,7 @@ private:
     static constexpr int charactersPerLine = 40;
     static constexpr int bytesPerLine = 8;
 
-    std::string &text_;
-    const std::string &lineEnd_;
+    SourceText &text_;
     RunKind kind_ = RunKind::Bytes;
     std::uint8_t pending_[charactersPerLine] = {};
     int count_ = 0;
@@ -63,16 +64,21 @@ public:
           trace_(trace),
           options_(options),
           annotations_(annotations && !annotations->empty() ? annotations : nullptr),
-          lineEnd_(std::move(lineEnd)),
-          data_(text_, lineEnd_) {}
+          text_(std::move(lineEnd)),
+          data_(text_) {}
 
     SourceEmitter(const SourceEmitter &) = delete;
     SourceEmitter &operator=(const SourceEmitter &) = delete;
 
     // Once per emitter: the text is moved out.
     std::string emit();
+    // Once per emitter, in place of emit(): the text is written to out in
+    // pieces as it goes.
+    void emit(std::ostream &out);
 
 private:
+    // The whole source: prologue, body and epilogue.
+    void writeSource();
     // Definitions below the body and the early zero-page labels, then ORG.
     void writePrologue();
     // The loaded range; gives the address after the last byte written.
@@ -81,6 +87,7 @@ private:
     // operands below $100, then END.
     void writeEpilogue(std::uint32_t end);
     bool labelledInPlace(std::uint32_t address) const;
+    bool mayDefineOutside(std::uint32_t address) const;
     void defineOutside(std::uint16_t address);
     // -g: the labels of an unloaded stretch and the origin after it; gives
     // the next loaded address.
@@ -98,8 +105,10 @@ private:
     void beginData(std::uint16_t address);
     void writeData(std::uint32_t address, std::uint32_t length);
     void writeEqu(std::uint16_t address);
-    // The name of an address: from the info file, or Lxxxx.
-    void appendName(std::string &text, std::uint16_t address) const;
+    // The name of an address: from the info file, or Lxxxx; into the
+    // source text or a string.
+    template <class Text>
+    void appendName(Text &text, std::uint16_t address) const;
     // The instruction text with names and const numbers put in.
     std::string annotatedText(const Instruction &instruction) const;
     // An item of a word, pointer or vector range as an FDB line.
@@ -120,8 +129,7 @@ private:
     const TraceResult &trace_;
     GenerationOptions options_;
     const Annotations *annotations_;  // none without an info file
-    std::string lineEnd_;
-    std::string text_;
+    SourceText text_;
     DataLineWriter data_;
     bool inData_ = false;                 // the last body line was data
     std::uint16_t nextAddress_ = 0xFFFF;  // the assembler's counter after the last reservation

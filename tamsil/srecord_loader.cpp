@@ -1,10 +1,10 @@
-// The S-record loader: a character-by-character reader of S1 records that
+// The S-record loader: a reader of S1 records, one record at a time, that
 // stops at the first S9 record.
 #include "srecord_loader.h"
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <string_view>
 
 #include "hex_text.h"
 
@@ -12,20 +12,54 @@ namespace tamsil {
 
 namespace {
 
-// Where the reader stands: outside a record, after the 'S', or at a digit
-// of a field of an S1 record.
-enum class Field {
-    Outside,
-    RecordType,
-    CountHigh,
-    CountLow,
-    Address1,
-    Address2,
-    Address3,
-    Address4,
-    DataHigh,  // or the first checksum digit, when no data byte is left
-    DataLow,
-    ChecksumLow,
+// The value of every character as a hex digit, upper or lower case; -1 for
+// the characters that are none.
+struct DigitValues {
+    std::int8_t of[256];
+};
+
+constexpr DigitValues lookUpDigitValues() {
+    DigitValues values{};
+    for (int c = 0; c < 256; c++) {
+        char digit = static_cast<char>(c);
+        values.of[c] = static_cast<std::int8_t>(isHexDigit(digit) ? hexDigitValue(digit) : -1);
+    }
+    return values;
+}
+
+constexpr DigitValues digitValues = lookUpDigitValues();
+
+// Reads the text of an S-record file from the front: anything up to the
+// 'S' of a record and its type, then the bytes of its fields, in which every
+// character must be a hex digit.
+class RecordReader {
+public:
+    explicit RecordReader(std::string_view text) : text_(text) {}
+
+    // Moves past the next 'S' and the record type after it; false when the
+    // text ends first.
+    bool nextRecord(char &type) {
+        std::size_t mark = text_.find('S', at_);
+        if (mark == std::string_view::npos || mark + 1 >= text_.size()) return false;
+        type = text_[mark + 1];
+        at_ = mark + 2;
+        return true;
+    }
+    // One byte as two hex digits; false when a character is none or the
+    // text ends: the record is cut short.
+    bool readByte(std::uint8_t &byte) {
+        if (text_.size() - at_ < 2) return false;
+        int high = digitValues.of[static_cast<unsigned char>(text_[at_])];
+        int low = digitValues.of[static_cast<unsigned char>(text_[at_ + 1])];
+        if (high < 0 || low < 0) return false;
+        at_ += 2;
+        byte = static_cast<std::uint8_t>(high << 4 | low);
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
 }  // namespace
@@ -46,98 +80,59 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
 }
 
 LoadResult SRecordLoader::load(const std::string &fileName) {
-    std::string text;
     std::error_code ec;
     std::ifstream in;
     if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
     if (!in.is_open()) return LoadResult::CannotOpen;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Straight into the text, up to the end.  The size of the file, when it
+    // has one (a pipe has none), saves the text from growing on the way.
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, sizeError);
+    std::string text(sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    while (in.read(&text[got], static_cast<std::streamsize>(text.size() - got)), in.gcount() > 0) {
+        got += static_cast<std::size_t>(in.gcount());
+        if (got == text.size()) text.resize(2 * text.size());
+    }
+    text.resize(got);
     return parse(text);
 }
 
 LoadResult SRecordLoader::parse(const std::string &text) {
-    Field field = Field::Outside;
-    int count = 0;
-    std::uint16_t address = 0;
-    unsigned byte = 0;
+    RecordReader reader(text);
     bool first = true;
     std::uint16_t lowest = image_.lowest(), highest = image_.highest();
     auto finish = [&](LoadResult result) {
         image_.setLoadedRange(lowest, highest);
         return result;
     };
-    for (char c : text) {
-        bool inRecord = field != Field::Outside && field != Field::RecordType;
-        // Inside a record every character is a digit, upper or lower case.
-        if (inRecord && !isHexDigit(c)) return finish(LoadResult::FormatError);
-        int digit = hexDigitValue(c);
-        switch (field) {
-        case Field::Outside:
-            if (c == 'S') field = Field::RecordType;
-            break;
-        case Field::RecordType:
-            if (c == '9') return finish(LoadResult::Loaded);
-            field = c == '1' ? Field::CountHigh : Field::Outside;
-            break;
-        case Field::CountHigh:
-            count = digit;
-            field = Field::CountLow;
-            break;
-        case Field::CountLow:
-            // The count covers the two address bytes and the checksum byte.
-            count = count * 16 + digit;
-            if (count < 3) return finish(LoadResult::FormatError);
-            count -= 3;
-            field = Field::Address1;
-            break;
-        case Field::Address1:
-            address = static_cast<std::uint16_t>(digit);
-            field = Field::Address2;
-            break;
-        case Field::Address2:
-            address = static_cast<std::uint16_t>(address * 16 + digit);
-            field = Field::Address3;
-            break;
-        case Field::Address3:
-            address = static_cast<std::uint16_t>(address * 16 + digit);
-            field = Field::Address4;
-            break;
-        case Field::Address4:
-            address = static_cast<std::uint16_t>(address * 16 + digit);
-            // The first record sets both ends, even one without data; later
-            // records only lower the bottom, their bytes raise the top.
-            if (first) {
-                lowest = highest = address;
-                first = false;
-            } else if (address < lowest) {
-                lowest = address;
-            }
-            field = Field::DataHigh;
-            break;
-        case Field::DataHigh:
-            if (count == 0) {
-                field = Field::ChecksumLow;
-            } else {
-                count--;
-                byte = static_cast<unsigned>(digit);
-                field = Field::DataLow;
-            }
-            break;
-        case Field::DataLow:
-            byte = (byte * 16 + static_cast<unsigned>(digit)) & 0xFF;
-            if (address > highest) highest = address;
-            image_.store(address, static_cast<std::uint8_t>(byte));
-            address = static_cast<std::uint16_t>(address + 1);
-            field = Field::DataHigh;
-            break;
-        case Field::ChecksumLow:
-            field = Field::Outside;
-            break;
+    for (char type; reader.nextRecord(type);) {
+        if (type == '9') return finish(LoadResult::Loaded);
+        if (type != '1') continue;
+        // The count covers the two address bytes and the checksum byte,
+        // which is read but not verified.
+        std::uint8_t count = 0, high = 0, low = 0, checksum = 0;
+        if (!reader.readByte(count) || count < 3) return finish(LoadResult::FormatError);
+        if (!reader.readByte(high) || !reader.readByte(low)) return finish(LoadResult::FormatError);
+        auto address = static_cast<std::uint16_t>(high << 8 | low);
+        // The first record sets both ends, even one without data; later
+        // records only lower the bottom, their bytes raise the top.
+        if (first) {
+            lowest = highest = address;
+            first = false;
+        } else if (address < lowest) {
+            lowest = address;
         }
+        for (unsigned i = 3; i < count; i++) {
+            std::uint8_t byte = 0;
+            if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
+            if (address > highest) highest = address;
+            image_.store(address, byte);
+            address = static_cast<std::uint16_t>(address + 1);
+        }
+        if (!reader.readByte(checksum)) return finish(LoadResult::FormatError);
     }
-    // The file ended inside a data record: it was cut short.
-    bool inRecord = field != Field::Outside && field != Field::RecordType;
-    return finish(inRecord ? LoadResult::FormatError : LoadResult::Loaded);
+    return finish(LoadResult::Loaded);
 }
 
 }  // namespace tamsil

@@ -20,6 +20,8 @@
 
 namespace tamsil {
 
+class SourceEmitter;
+
 class Driver {
 public:
     // Runs the program with the arguments after the program name; out is
@@ -55,8 +57,9 @@ private:
     // The folders of the shipped info files: share/tamsil/ beside the
     // executable's bin/, and the source tree's when it runs from the build.
     static std::vector<std::string> sharedInfoFolders();
-    // Writes the source to the .ASM file or the console; the exit status.
-    int writeSource(const std::string &text, hc11::OutputFile &file);
+    // Writes the source to the .ASM file or the console as the emitter
+    // makes it; the exit status.
+    int writeSource(SourceEmitter &emitter, hc11::OutputFile &file);
 
     std::ostream *console_ = nullptr;  // banner and messages
     std::ostream *output_ = nullptr;   // the source, without -f

@@ -98,7 +98,7 @@ void Tracer::followPath(std::uint32_t entry) {
     for (std::uint32_t address = entry;;) {
         // A path that reaches a table or data range ends before it.
         if (ranges && annotations_->isTable(address)) return;
-        Instruction insn = decoder_.decode(address);
+        Instruction insn = decoder_.decodeWithoutText(address);
         if (ranges && touchesTable(insn)) return;
         // With gaps kept, an instruction that reads an unloaded byte ends the
         // path: its operand bytes are unknown, so they name nothing.
@@ -134,7 +134,10 @@ void Tracer::record(const Instruction &insn) {
     }
 }
 
+// A label is pending once, from when it is first marked: marked again, it
+// is still pending or has been followed, which would only happen again.
 void Tracer::markLabel(std::uint16_t address) {
+    if (result_.flags.has(address, AddressFlag::Label)) return;
     result_.flags.mark(address, AddressFlag::Label);
     if (image_.contains(address)) {
         pending_.push_back(address);
