@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <istream>
-#include <limits>
 #include <ostream>
 
 #include "messages.h"
@@ -17,12 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The console and the listing are written in pieces of 64 KiB: one buffer
-// that stays in the cache, where a larger one would only take fresh pages
-// from the system. The object text waits for the end of the run.
-constexpr std::size_t CONSOLE_PIECE = 1u << 16;
-constexpr std::size_t LISTING_PIECE = 1u << 16;
-constexpr std::size_t WHOLE = std::numeric_limits<std::size_t>::max();
+// The outputs are written in pieces of 64 KiB: one buffer that stays in the
+// cache, where a larger one would only take fresh pages from the system.
+// The object text comes at the end of the run, in one piece.
+constexpr std::size_t PIECE = 1u << 16;
 
 // Free memory as the host reports it, in bytes; 0 when it cannot be read.
 unsigned long freeMemory() {
@@ -95,10 +92,10 @@ bool asksForHelp(const std::vector<std::string> &args) {
 Orvek::Orvek(std::istream &in, std::ostream &out, std::ostream &errors)
     : in_(in),
       errors_(errors),
-      console_(console::STANDARD_OUTPUT, &out, TextOutput::LineEnds::AsGiven, CONSOLE_PIECE, writeFailure_),
-      listing_("", &listingFile_.stream(), TextOutput::LineEnds::CrLf, LISTING_PIECE, writeFailure_),
-      object_("", &objectFile_.stream(), TextOutput::LineEnds::AsGiven, WHOLE, writeFailure_),
-      editor_(console::STANDARD_ERROR, &errors, TextOutput::LineEnds::AsGiven, CONSOLE_PIECE, writeFailure_) {}
+      console_(console::STANDARD_OUTPUT, &out, TextOutput::LineEnds::AsGiven, PIECE, writeFailure_),
+      listing_("", &listingFile_.stream(), TextOutput::LineEnds::CrLf, PIECE, writeFailure_),
+      object_("", &objectFile_.stream(), TextOutput::LineEnds::AsGiven, PIECE, writeFailure_),
+      editor_(console::STANDARD_ERROR, &errors, TextOutput::LineEnds::AsGiven, PIECE, writeFailure_) {}
 
 ExitCode Orvek::run(const std::vector<std::string> &args) {
     ExitCode code;

@@ -19,17 +19,35 @@ TextOutput::TextOutput(std::string name, std::ostream *stream, LineEnds ends, st
                        WriteFailure &failure)
     : name_(std::move(name)), stream_(stream), ends_(ends), flushAt_(flushAt), failure_(failure) {
     // A bounded output takes the room of one piece at once: growing by
-    // doubling would copy the text and touch fresh memory at every step.
-    if (stream_ && flushAt_ <= LARGEST_PIECE) buffer_.resize(flushAt_ + PIECE_SLACK);
+    // doubling would copy the text at every step.
+    if (stream_ && flushAt_ <= LARGEST_PIECE) {
+        capacity_ = flushAt_ + PIECE_SLACK;
+        buffer_.reset(new char[capacity_]);
+    }
 }
 
 char *TextOutput::room(std::size_t n) {
-    if (buffer_.size() - used_ < n) buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
-    return buffer_.data() + used_;
+    if (capacity_ - used_ < n) {
+        const std::size_t capacity = std::max(2 * capacity_, used_ + n);
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        if (used_ > 0) std::memcpy(larger.get(), buffer_.get(), used_);
+        buffer_ = std::move(larger);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + used_;
 }
 
 void TextOutput::write(std::string_view text) {
     if (!stream_) return;
+    // A text larger than a piece, with nothing waiting before it and no line
+    // ends to change, goes to the stream as it is: copying it first would
+    // only take fresh memory from the system.
+    if (used_ == 0 && ends_ == LineEnds::AsGiven && text.size() > flushAt_ / 2 && text.size() > PIECE_SLACK) {
+        stream_->write(text.data(), static_cast<std::streamsize>(text.size()));
+        stream_->flush();
+        if (!*stream_) failure_.note(name_);
+        return;
+    }
     // Every byte may be a line feed that takes a carriage return.
     char *out = room(ends_ == LineEnds::CrLf ? 2 * text.size() : text.size());
     const char *from = text.data();
@@ -46,13 +64,13 @@ void TextOutput::write(std::string_view text) {
     }
     std::memcpy(out, from, static_cast<std::size_t>(end - from));
     out += end - from;
-    used_ = static_cast<std::size_t>(out - buffer_.data());
+    used_ = static_cast<std::size_t>(out - buffer_.get());
     if (used_ > flushAt_) flush();
 }
 
 void TextOutput::flush() {
     if (stream_ && used_ > 0) {
-        stream_->write(buffer_.data(), static_cast<std::streamsize>(used_));
+        stream_->write(buffer_.get(), static_cast<std::streamsize>(used_));
         stream_->flush();
         if (!*stream_) failure_.note(name_);
     }

@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace orvek {
 
@@ -51,9 +51,11 @@ private:
     LineEnds ends_;
     std::size_t flushAt_;
     WriteFailure &failure_;
-    // The pending text is the first used_ bytes; the rest is room, already
-    // taken from the system, so a write is a plain copy.
-    std::vector<char> buffer_;
+    // The pending text is the first used_ bytes of the buffer; the rest is
+    // room, left untouched until it is written (so it costs the system
+    // nothing), and a write is a plain copy.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 
