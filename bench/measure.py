@@ -114,6 +114,25 @@ def measure_all(jobs, runs, meter):
         j["rss"] = max(peak_rss(meter, j["argv"], j["out"]) for _ in range(2))
 
 
+def floor_program():
+    """Builds bench/floor.cpp statically (as the programs are linked) into
+    the current folder; None when no C++ compiler can."""
+    src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.cpp")
+    cxx = os.environ.get("CXX") or shutil.which("c++") or shutil.which("g++") or shutil.which("clang++")
+    if not cxx or not os.path.exists(src):
+        return None
+    if subprocess.run([cxx, "-O2", "-static", "-o", "floor", src], capture_output=True).returncode != 0:
+        return None
+    return os.path.abspath("floor")
+
+
+def paired_ratio(slow, fast):
+    """The median over the rounds of slow/fast, each round's two runs taken
+    side by side: steadier than the ratio of the medians when the machine's
+    speed drifts during the measurement."""
+    return statistics.median(s / f for s, f in zip(slow["times"], fast["times"]))
+
+
 def srec_bytes(path):
     """Address -> byte map of the S1 records of a file."""
     mem = {}
@@ -181,6 +200,11 @@ def main(argv):
         open(empty, "w").close()
     row("orvek", [orvek, "empty.asm"], "empty.asm", "t_orvek_empty.out")
     row("tamsil", [tamsil, "empty.s19"], "empty.s19", null)
+    # what any run costs here: a process, and two output files replaced
+    floor = floor_program()
+    if floor:
+        row("floor", [floor], "nothing", null)
+        row("floor", [floor, "floor.lst", "floor.s19"], "2 files replaced", null)
     row("orvek", [orvek, "a.asm"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_a.out")
     row("orvek", [orvek, "b.asm"], "b.asm (%d lines)" % count_lines("b.asm"), "t_orvek_b.out")
     if gas:
@@ -240,6 +264,18 @@ def main(argv):
     goal("start-up: empty source, empty image under 1 ms", "%.2f / %.2f ms" % (oe["median"] * 1000, te["median"] * 1000),
          max(oe["median"], te["median"]) < 0.001)
     print()
+    if floor:
+        fn, ff = by[("floor", "nothing")], by[("floor", "2")]
+        print("start-up floor here: a static program that does nothing %.2f ms; one that replaces two files %.2f ms"
+              % (fn["median"] * 1000, ff["median"] * 1000))
+    paired = []
+    if gas:
+        paired.append("m68hc11-as(a)/orvek(a) %.2fx" % paired_ratio(by[("m68hc11-as", "a.s")], oa))
+    if objdump:
+        d = by[("m68hc11-objdump", "c.s19")]
+        paired.append("objdump(c)/tamsil(c) %.2fx / %.2fx" % (paired_ratio(d, tf), paired_ratio(d, tn)))
+    if paired:
+        print("paired ratios (median over the rounds), for information: " + ", ".join(paired))
     print("(tamsil ratio: with -f / to stdout redirected to /dev/null; both must reach the goal)")
     cpu = ["orvek(b)/orvek(a) %.2f" % (ob["cpu"] / oa["cpu"])]
     if gas:
