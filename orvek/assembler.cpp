@@ -19,6 +19,9 @@ void settle(Symbol *s) {
 // Data bytes share the source line four at a time.
 constexpr std::size_t DATA_PER_LINE = 4;
 
+// How much object text waits before it is written.
+constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
+
 }  // namespace
 
 Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
@@ -91,6 +94,11 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
 void Assembler::emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     if (!options_.objectFile) return;
     for (std::size_t i = 0; i < count; i++) object_.put(static_cast<std::uint16_t>(address + i), bytes[i]);
+    // The object goes out in pieces, so its text never grows large.
+    if (object_.text().size() >= OBJECT_PIECE) {
+        outputs_.object.write(object_.text());
+        object_.clearText();
+    }
 }
 
 // INCLUDE: the named file is read next; a file that cannot be read is

@@ -14,7 +14,10 @@ public:
     void put(std::uint16_t address, std::uint8_t byte);
     // Writes the pending record and the end record.
     void finish();
+    // The text made so far; the caller may write it out and clear it, so
+    // that a long object goes out in pieces.
     const std::string &text() const { return text_; }
+    void clearText() { text_.clear(); }
 
 private:
     void writeRecord();
