@@ -185,7 +185,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     }
     default: {
         // The first pass needs only the length, to place the labels.
-        const EncodedInstruction e = encoder_.encode(line, where, reporting_ ? Encoding::Complete : Encoding::LengthOnly);
+        const Encoding how = reporting_ ? Encoding::Complete : Encoding::LengthOnly;
+        const EncodedInstruction e = encoder_.encode(line, where, how);
         settle(label);
         if (reporting_) {
             listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line);

@@ -18,7 +18,7 @@ namespace {
 
 // The outputs are written in pieces of 64 KiB: one buffer that stays in the
 // cache, where a larger one would only take fresh pages from the system.
-// The object text comes at the end of the run, in one piece.
+// The object text comes from the assembler in pieces of its own.
 constexpr std::size_t PIECE = 1u << 16;
 
 // Free memory as the host reports it, in bytes; 0 when it cannot be read.

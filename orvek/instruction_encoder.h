@@ -54,7 +54,8 @@ private:
     void branch(EncodedInstruction &e, OperandCursor &at, LinePosition where, Encoding how);
     void stack(EncodedInstruction &e, char reg);
     void memory(EncodedInstruction &e, InstructionKind kind, char reg, OperandCursor &at, LinePosition where);
-    void bitOperation(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where, Encoding how);
+    void bitOperation(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where,
+                      Encoding how);
     // Evaluates the operand and puts the page prefix that its index register needs.
     Operand indexedOperand(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where);
     // The opcode offset and operand bytes of the direct, indexed and extended forms.

@@ -15,19 +15,36 @@ bool lineEnd(char c) { return c == '\n' || c == '\0'; }
 
 // What a character can end in a field scan, looked up once per character:
 // the scans of the fields run over plain characters in one tight loop.
-enum CharacterClass : std::uint8_t { BLANK = 1, LINE_END = 2, QUOTE = 4, COLON = 8 };
+enum class CharacterClass : std::uint8_t { Blank = 1, LineEnd = 2, Quote = 4, Colon = 8 };
+
+// Classes that end a scan, as the bits of their values.
+class StopAt {
+public:
+    constexpr StopAt(CharacterClass c) : bits_(static_cast<std::uint8_t>(c)) {}
+    constexpr StopAt operator|(StopAt other) const { return StopAt(static_cast<std::uint8_t>(bits_ | other.bits_)); }
+    constexpr bool any(std::uint8_t classes) const { return (classes & bits_) != 0; }
+
+private:
+    constexpr explicit StopAt(std::uint8_t bits) : bits_(bits) {}
+    std::uint8_t bits_;
+};
+
+constexpr StopAt operator|(CharacterClass a, CharacterClass b) { return StopAt(a) | StopAt(b); }
 
 constexpr std::array<std::uint8_t, 256> characterClasses() {
     std::array<std::uint8_t, 256> classes{};
-    classes[' '] = classes['\t'] = BLANK;
-    classes['\n'] = classes['\0'] = LINE_END;
-    classes['\''] = QUOTE;
-    classes[':'] = COLON;
+    auto set = [&classes](char c, CharacterClass k) {
+        classes[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(k);
+    };
+    set(' ', CharacterClass::Blank);
+    set('\t', CharacterClass::Blank);
+    set('\n', CharacterClass::LineEnd);
+    set('\0', CharacterClass::LineEnd);
+    set('\'', CharacterClass::Quote);
+    set(':', CharacterClass::Colon);
     return classes;
 }
 constexpr std::array<std::uint8_t, 256> CLASSES = characterClasses();
-
-bool inClass(char c, unsigned classes) { return CLASSES[static_cast<unsigned char>(c)] & classes; }
 
 // The characters of a source line; its NUL ends every scan.
 class LineText {
@@ -36,9 +53,9 @@ public:
     char operator[](std::size_t i) const { return text_.data()[i]; }
     const char *at(std::size_t i) const { return text_.data() + i; }
     // The first position from i on of a character in one of the classes;
-    // the NUL after the line stops every scan that includes LINE_END.
-    std::size_t find(std::size_t i, unsigned classes) const {
-        while (!inClass(text_.data()[i], classes)) i++;
+    // the NUL after the line stops every scan that includes LineEnd.
+    std::size_t find(std::size_t i, StopAt stop) const {
+        while (!stop.any(CLASSES[static_cast<unsigned char>(text_.data()[i])])) i++;
         return i;
     }
     std::string_view from(std::size_t i) const { return text_.substr(i); }
@@ -96,7 +113,7 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
             // after it one by one.
             for (;;) {
                 const std::size_t run = pos;
-                pos = text.find(pos, BLANK | LINE_END | QUOTE);
+                pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd | CharacterClass::Quote);
                 p.operand.appendWithin(text.at(run), pos - run);
                 if (text[pos] != '\'') break;
                 p.operand.pushWithin(text[pos++]);
@@ -159,12 +176,12 @@ bool accumulatorForm(const ParsedLine &p) {
 template <bool extended>
 void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
     const std::size_t start = pos;
-    pos = text.find(pos, BLANK | LINE_END | COLON);
+    pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd | CharacterClass::Colon);
     std::size_t n = pos - start;
     if (n > MAX_LABEL) {
         // The rest of the field, a colon in it included, is skipped.
         n = MAX_LABEL;
-        pos = text.find(pos, BLANK | LINE_END);
+        pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd);
     } else if (text[pos] == ':') {
         pos++;
     }
@@ -193,7 +210,7 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     if constexpr (extended) {
         while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';') p.mnemonic.push(text[pos++]);
     } else {
-        pos = text.find(pos, BLANK | LINE_END);
+        pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd);
         p.mnemonic.appendWithin(text.at(start), pos - start);
     }
     MnemonicMatch m = instruction_table::match(text.part(start, pos - start));

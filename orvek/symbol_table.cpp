@@ -54,7 +54,8 @@ SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
-        if (!slot.record || (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name.text()))) return slot;
+        if (!slot.record) return slot;
+        if (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name.text())) return slot;
     }
 }
 

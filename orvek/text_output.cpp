@@ -53,7 +53,10 @@ void TextOutput::write(std::string_view text) {
     const char *from = text.data();
     const char *const end = from + text.size();
     if (ends_ == LineEnds::CrLf) {
-        for (const char *nl; (nl = static_cast<const char *>(std::memchr(from, '\n', static_cast<std::size_t>(end - from))));) {
+        for (;;) {
+            const void *found = std::memchr(from, '\n', static_cast<std::size_t>(end - from));
+            if (!found) break;
+            const char *nl = static_cast<const char *>(found);
             const std::size_t n = static_cast<std::size_t>(nl - from);
             std::memcpy(out, from, n);
             out += n;
