@@ -249,7 +249,6 @@ constexpr FieldIndex buildFieldIndex() {
     for (const InstructionRow &row : ROWS) ix.add(foldedKey(row.mnemonic), row, false);
     for (const InstructionRow &row : ROWS) {
         const std::uint64_t stem = foldedKey(row.mnemonic.substr(0, 3));
-        const std::size_t at = ix.placeOf(stem);
         // The first row of a beginning counts, even where a whole name of
         // three letters has taken its key.
         bool firstOfStem = true;
@@ -258,7 +257,7 @@ constexpr FieldIndex buildFieldIndex() {
             if (foldedKey(earlier.mnemonic.substr(0, 3)) == stem) firstOfStem = false;
         }
         if (!firstOfStem) continue;
-        if (!ix.rows[at]) ix.add(stem, row, false);
+        ix.add(stem, row, false);
         if (!hasRegisterForms(row.kind)) continue;
         for (char letter : {'A', 'B', 'D', 'X', 'Y'})
             ix.add(stem << 8 | static_cast<unsigned char>(letter), row, true);

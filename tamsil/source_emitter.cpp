@@ -114,6 +114,13 @@ std::string SourceEmitter::lineComments(std::uint32_t from, std::uint32_t to) co
     return field;
 }
 
+void SourceEmitter::appendLineComments(std::uint32_t from, std::uint32_t to, const char *separator) {
+    const std::string field = lineComments(from, to);
+    if (field.empty()) return;
+    text_ += separator;
+    text_ += field;
+}
+
 // Outside the body a line comment goes on the definition of its address,
 // or on a comment line of its own when the address has none.
 void SourceEmitter::writeOutsideComments(std::uint16_t address, bool defined) {
@@ -406,13 +413,7 @@ void SourceEmitter::writeInstruction(const Instruction &insn) {
     } else {
         text_.appendField(insn.text);
     }
-    if (annotations_) {
-        std::string field = lineComments(insn.address, last);
-        if (!field.empty()) {
-            text_ += '\t';
-            text_ += field;
-        }
-    }
+    appendLineComments(insn.address, last, "\t");
     text_.endLine();
     defineLabelsInside(insn);
 }
@@ -437,13 +438,8 @@ void SourceEmitter::writeInstructionBytes(const Instruction &insn) {
             text_ += insn.operand();
         }
     }
-    if (annotations_) {
-        std::string field = lineComments(insn.address, last);
-        if (!field.empty()) {
-            text_ += "; ";
-            text_ += field;
-        }
-    }
+    // The instruction text is the comment already: the line comments follow it.
+    appendLineComments(insn.address, last, "; ");
     text_.endLine();
     defineLabelsInside(insn);
 }

@@ -118,6 +118,8 @@ private:
     void writeCommentLines(std::uint32_t from, std::uint32_t to);
     // The line comments of the addresses from..to, for a comment field.
     std::string lineComments(std::uint32_t from, std::uint32_t to) const;
+    // Those comments after the separator, at the end of the current line; nothing when there are none.
+    void appendLineComments(std::uint32_t from, std::uint32_t to, const char *separator);
     // The comment lines of an address outside the body; its line comment
     // waits for the definition line when there is one.
     void writeOutsideComments(std::uint16_t address, bool defined);
