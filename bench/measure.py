@@ -205,6 +205,10 @@ def main(argv):
     if floor:
         row("floor", [floor], "nothing", null)
         row("floor", [floor, "floor.lst", "floor.s19"], "2 files replaced", null)
+        # the system work of orvek a.asm alone: its source read, a listing
+        # and an object of the sizes orvek wrote, each replaced the same way
+        row("floor", [floor, "--io", "a.asm", "floor.lst", str(os.path.getsize("a.lst")),
+                      "floor.s19", str(os.path.getsize("a.s19"))], "a.asm's I/O", null)
     row("orvek", [orvek, "a.asm"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_a.out")
     row("orvek", [orvek, "b.asm"], "b.asm (%d lines)" % count_lines("b.asm"), "t_orvek_b.out")
     if gas:
@@ -268,6 +272,15 @@ def main(argv):
         fn, ff = by[("floor", "nothing")], by[("floor", "2")]
         print("start-up floor here: a static program that does nothing %.2f ms; one that replaces two files %.2f ms"
               % (fn["median"] * 1000, ff["median"] * 1000))
+        fio = by[("floor", "a.asm's")]
+        print("I/O floor of orvek(a): %.2f ms (a.asm read, a listing and an object of orvek's sizes written and"
+              " replaced); orvek(a) spends %.2f ms above it"
+              % (fio["median"] * 1000, (oa["median"] - fio["median"]) * 1000))
+        if gas:
+            need = by[("m68hc11-as", "a.s")]["median"] / 6
+            print("for 6x orvek(a) must take %.2f ms: %.2f ms above the I/O floor, %.0f%% of what it spends there now"
+                  % (need * 1000, (need - fio["median"]) * 1000,
+                     100 * (need - fio["median"]) / max(oa["median"] - fio["median"], 1e-9)))
     paired = []
     if gas:
         paired.append("m68hc11-as(a)/orvek(a) %.2fx" % paired_ratio(by[("m68hc11-as", "a.s")], oa))
