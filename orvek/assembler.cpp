@@ -2,6 +2,8 @@
 #include "assembler.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "messages.h"
 
@@ -53,6 +55,14 @@ void Assembler::runPass(SourceReader &source, int pass) {
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
+        overlapWarned_ = wrapWarned_ = wroteTop_ = false;
+        if (!extended && !line.continued && pass == 1) {
+            const std::size_t first = line.text.find_first_not_of(" \t");
+            if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
+        }
+        // The rest of a classic line of more than 127 characters is assembled
+        // as a line of its own, which is never what its writer meant.
+        if (line.continued) diagnostics_.report(LineMessage::LineTooLong);
         if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
             if (reporting_) listing_.commentLine(line.fileLine, line.text);
             if (reporting_) finishLine(line);
@@ -91,7 +101,42 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     }
 }
 
-void Assembler::emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+void Assembler::warn(const SourceLine &source, const std::string &text) {
+    if (!outputs_.editor) return;
+    std::string line(source.fileName);
+    line += ':';
+    line += std::to_string(source.physicalLine);
+    line += console::EDITOR_WARNING;
+    line += text;
+    outputs_.editor->write(line);
+}
+
+void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; i++) {
+        const auto at = static_cast<std::uint16_t>(address + i);
+        if (at == 0 && wroteTop_ && !wrapWarned_) {
+            wrapWarned_ = true;
+            warn(source, console::WRAPS_PAST_TOP);
+        }
+        wroteTop_ = wroteTop_ || at == 0xFFFF;
+        LinePlace first;
+        if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_) {
+            overlapWarned_ = true;
+            char text[64];
+            if (first.file == source.fileName) {
+                std::snprintf(text, sizeof text, console::ALREADY_WRITTEN, at, static_cast<unsigned>(first.line));
+                warn(source, text);
+            } else {
+                const std::string file(first.file);
+                const int n = std::snprintf(nullptr, 0, console::ALREADY_WRITTEN_ELSEWHERE, at,
+                                            static_cast<unsigned>(first.line), file.c_str());
+                std::string longer(static_cast<std::size_t>(n), '\0');
+                std::snprintf(longer.data(), longer.size() + 1, console::ALREADY_WRITTEN_ELSEWHERE, at,
+                              static_cast<unsigned>(first.line), file.c_str());
+                warn(source, longer);
+            }
+        }
+    }
     if (!options_.objectFile) return;
     for (std::size_t i = 0; i < count; i++) object_.put(static_cast<std::uint16_t>(address + i), bytes[i]);
     // The object goes out in pieces, so its text never grows large.
@@ -103,13 +148,26 @@ void Assembler::emit(std::uint16_t address, const std::uint8_t *bytes, std::size
 
 // INCLUDE: the named file is read next; a file that cannot be read is
 // reported on this line, and the assembly goes on after it.
-void Assembler::include(const ParsedLine &line, SourceReader &source) {
+void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceReader &source) {
     std::string path;
     switch (source.include(Directives::includeName(line), path)) {
     case IncludeResult::Opened: break;
     case IncludeResult::Unreadable: diagnostics_.reportFile(LineMessage::IncludeOpenError, path); break;
     case IncludeResult::Cycle: diagnostics_.reportFile(LineMessage::IncludeCycle, path); break;
     case IncludeResult::TooDeep: diagnostics_.reportFile(LineMessage::IncludeTooDeep, path); break;
+    case IncludeResult::TooLarge: {
+        // A file this large is no source: the run ends here, naming the line.
+        const std::string place = std::string(at.fileName) + ':' + std::to_string(at.physicalLine);
+        std::string text = place + ": ";
+        std::string message(console::INCLUDE_TOO_LARGE);
+        message.replace(message.find("%s"), 2, path);
+        text += message;
+        outputs_.console.write(text);
+        if (outputs_.editor && options_.editorMessages) {
+            outputs_.editor->write(place + console::EDITOR_ERROR + message);
+        }
+        throw RunAborted{ExitCode::FileError};
+    }
     }
 }
 
@@ -146,13 +204,13 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         const std::uint8_t zero = 0;
         if (reporting_) {
             listing_.sourceLine(source.fileLine, location_, hexCode(&zero, 1, code), line);
-            emit(location_, &zero, 1);
+            emit(source, location_, &zero, 1);
         }
         location_++;
         break;
     }
     case InstructionKind::Directive: {
-        if (line.directive() == Directive::Include) include(line, reader);
+        if (line.directive() == Directive::Include) include(line, source, reader);
         const DirectiveResult r = directives_.process(line, label, where);
         settle(label);
         location_ = r.location;
@@ -170,13 +228,13 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
             if (!reporting_) break;
             const std::size_t first = std::min(r.data.count, DATA_PER_LINE);
             listing_.sourceLine(source.fileLine, start, hexCode(r.data.bytes, first, code), line);
-            emit(start, r.data.bytes, first);
+            emit(source, start, r.data.bytes, first);
             finishLine(source);
             for (std::size_t at = first; at < r.data.count; at += DATA_PER_LINE) {
                 const std::size_t n = std::min(r.data.count - at, DATA_PER_LINE);
                 const auto address = static_cast<std::uint16_t>(start + at);
                 listing_.dataLine(address, r.data.bytes + at, n);
-                emit(address, r.data.bytes + at, n);
+                emit(source, address, r.data.bytes + at, n);
             }
             return;
         }
@@ -184,13 +242,15 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         break;
     }
     default: {
-        // The first pass needs only the length, to place the labels.
+        // The first pass needs only the length, to place the labels. The
+        // line's own label is defined before its operand is read, in both
+        // passes alike, so that 'L0040 LDAA L0040' is direct in both.
+        settle(label);
         const Encoding how = reporting_ ? Encoding::Complete : Encoding::LengthOnly;
         const EncodedInstruction e = encoder_.encode(line, where, how);
-        settle(label);
         if (reporting_) {
             listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line);
-            emit(location_, e.bytes.data(), e.length);
+            emit(source, location_, e.bytes.data(), e.length);
         }
         location_ = static_cast<std::uint16_t>(location_ + e.length);
         break;

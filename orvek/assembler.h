@@ -17,6 +17,7 @@
 #include "srecord_writer.h"
 #include "symbol_table.h"
 #include "text_output.h"
+#include "written_bytes.h"
 
 namespace orvek {
 
@@ -65,14 +66,20 @@ public:
     // The closing total line of the listing and the console.
     void writeTotal() { listing_.total(errorCount()); }
 
+    // Classic lines whose first character other than a blank is ';'.
+    long semicolonLines() const { return semicolonLines_; }
+
 private:
     void runPass(SourceReader &source, int pass);
     void assembleLine(const SourceLine &line, SourceReader &source);
-    void include(const ParsedLine &line, SourceReader &source);
+    void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
     void finishLine(const SourceLine &line) { listing_.finishLine(line, diagnostics_.lineMessages()); }
     Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
     void checkLabel(Symbol *label, const ParsedLine &line);
-    void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
+    // Puts the bytes into the object (unless -l) and warns of a byte
+    // written twice and of code that wraps past $FFFF.
+    void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
+    void warn(const SourceLine &source, const std::string &text);
 
     AssemblerOptions options_;
     AssemblerOutputs outputs_;
@@ -85,8 +92,13 @@ private:
     ListingWriter listing_;
     SRecordWriter object_;
 
+    WrittenBytes written_;
+
     bool reporting_ = false;          // the second pass
     std::uint16_t location_ = 0;      // the location counter
+    long semicolonLines_ = 0;
+    // What the current line has emitted and been warned of.
+    bool overlapWarned_ = false, wrapWarned_ = false, wroteTop_ = false;
 };
 
 }  // namespace orvek

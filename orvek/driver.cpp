@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <ostream>
 
 #include "messages.h"
@@ -60,31 +61,73 @@ bool sameFile(const std::string &a, const std::string &b) {
     return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-std::string printed(const char *format, const char *a, const char *b = "") {
-    char line[4096];
-    std::snprintf(line, sizeof line, format, a, b);
+// A message with up to three texts put in; any length of text is kept whole.
+std::string printed(const char *format, const char *a, const char *b = "", const char *c = "") {
+    const int n = std::snprintf(nullptr, 0, format, a, b, c);
+    std::string line(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    std::snprintf(line.data(), line.size() + 1, format, a, b, c);
     return line;
 }
 
-// One option letter, in either case.
-bool setOption(char c, AssemblerOptions &o) {
+// How an option letter reads its argument: the letter alone (the classic
+// options, where further letters of the argument are ignored), or with the
+// rest of the argument as its value.
+enum class OptionForm { Unknown, Letter, WithValue };
+
+// One option letter, in either case. An option of the form WithValue takes
+// `value`, the rest of its argument; a Letter option never looks at it.
+OptionForm setOption(char c, std::string_view value, AssemblerOptions &o) {
+    (void)value;
     switch (c) {
-    case 'c': case 'C': o.consoleListing = true; o.listingFile = false; return true;
-    case 'o': case 'O': o.listingFile = false; return true;
-    case 'l': case 'L': o.objectFile = false; return true;
-    case 's': case 'S': o.symbolList = true; return true;
-    case 't': case 'T': o.truncate = true; return true;
-    case 'x': case 'X': o.language = SourceLanguage::Extended; return true;
-    case 'e': case 'E': o.editorMessages = true; return true;
-    default: return false;
+    case 'c': case 'C': o.consoleListing = true; o.listingFile = false; return OptionForm::Letter;
+    case 'o': case 'O': o.listingFile = false; return OptionForm::Letter;
+    case 'l': case 'L': o.objectFile = false; return OptionForm::Letter;
+    case 's': case 'S': o.symbolList = true; return OptionForm::Letter;
+    case 't': case 'T': o.truncate = true; return OptionForm::Letter;
+    case 'x': case 'X': o.language = SourceLanguage::Extended; return OptionForm::Letter;
+    case 'e': case 'E': o.editorMessages = true; return OptionForm::Letter;
+    default: return OptionForm::Unknown;
     }
 }
 
-bool asksForHelp(const std::vector<std::string> &args) {
-    if (args.size() == 1 && args[0] == "--help") return true;
-    if (args.size() != 1 || args[0].size() < 2 || args[0][0] != '-') return false;
-    char c = args[0][1];
+// The long options, each followed by '=' and its value.
+enum class LongOption { Unknown, Object, Listing };
+
+LongOption longOption(std::string_view argument, std::string_view &value) {
+    constexpr struct {
+        std::string_view prefix;
+        LongOption option;
+    } LONG_OPTIONS[] = {{"--object=", LongOption::Object}, {"--listing=", LongOption::Listing}};
+    for (const auto &row : LONG_OPTIONS) {
+        if (argument.substr(0, row.prefix.size()) != row.prefix) continue;
+        value = argument.substr(row.prefix.size());
+        return row.option;
+    }
+    return LongOption::Unknown;
+}
+
+// An argument that asks for the help text when it stands alone.
+bool helpForm(const std::string &arg) {
+    if (arg == "--help") return true;
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    char c = arg[1];
     return c == 'h' || c == 'H' || c == '?';
+}
+
+bool asksForHelp(const std::vector<std::string> &args) { return args.size() == 1 && helpForm(args[0]); }
+
+// Which argument names the source: the first; but when it begins with '-'
+// and names no file, the first that begins with neither '-' nor '@' (so
+// that options may come first, as on any Unix command), if there is one.
+std::size_t sourceArgument(const std::vector<std::string> &args) {
+    const std::string &first = args[0];
+    std::error_code ec;
+    if (first.empty() || first[0] != '-' || helpForm(first) || first == "--version" ||
+        fs::exists(sourceFileName(first), ec))
+        return 0;
+    for (std::size_t i = 1; i < args.size(); i++)
+        if (!args[i].empty() && args[i][0] != '-' && args[i][0] != '@') return i;
+    return 0;
 }
 
 }  // namespace
@@ -106,6 +149,11 @@ ExitCode Orvek::run(const std::vector<std::string> &args) {
     } catch (const OutOfMemory &e) {
         console_.flush();
         errors_ << e.message;
+        code = ExitCode::FileError;
+    } catch (const std::bad_alloc &) {
+        // Whatever else runs out of memory ends the run the same way.
+        console_.flush();
+        errors_ << console::NO_MEMORY;
         code = ExitCode::FileError;
     }
     // A run that ended early leaves the files of the last good run as they were.
@@ -158,18 +206,37 @@ bool Orvek::askSourceName() {
     return true;
 }
 
-// Options follow the source name on the command line, where only the letter
-// after a '-' counts; at the prompt they are letters, each optionally
-// followed by a comma, asked again until they are all known.
-ExitCode Orvek::readOptions(const std::vector<std::string> &args, AssemblerOptions &options) {
+// Options follow the source name on the command line (or come before it,
+// see sourceArgument), where only the letter after a '-' counts; at the
+// prompt they are letters, each optionally followed by a comma, asked again
+// until they are all known.
+ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t source, AssemblerOptions &options) {
     if (!args.empty()) {
-        for (std::size_t i = 1; i < args.size(); i++) {
-            if (args[i].empty() || args[i][0] != '-') continue;
-            if (!setOption(args[i].size() > 1 ? args[i][1] : '\0', options)) {
+        for (std::size_t i = 0; i < args.size(); i++) {
+            if (i == source) continue;
+            const std::string &arg = args[i];
+            if (arg.empty() || arg[0] != '-') {
+                warn(printed(console::ARGUMENT_IGNORED, arg.c_str()));
+                continue;
+            }
+            if (arg.size() > 1 && arg[1] == '-') {
+                if (!readLongOption(arg)) return ExitCode::BadOption;
+                continue;
+            }
+            const std::string_view rest = std::string_view(arg).substr(std::min<std::size_t>(2, arg.size()));
+            const OptionForm form = setOption(arg.size() > 1 ? arg[1] : '\0', rest, options);
+            if (form == OptionForm::Unknown) {
                 showOptionSummary();
                 return ExitCode::BadOption;
             }
+            if (form == OptionForm::Letter && !rest.empty()) warnOnlyFirstLetter(arg);
         }
+        if (!options.objectFile && !objectChosen_.empty())
+            warn(printed(console::OUTPUT_OPTION_IGNORED, "--object=", objectChosen_.c_str(),
+                         "-l writes no object file"));
+        if (!options.listingFile && !listingChosen_.empty())
+            warn(printed(console::OUTPUT_OPTION_IGNORED, "--listing=", listingChosen_.c_str(),
+                         "-c and -o write no listing file"));
         return ExitCode::Ok;
     }
     for (;;) {
@@ -179,7 +246,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, AssemblerOptio
         if (!readAnswer(answer)) return ExitCode::FileError;
         std::size_t k = 0;
         bool known = true;
-        while (k < answer.size() && (known = setOption(answer[k], options))) {
+        while (k < answer.size() && (known = setOption(answer[k], {}, options) == OptionForm::Letter)) {
             k++;
             if (k < answer.size() && answer[k] == ',') k++;
         }
@@ -188,9 +255,46 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, AssemblerOptio
     }
 }
 
+// "-cs": the classic reading takes the 'c' alone; each letter after it is
+// named, as the user most likely meant it.
+void Orvek::warnOnlyFirstLetter(const std::string &arg) {
+    std::string separate;
+    for (std::size_t k = 1; k < arg.size(); k++) {
+        if (k > 1) separate += ' ';
+        separate += '-';
+        separate += arg[k];
+    }
+    warn(printed(console::ONLY_FIRST_LETTER_COUNTS, arg.c_str(), arg.substr(1, 1).c_str(), separate.c_str()));
+}
+
+// --object=FILE, --listing=FILE: the names of the output files; the last of
+// each counts. False (after its message) for an unknown long option or an
+// empty name.
+bool Orvek::readLongOption(const std::string &arg) {
+    std::string_view value;
+    const LongOption option = longOption(arg, value);
+    if (option == LongOption::Unknown) {
+        warn(printed(console::UNKNOWN_LONG_OPTION, arg.c_str()));
+        showOptionSummary();
+        return false;
+    }
+    if (value.empty()) {
+        warn(printed(console::NO_FILE_NAMED, arg.c_str()));
+        return false;
+    }
+    const char *prefix = option == LongOption::Object ? "--object=" : "--listing=";
+    std::string &chosen = option == LongOption::Object ? objectChosen_ : listingChosen_;
+    if (!chosen.empty())
+        warn(printed(console::OUTPUT_OPTION_IGNORED, prefix, chosen.c_str(), "the last one counts"));
+    chosen.assign(value);
+    return true;
+}
+
 namespace {
 
-// A file read whole; false when it is a folder, missing or unreadable.
+// A file read whole; false when it is a folder, missing or unreadable. A
+// file larger than MAX_SOURCE_SIZE is read only one byte beyond it, so that
+// an endless one (/dev/zero, a pipe) ends, and the caller can tell.
 bool readWholeFile(const std::string &name, std::string &text) {
     std::error_code ec;
     std::ifstream f;
@@ -204,32 +308,69 @@ bool readWholeFile(const std::string &name, std::string &text) {
     // its size is known.
     const std::uintmax_t size = fs::file_size(name, ec);
     text.clear();
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    if (!ec) text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, MAX_SOURCE_SIZE + 1)));
     char piece[1u << 16];
-    while (f.read(piece, sizeof piece) || f.gcount() > 0) text.append(piece, static_cast<std::size_t>(f.gcount()));
+    while (text.size() <= MAX_SOURCE_SIZE) {
+        const std::size_t wanted = std::min(sizeof piece, MAX_SOURCE_SIZE + 1 - text.size());
+        if (!f.read(piece, static_cast<std::streamsize>(wanted)) && f.gcount() == 0) break;
+        text.append(piece, static_cast<std::size_t>(f.gcount()));
+    }
     return !f.bad();
+}
+
+bool sameOutput(const std::string &a, const std::string &b) {
+    std::error_code ec;
+    const fs::path x = fs::weakly_canonical(a, ec), y = fs::weakly_canonical(b, ec);
+    return x == y || sameFile(a, b);
 }
 
 }  // namespace
 
 bool Orvek::readSource(std::string &text) {
-    if (readWholeFile(sourceName_, text)) return true;
-    say(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
-    return false;
+    if (!readWholeFile(sourceName_, text)) {
+        say(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
+        return false;
+    }
+    if (text.size() > MAX_SOURCE_SIZE) {
+        say(printed(console::SOURCE_TOO_LARGE, sourceName_.c_str()));
+        return false;
+    }
+    return true;
 }
 
-// Creates an output file, after showing its name; never over the source.
-bool Orvek::createOutput(hc11::OutputFile &file, std::string &name, const char *extension, const char *shown,
-                         const char *kind) {
-    name = outputName(sourceName_, extension);
+// Creates an output file under the name chosen on the command line or the
+// one made from the source name, after showing it; never over the source,
+// and the listing never over the object file.
+bool Orvek::createOutput(hc11::OutputFile &file, std::string &name, const std::string &chosen, const char *extension,
+                         const char *shown, const char *kind) {
+    name = chosen.empty() ? outputName(sourceName_, extension) : chosen;
     say(shown + name + "\n");
     if (sameFile(name, sourceName_)) {
         say(printed(console::IS_THE_SOURCE, kind, name.c_str()));
         return false;
     }
+    if (&file == &listingFile_ && objectFile_.isOpen() && sameOutput(name, objectName_)) {
+        say(printed(console::IS_THE_OBJECT, kind, name.c_str()));
+        return false;
+    }
     if (!file.create(name)) {
         say(printed(console::OPEN_ERROR, kind, name.c_str()));
         return false;
+    }
+    return true;
+}
+
+bool Orvek::refuseIncludedOutputs(const SourceReader &source) {
+    const std::pair<const hc11::OutputFile *, const std::string *> outputs[] = {
+        {&objectFile_, &objectName_}, {&listingFile_, &listingName_}};
+    const char *kinds[] = {console::OBJECT_KIND, console::LISTING_KIND};
+    for (std::size_t k = 0; k < 2; k++) {
+        if (!outputs[k].first->isOpen()) continue;
+        for (const std::string &included : source.includedFiles()) {
+            if (!sameFile(*outputs[k].second, included)) continue;
+            say(printed(console::IS_AN_INCLUDED_FILE, kinds[k], outputs[k].second->c_str()));
+            return false;
+        }
     }
     return true;
 }
@@ -262,13 +403,14 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
         for (const char *line : console::HELP) say(line);
         return ExitCode::Ok;
     }
+    const std::size_t sourceAt = args.empty() ? 0 : sourceArgument(args);
     if (!args.empty())
-        sourceName_ = args[0];
+        sourceName_ = args[sourceAt];
     else if (!askSourceName())
         return ExitCode::FileError;
 
     AssemblerOptions options;
-    ExitCode optionsRead = readOptions(args, options);
+    ExitCode optionsRead = readOptions(args, sourceAt, options);
     if (optionsRead != ExitCode::Ok) return optionsRead;
 
     sourceName_ = sourceFileName(sourceName_);
@@ -278,10 +420,10 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     SourceReader source(std::move(text), sourceName_, options.language, readWholeFile);
 
     if (options.objectFile &&
-        !createOutput(objectFile_, objectName_, ".s19", console::SHOW_OBJECT, console::OBJECT_KIND))
+        !createOutput(objectFile_, objectName_, objectChosen_, ".s19", console::SHOW_OBJECT, console::OBJECT_KIND))
         return ExitCode::FileError;
     if (options.listingFile &&
-        !createOutput(listingFile_, listingName_, ".lst", console::SHOW_LISTING, console::LISTING_KIND))
+        !createOutput(listingFile_, listingName_, listingChosen_, ".lst", console::SHOW_LISTING, console::LISTING_KIND))
         return ExitCode::FileError;
     object_.setName(objectName_);
     listing_.setName(listingName_);
@@ -292,6 +434,10 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     char line[64];
     std::snprintf(line, sizeof line, console::BYTES_FREE, freeMemory());
     say(line);
+    if (!refuseIncludedOutputs(source)) return ExitCode::FileError;
+    if (assembler.errorCount() && options.language == SourceLanguage::Classic && assembler.semicolonLines())
+        warn(printed(assembler.semicolonLines() == 1 ? console::SEMICOLON_HINT_ONE : console::SEMICOLON_HINT,
+                     std::to_string(assembler.semicolonLines()).c_str()));
     return assembler.errorCount() ? ExitCode::Errors : ExitCode::Ok;
 }
 

@@ -27,8 +27,8 @@ int hexDigit(char d) {
     return -1;
 }
 
-// A name counts by its first 16 characters; the rest is read and dropped.
-// Labels keep 32, which the extended language also uses.
+// A classic reference counts up to 16 characters; labels keep 32, which
+// the extended language also compares.
 constexpr int SIGNIFICANT_NAME = 16;
 constexpr int KEPT_NAME = 32;
 
@@ -177,16 +177,20 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     char name[kept];
     int n = 0;
     name[n++] = first;
+    bool longer = false;   // the name goes on past the characters kept
     while (nameCharacter(c.peek())) {
         char d = c.take();
-        if (n < kept) name[n++] = upper(d);
+        if (n < kept)
+            name[n++] = upper(d);
+        else
+            longer = true;
     }
     at = c;
-    // The name was put in upper case as it was read.
-    const Symbol *s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))}));
-    // The extended language also finds a longer label by all the characters
-    // it keeps, when its first 16 name no record.
-    if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)}));
+    // The name was put in upper case as it was read. A classic name longer
+    // than 16 characters names no label: cut to 16 it could only find
+    // another one. The extended language compares 32 characters, as labels
+    // keep them.
+    const Symbol *s = Extended || !longer ? symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)})) : nullptr;
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
         diagnostics.report(LineMessage::UndefinedLabel);
         scan.resolved = false;

@@ -166,7 +166,7 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
     for (const std::string &m : messages) {
         line.assign(source.fileName);
         line += ':';
-        line += std::to_string(source.fileLine);
+        line += std::to_string(source.physicalLine);
         line += console::EDITOR_ERROR;
         line.append(m, 0, m.empty() || m.back() != '\n' ? m.size() : m.size() - 1);
         line += '\n';

@@ -41,6 +41,8 @@ enum class LineMessage {
     IncludeOpenError,          // takes the file name
     IncludeCycle,              // takes the file name
     IncludeTooDeep,            // takes the file name
+    // the classic language: a piece of a line longer than 127 characters
+    LineTooLong,
 };
 
 // Texts of the line messages, in the order of LineMessage. Five carry printf
@@ -77,10 +79,11 @@ constexpr std::string_view LINE_MESSAGE_TEXT[] = {
     "include file '%s' open error\n",
     "include file '%s' is already being read\n",
     "include file '%s' nested too deep\n",
+    "line too long\n",
 };
 // clang-format on
 static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
-                  static_cast<std::size_t>(LineMessage::IncludeTooDeep) + 1,
+                  static_cast<std::size_t>(LineMessage::LineTooLong) + 1,
               "one text per line message");
 
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }
@@ -129,6 +132,27 @@ constexpr const char *WRITE_ERROR = "Write error on '%s'\n";
 constexpr const char *STANDARD_OUTPUT = "standard output";
 constexpr const char *STANDARD_ERROR = "standard error";
 constexpr const char *EDITOR_ERROR = ": error: ";   // FILE:LINE: error: MESSAGE
+
+// Refusals and warnings beyond the classic texts. The refusals of a file go
+// to the console like the open errors; the rest go to standard error.
+constexpr const char *SOURCE_TOO_LARGE = "source file '%s' is larger than 16 MiB\n";
+constexpr const char *INCLUDE_TOO_LARGE = "include file '%s' is larger than 16 MiB\n";   // after FILE:LINE:
+constexpr const char *IS_THE_OBJECT = "%s '%s' is the object file\n";              // kind, name
+constexpr const char *IS_AN_INCLUDED_FILE = "%s '%s' is an included source file\n";   // kind, name
+constexpr const char *NO_MEMORY = "orvek: memory ran out\n";
+constexpr const char *ARGUMENT_IGNORED = "orvek: '%s' ignored (options begin with '-')\n";
+constexpr const char *ONLY_FIRST_LETTER_COUNTS = "orvek: in '%s' only '%s' counts: write %s\n";
+constexpr const char *UNKNOWN_LONG_OPTION = "orvek: unknown option '%s'\n";
+constexpr const char *NO_FILE_NAMED = "orvek: '%s' names no file\n";
+constexpr const char *OUTPUT_OPTION_IGNORED = "orvek: '%s%s' ignored: %s\n";   // option, name, why
+constexpr const char *SEMICOLON_HINT =
+    "orvek: %s lines begin with ';': the option -x reads ';' comments and the other common dialects\n";
+constexpr const char *SEMICOLON_HINT_ONE =
+    "orvek: %s line begins with ';': the option -x reads ';' comments and the other common dialects\n";
+constexpr const char *EDITOR_WARNING = ": warning: ";   // FILE:LINE: warning: MESSAGE
+constexpr const char *ALREADY_WRITTEN = "$%04X already written by line %u\n";
+constexpr const char *ALREADY_WRITTEN_ELSEWHERE = "$%04X already written by line %u of %s\n";
+constexpr const char *WRAPS_PAST_TOP = "code runs past $FFFF and wraps to $0000\n";
 }  // namespace console
 
 }  // namespace orvek

@@ -28,13 +28,21 @@ private:
     ExitCode drive(const std::vector<std::string> &args);
     bool readAnswer(std::string &answer);
     bool askSourceName();
-    ExitCode readOptions(const std::vector<std::string> &args, AssemblerOptions &options);
+    // `source` is the argument that names the source file.
+    ExitCode readOptions(const std::vector<std::string> &args, std::size_t source, AssemblerOptions &options);
+    bool readLongOption(const std::string &arg);
+    void warnOnlyFirstLetter(const std::string &arg);
+    // A line for standard error; it never changes what the run writes elsewhere.
+    void warn(const std::string &text) { editor_.write(text); }
     void listSources();
     void showOptionSummary();
     void say(const std::string &text) { console_.write(text); }
     bool readSource(std::string &text);
-    bool createOutput(hc11::OutputFile &file, std::string &name, const char *extension, const char *shown,
-                      const char *kind);
+    bool createOutput(hc11::OutputFile &file, std::string &name, const std::string &chosen, const char *extension,
+                      const char *shown, const char *kind);
+    // After the passes: false, with its message, when an output file would
+    // replace a file the source included.
+    bool refuseIncludedOutputs(const SourceReader &source);
     // Closes the output files and, when the run is complete and every write
     // succeeded, puts them in place; otherwise removes them.
     bool closeFiles(bool complete);
@@ -43,6 +51,7 @@ private:
     std::ostream &errors_;
     WriteFailure writeFailure_;
     std::string sourceName_, objectName_, listingName_;
+    std::string objectChosen_, listingChosen_;   // --object=, --listing=
     hc11::OutputFile objectFile_, listingFile_;
     TextOutput console_, listing_, object_, editor_;
 };

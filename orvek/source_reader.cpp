@@ -77,6 +77,10 @@ bool SourceReader::nextClassic(SourceLine &line) {
     line_[n] = '\0';
     line.number = ++number_;
     line.fileLine = number_;
+    line.continued = lineGoesOn_;
+    if (!lineGoesOn_) physicalLine_++;
+    line.physicalLine = physicalLine_;
+    lineGoesOn_ = from[n - 1] != '\n';
     line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
     line.text = std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
@@ -105,6 +109,7 @@ bool SourceReader::nextWhole(SourceLine &line) {
     if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
     line.number = ++number_;
     line.fileLine = ++f.line;
+    line.physicalLine = f.line;
     line.depth = static_cast<std::uint32_t>(files_.size() - 1);
     line.fileName = f.name;
     line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
@@ -129,6 +134,7 @@ IncludeResult SourceReader::include(std::string_view name, std::string &path) {
                 break;
             }
         }
+        if (ok && file.text.size() > MAX_SOURCE_SIZE) return IncludeResult::TooLarge;
         if (ok) {
             dropByteOrderMark(file.text);
             dropCarriageReturns(file.text);
@@ -142,9 +148,17 @@ IncludeResult SourceReader::include(std::string_view name, std::string &path) {
     return IncludeResult::Opened;
 }
 
+std::vector<std::string> SourceReader::includedFiles() const {
+    std::vector<std::string> names;
+    for (const auto &[identity, file] : loaded_) names.push_back(file.name);
+    return names;
+}
+
 void SourceReader::rewind() {
     position_ = 0;
     number_ = 0;
+    physicalLine_ = 0;
+    lineGoesOn_ = false;
     if (files_.empty()) return;
     files_.resize(1);
     files_[0].position = 0;

@@ -27,6 +27,11 @@ struct SourceLine {
     // reference.
     std::uint32_t number = 0;
     std::uint32_t fileLine = 0;      // the number within its own file
+    // The line of its file where the text begins, counting the lines of the
+    // file itself: a piece of a long classic line has the number of the
+    // line it belongs to (what an editor shows), where fileLine counts pieces.
+    std::uint32_t physicalLine = 0;
+    bool continued = false;          // a classic piece that goes on a longer line
     std::uint32_t depth = 0;         // 0 in the main file, 1 in a file it includes ...
     std::string_view fileName;       // as opened: the main name, or the path built for an include
     // With its line feed when it has one, and always followed by a NUL; it
@@ -37,7 +42,12 @@ struct SourceLine {
 // Reads a file whole into text; false when it cannot be read.
 using FileLoader = std::function<bool(const std::string &path, std::string &text)>;
 
-enum class IncludeResult { Opened, Unreadable, Cycle, TooDeep };
+enum class IncludeResult { Opened, Unreadable, Cycle, TooDeep, TooLarge };
+
+// The largest source or included file read: 16 MiB, some 200 times the
+// largest real HC11 source known. A loader reads at most one byte more, so
+// that a file that never ends (/dev/zero, a pipe) ends its read.
+constexpr std::size_t MAX_SOURCE_SIZE = std::size_t{16} << 20;
 
 class SourceReader {
 public:
@@ -58,10 +68,14 @@ public:
     // tried with '\' as '/' and with the file name in lower and in upper
     // case, as sources from DOS hosts mean it; the lines carry the name
     // that was read. Files nest to MAX_INCLUDE_DEPTH; a file that is
-    // already being read is a cycle.
+    // already being read is a cycle; a file larger than MAX_SOURCE_SIZE is
+    // not read.
     IncludeResult include(std::string_view name, std::string &path);
 
     void rewind();
+
+    // The names of the included files that were read, as read.
+    std::vector<std::string> includedFiles() const;
 
     static constexpr std::size_t MAX_INCLUDE_DEPTH = 32;
 
@@ -83,6 +97,8 @@ private:
     char line_[128];
     std::size_t position_ = 0;
     std::uint32_t number_ = 0;
+    std::uint32_t physicalLine_ = 0;
+    bool lineGoesOn_ = false;   // the last classic piece ended without its line feed
     std::string name_;
     // The extended language: the files being read, the main one first, and
     // every included text as loaded the first time (both passes read the same).

@@ -16,9 +16,10 @@ char *hexByte(char *p, unsigned v) {
 }  // namespace
 
 void SRecordWriter::put(std::uint16_t address, std::uint8_t byte) {
-    // A gap, a jump backwards or a full record starts a new record; the
-    // address wraps, so FFFF and 0000 stay in one.
-    if (!started_ || address != nextAddress_ || count_ >= 32) {
+    // A gap, a jump backwards or a full record starts a new record, and so
+    // does $0000: a record never runs past $FFFF, where every reader would
+    // put its bytes at $10000 on.
+    if (!started_ || address != nextAddress_ || count_ >= 32 || address == 0) {
         writeRecord();
         started_ = true;
         recordAddress_ = address;

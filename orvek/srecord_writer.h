@@ -1,7 +1,8 @@
 // The S-record writer: takes data bytes as (address, byte) in the order the
 // program places them and gives Motorola S-record text: S1 records of up to
 // 32 bytes, each line ended by CR LF, and the S9 end record. A record breaks
-// only when it is full or the next byte is not at the next address.
+// only when it is full, the next byte is not at the next address, or the
+// address wraps from $FFFF to $0000.
 #pragma once
 
 #include <cstdint>

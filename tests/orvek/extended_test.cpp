@@ -152,7 +152,7 @@ TEST(Extended, ClassicMeaningWins) {
         " NOP 'a' b",
         "LOOP: NOP",
         " END ; x",
-        "ABCDEFGHIJKLMNOP EQU 1\nABCDEFGHIJKLMNOPQ EQU 2\n FCB ABCDEFGHIJKLMNOPQ",   // 16 characters count
+        "ABCDEFGHIJKLMNOP EQU 1\nABCDEFGHIJKLMNOPQ EQU 2\n FCB ABCDEFGHIJKLMNOP",   // 16 characters
     };
     for (const char *line : lines) {
         std::string text = std::string(PRELUDE) + line + "\n";

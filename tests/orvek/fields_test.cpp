@@ -110,9 +110,10 @@ TEST(Fields, LongMnemonicNamesNothing) {
 TEST(Fields, LongLinesArriveInPieces) {
     std::string line(200, 'x');
     auto r = harness::assemble("*" + line + "\n");
-    // 127 characters, then the 74 that are left with the line end.
+    // 127 characters, then the 74 that are left with the line end, which
+    // are not what the line meant.
     EXPECT_EQ(r.listing, "    1                 *" + std::string(126, 'x') + "    2 0000            " +
-                             std::string(32, 'x') + "\n");
+                             std::string(32, 'x') + "\nline too long\n");
 }
 
 TEST(Table, Matching) {

@@ -11,8 +11,9 @@ TEST(Srec, RecordsBreakOnlyByCountOrGap) {
     } cases[] = {
         {" ORG $0100\n LDAA #1\n", "S1050100860172\nS9030000FC\n"},
         {" RMB 2\n", "S9030000FC\n"},
-        // A run over 00FF/0100 stays in one record; addresses wrap at FFFF.
-        {" ORG $FF\n FCB 1,2\n ORG $FFFF\n FCB 3,4\n", "S10500FF0102F8\nS105FFFF0304F5\nS9030000FC\n"},
+        // A run over 00FF/0100 stays in one record; at FFFF the addresses
+        // wrap, and the record ends there.
+        {" ORG $FF\n FCB 1,2\n ORG $FFFF\n FCB 3,4\n", "S10500FF0102F8\nS104FFFF03FA\nS104000004F7\nS9030000FC\n"},
         // A gap or a jump backwards starts a new record; nothing is merged.
         {" FCB 1\n RMB 1\n FCB 2\n ORG 0\n FCB 9\n",
          "S104000001FA\nS104000202F7\nS104000009F2\nS9030000FC\n"},

@@ -207,8 +207,8 @@ TEST(SRecordWriter, RecordsBreakWhenFullOrDiscontinuous) {
     } cases[] = {
         {{}, "S9030000FC\n"},
         {{{0x0100, 0x86}, {0x0101, 0x01}}, "S1050100860172\nS9030000FC\n"},
-        // The address wraps: FFFF and 0000 share a record.
-        {{{0xFFFF, 3}, {0x0000, 4}}, "S105FFFF0304F5\nS9030000FC\n"},
+        // A record never runs past FFFF: 0000 starts the next one.
+        {{{0xFFFF, 3}, {0x0000, 4}}, "S104FFFF03FA\nS104000004F7\nS9030000FC\n"},
         // A jump backwards or a gap starts a new record.
         {{{0x0000, 1}, {0x0002, 2}, {0x0000, 9}}, "S104000001FA\nS104000202F7\nS104000009F2\nS9030000FC\n"},
     };

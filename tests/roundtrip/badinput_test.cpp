@@ -38,8 +38,9 @@ TEST(BadInput, EveryCaseEndsCleanly) {
     const BadCase cases[] = {
         {"empty source", O.c_str(), [](auto &t) { file(t, "p.asm", ""); }, {"p"}, 0,
          "Total error(s) =     0", {"p.s19", "p.lst"}},
-        {"source of NUL bytes", O.c_str(), [](auto &t) { file(t, "p.asm", std::string(1000, '\0')); }, {"p"}, 0,
-         "Total error(s) =     0", {"p.s19", "p.lst"}},
+        // One line of 1000 characters: its pieces after the first are too long.
+        {"source of NUL bytes", O.c_str(), [](auto &t) { file(t, "p.asm", std::string(1000, '\0')); }, {"p"}, 3,
+         "Total error(s) =     7", {"p.s19", "p.lst"}},
         {"binary garbage", O.c_str(),
          [](auto &t) {
              std::string g;

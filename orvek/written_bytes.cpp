@@ -1,0 +1,45 @@
+// The first writer of every address.
+#include "written_bytes.h"
+
+#include <new>
+
+namespace orvek {
+
+namespace {
+constexpr std::size_t ADDRESSES = 0x10000;
+
+// Zeroed memory straight from the system: a page nobody writes to is never
+// touched.
+template <typename T>
+T *zeroed() {
+    void *p = std::calloc(ADDRESSES, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T *>(p);
+}
+}  // namespace
+
+std::uint16_t WrittenBytes::fileIndex(std::string_view file) {
+    if (lastFile_ < fileNames_.size() && fileNames_[lastFile_] == file) return lastFile_;
+    for (std::size_t i = 0; i < fileNames_.size(); i++)
+        if (fileNames_[i] == file) return lastFile_ = static_cast<std::uint16_t>(i);
+    // More files than an index holds share the last index; only their name
+    // in a message can then be wrong.
+    if (fileNames_.size() <= 0xFFFF) fileNames_.emplace_back(file);
+    return lastFile_ = static_cast<std::uint16_t>(fileNames_.size() - 1);
+}
+
+bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &first) {
+    if (!lines_) {
+        lines_.reset(zeroed<std::uint32_t>());
+        files_.reset(zeroed<std::uint16_t>());
+    }
+    if (lines_[address]) {
+        first = {fileNames_[files_[address]], lines_[address]};
+        return true;
+    }
+    lines_[address] = place.line;
+    files_[address] = fileIndex(place.file);
+    return false;
+}
+
+}  // namespace orvek
