@@ -320,7 +320,10 @@ bool readWholeFile(const std::string &name, std::string &text) {
 
 bool sameOutput(const std::string &a, const std::string &b) {
     std::error_code ec;
-    const fs::path x = fs::weakly_canonical(a, ec), y = fs::weakly_canonical(b, ec);
+    // Absolute first: a relative name none of whose parts exists yet is
+    // otherwise left as written ("a.s19" and "./a.s19" would differ).
+    const fs::path x = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path y = fs::weakly_canonical(fs::absolute(b, ec), ec);
     return x == y || sameFile(a, b);
 }
 
