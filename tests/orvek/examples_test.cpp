@@ -38,6 +38,7 @@ void assembleFolder(const char *folder, const std::vector<std::string> &options,
         auto r = testutil::run(ORVEK_BIN, args, t.path());
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find("\nTotal error(s) =     0\t"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "") << "a clean program gets no warning";
         for (const char *ext : {".lst", ".s19"}) {
             std::string got = readfile(t.file(name + ext));
             fs::path want = golden / (name + ext);
