@@ -100,6 +100,7 @@ constexpr const char *HELP[] = {
     "\t-t -T    : Trancate list at 79 column\n",
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
     "\t-e -E    : messages also to standard error as FILE:LINE: error: MESSAGE\n",
+    "\t--object=FILE, --listing=FILE : name the object and listing files\n",
     "\t-h -H -? : help        (command usage)\n",
 };
 constexpr const char *OPTION_SUMMARY[] = {
