@@ -55,7 +55,7 @@ void Assembler::runPass(SourceReader &source, int pass) {
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
-        overlapWarned_ = wrapWarned_ = wroteTop_ = false;
+        overlapWarned_ = wrapWarned_ = false;
         if (!extended && !line.continued && pass == 1) {
             const std::size_t first = line.text.find_first_not_of(" \t");
             if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
@@ -114,11 +114,13 @@ void Assembler::warn(const SourceLine &source, const std::string &text) {
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const auto at = static_cast<std::uint16_t>(address + i);
-        if (at == 0 && wroteTop_ && !wrapWarned_) {
+        // A byte at $0000 right after one at $FFFF, on this line or the one
+        // before: the program runs on past the top of memory.
+        if (at == 0 && lastAtTop_ && !wrapWarned_) {
             wrapWarned_ = true;
             warn(source, console::WRAPS_PAST_TOP);
         }
-        wroteTop_ = wroteTop_ || at == 0xFFFF;
+        lastAtTop_ = at == 0xFFFF;
         LinePlace first;
         if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_) {
             overlapWarned_ = true;

@@ -97,8 +97,9 @@ private:
     bool reporting_ = false;          // the second pass
     std::uint16_t location_ = 0;      // the location counter
     long semicolonLines_ = 0;
-    // What the current line has emitted and been warned of.
-    bool overlapWarned_ = false, wrapWarned_ = false, wroteTop_ = false;
+    // What the current line has been warned of, and whether the last byte
+    // emitted went to $FFFF.
+    bool overlapWarned_ = false, wrapWarned_ = false, lastAtTop_ = false;
 };
 
 }  // namespace orvek

@@ -107,6 +107,13 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          "p.asm:2: warning: code runs past $FFFF and wraps to $0000\n"
          "p.asm:4: warning: $FFFE already written by line 2\n",
          {{"p.s19", records({"S107FFFC00010002FA", "S10500000003F7", "S105FFFEE0001D"})}}},
+        {"code that goes on at $0000 after the vectors wraps too",
+         {{"p.asm", " ORG $FFFE\n FDB $E000\n NOP\n"}},
+         {"p.asm", "-o"},
+         0,
+         {},
+         "p.asm:3: warning: code runs past $FFFF and wraps to $0000\n",
+         {{"p.s19", records({"S105FFFEE0001D", "S104000001FA"})}}},
         {"';' comments without -x and errors: the last line names -x",
          {{"p.asm", SEMICOLONS}},
          {"p.asm", "-o"},
