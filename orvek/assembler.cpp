@@ -21,6 +21,8 @@ void settle(Symbol *s) {
 // Data bytes share the source line four at a time.
 constexpr std::size_t DATA_PER_LINE = 4;
 
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
 // How much object text waits before it is written.
 constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
 
@@ -101,14 +103,20 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     }
 }
 
-void Assembler::warn(const SourceLine &source, const std::string &text) {
+// "FILE:LINE: warning: TEXT", built in a text kept from line to line.
+void Assembler::warn(const SourceLine &source, std::string_view text, std::string_view otherFile) {
     if (!outputs_.editor) return;
-    std::string line(source.fileName);
-    line += ':';
-    line += std::to_string(source.physicalLine);
-    line += console::EDITOR_WARNING;
-    line += text;
-    outputs_.editor->write(line);
+    warning_.assign(source.fileName);
+    warning_ += ':';
+    warning_ += std::to_string(source.physicalLine);
+    warning_ += console::EDITOR_WARNING;
+    warning_ += text;
+    if (!otherFile.empty()) {
+        warning_ += console::OF_FILE;
+        warning_ += otherFile;
+    }
+    warning_ += '\n';
+    outputs_.editor->write(warning_);
 }
 
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
@@ -124,19 +132,15 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
         LinePlace first;
         if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_) {
             overlapWarned_ = true;
-            char text[64];
-            if (first.file == source.fileName) {
-                std::snprintf(text, sizeof text, console::ALREADY_WRITTEN, at, static_cast<unsigned>(first.line));
-                warn(source, text);
-            } else {
-                const std::string file(first.file);
-                const int n = std::snprintf(nullptr, 0, console::ALREADY_WRITTEN_ELSEWHERE, at,
-                                            static_cast<unsigned>(first.line), file.c_str());
-                std::string longer(static_cast<std::size_t>(n), '\0');
-                std::snprintf(longer.data(), longer.size() + 1, console::ALREADY_WRITTEN_ELSEWHERE, at,
-                              static_cast<unsigned>(first.line), file.c_str());
-                warn(source, longer);
-            }
+            // "$XXXX already written by line N", made by hand: a source that
+            // writes its addresses again may have one on most of its lines.
+            char text[64] = {'$'};
+            for (int digit = 0; digit < 4; digit++) text[1 + digit] = HEX_DIGITS[(at >> (12 - 4 * digit)) & 15];
+            std::string_view by = console::ALREADY_WRITTEN_BY;
+            by.copy(text + 5, by.size());
+            const std::string number = std::to_string(first.line);
+            number.copy(text + 5 + by.size(), number.size());
+            warn(source, {text, 5 + by.size() + number.size()}, first.file == source.fileName ? "" : first.file);
         }
     }
     if (!options_.objectFile) return;

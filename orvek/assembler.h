@@ -79,7 +79,9 @@ private:
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
-    void warn(const SourceLine &source, const std::string &text);
+    // A warning about the line; `otherFile` names the file of another line
+    // it mentions, when that is not the line's own.
+    void warn(const SourceLine &source, std::string_view text, std::string_view otherFile = {});
 
     AssemblerOptions options_;
     AssemblerOutputs outputs_;
@@ -97,6 +99,7 @@ private:
     bool reporting_ = false;          // the second pass
     std::uint16_t location_ = 0;      // the location counter
     long semicolonLines_ = 0;
+    std::string warning_;
     // What the current line has been warned of, and whether the last byte
     // emitted went to $FFFF.
     bool overlapWarned_ = false, wrapWarned_ = false, lastAtTop_ = false;

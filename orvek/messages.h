@@ -151,9 +151,10 @@ constexpr const char *SEMICOLON_HINT =
 constexpr const char *SEMICOLON_HINT_ONE =
     "orvek: %s line begins with ';': the option -x reads ';' comments and the other common dialects\n";
 constexpr const char *EDITOR_WARNING = ": warning: ";   // FILE:LINE: warning: MESSAGE
-constexpr const char *ALREADY_WRITTEN = "$%04X already written by line %u\n";
-constexpr const char *ALREADY_WRITTEN_ELSEWHERE = "$%04X already written by line %u of %s\n";
-constexpr const char *WRAPS_PAST_TOP = "code runs past $FFFF and wraps to $0000\n";
+// The warnings of a line come without their line feed.
+constexpr const char *ALREADY_WRITTEN_BY = " already written by line ";   // $XXXX ... N
+constexpr const char *OF_FILE = " of ";   // ... by line N of FILE, when FILE is another file
+constexpr const char *WRAPS_PAST_TOP = "code runs past $FFFF and wraps to $0000";
 }  // namespace console
 
 }  // namespace orvek
