@@ -166,9 +166,21 @@ ExitCode Orvek::run(const std::vector<std::string> &args) {
     return code;
 }
 
+// One line of the console; an input that never ends its line (a stream of
+// NUL bytes) is refused once the line is longer than any name.
 bool Orvek::readAnswer(std::string &answer) {
+    constexpr std::size_t LONGEST_ANSWER = std::size_t{1} << 16;
     console_.flush();
-    if (!std::getline(in_, answer)) return false;
+    answer.clear();
+    int c;
+    while ((c = in_.get()) != std::char_traits<char>::eof() && c != '\n') {
+        if (answer.size() == LONGEST_ANSWER) {
+            warn(console::ANSWER_TOO_LONG);
+            throw RunAborted{ExitCode::FileError};
+        }
+        answer += static_cast<char>(c);
+    }
+    if (c != '\n' && answer.empty()) return false;
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
     return true;
 }

@@ -141,6 +141,7 @@ constexpr const char *INCLUDE_TOO_LARGE = "include file '%s' is larger than 16 M
 constexpr const char *IS_THE_OBJECT = "%s '%s' is the object file\n";              // kind, name
 constexpr const char *IS_AN_INCLUDED_FILE = "%s '%s' is an included source file\n";   // kind, name
 constexpr const char *NO_MEMORY = "orvek: memory ran out\n";
+constexpr const char *ANSWER_TOO_LONG = "orvek: an answer longer than 64 KiB\n";
 constexpr const char *ARGUMENT_IGNORED = "orvek: '%s' ignored (options begin with '-')\n";
 constexpr const char *ONLY_FIRST_LETTER_COUNTS = "orvek: in '%s' only '%s' counts: write %s\n";
 constexpr const char *UNKNOWN_LONG_OPTION = "orvek: unknown option '%s'\n";

@@ -203,6 +203,15 @@ TEST(Warnings, EndlessSources) {
     for (const Case &c : cases) runCase(c);
 }
 
+// So is an answer at the prompt that never ends its line.
+TEST(Warnings, EndlessAnswer) {
+    testutil::TempDir t;
+    auto r = testutil::run(ORVEK_BIN, {}, t.path(), std::string(70000, '\0'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvek: an answer longer than 64 KiB\n");
+    EXPECT_TRUE(fs::is_empty(t.path()));
+}
+
 // Memory that runs out ends the run with orvek's own message, whichever
 // allocation fails: the address space is limited through the shell.
 TEST(Warnings, MemoryRunsOut) {
