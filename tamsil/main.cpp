@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "messages.h"
+#include "output_file.h"
 #include "tamsil.h"
 
 int main(int argc, char **argv) {
+    // Ctrl-C, a kill or a closed terminal leaves no new file behind.
+    hc11::removeNewFilesOnSignals();
 #ifdef SIGPIPE
     // A closed pipe is reported as a write error instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
