@@ -9,7 +9,7 @@
 
 namespace tamsil {
 
-// 16 MiB: an S-record file of the whole 64 KiB memory is some 180 KiB.
+// 16 MiB: about a hundred times an S-record file of the whole 64 KiB memory.
 constexpr std::size_t largestInput = std::size_t{16} << 20;
 
 enum class InputText { Read, CannotOpen, TooLarge };
