@@ -1,6 +1,7 @@
 // tamsil: MC68HC11 source generator.
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,13 @@ int main(int argc, char **argv) {
     // A closed pipe is reported as a write error instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    try {
+        args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+    } catch (const std::bad_alloc &) {
+        tamsil::say(std::cerr, tamsil::Message::OutOfMemory);
+        return 1;
+    }
     int status = tamsil::Driver().run(args, std::cout, std::cerr);
     // A failed write that the run has not reported yet.
     std::cout.flush();

@@ -72,12 +72,7 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
             if (holdsHiddenFile(t)) return true;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                waited_ = true;
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return false;
-            }
+            if (reap(WNOHANG)) return false;
         }
         return false;
     }
@@ -86,26 +81,17 @@ public:
     }
     // Sends the signal and gives the status the run ends with.
     int stop(int signal) {
-        if (!waited_) {
-            kill(pid_, signal);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            waited_ = true;
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        send(signal);
+        reap(0);
         return status_;
     }
-    // Reads what the run wrote to standard output, so that it can go on.
+    // Reads what the run writes to standard output, so that it can go on,
+    // and gives its status.
     int drainAndWait() {
         char buf[65536];
         while (read(unread_[0], buf, sizeof buf) > 0) {
         }
-        if (!waited_) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            waited_ = true;
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        reap(0);
         return status_;
     }
 
@@ -114,6 +100,17 @@ private:
     int unread_[2] = {-1, -1};
     bool waited_ = false;
     int status_ = -1;
+
+    // Whether the run has ended (waiting for it unless WNOHANG); its status
+    // is then kept, 128 + the signal for a death by a signal.
+    bool reap(int options) {
+        int status = 0;
+        if (!waited_ && waitpid(pid_, &status, options) == pid_) {
+            waited_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return waited_;
+    }
 };
 
 // 200,000 lines: a run of a good fraction of a second.
@@ -126,6 +123,20 @@ std::string bigSource() {
 }
 
 const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Each signal stops a run that is surely in the middle, and the folder is
+// as it was before.
+void expectEachSignalLeavesTheFolder(const std::string &program, const std::vector<std::string> &args,
+                                     const testutil::TempDir &t) {
+    const auto before = snapshot(t);
+    for (int signal : endingSignals) {
+        SCOPED_TRACE(strsignal(signal));
+        Watched run(program, args, t);
+        ASSERT_TRUE(run.waitForNewFile(t));
+        EXPECT_EQ(run.stop(signal), 128 + signal);
+        EXPECT_EQ(snapshot(t), before);
+    }
+}
 
 TEST(Signals, OrvekStoppedMidRunLeavesTheFolderAsItWas) {
     testutil::TempDir t;
@@ -151,13 +162,7 @@ TEST(Signals, OrvekStoppedMidRunLeavesTheFolderAsItWas) {
     }
     // With the console listing going to a pipe that nobody reads, the run
     // is surely in the middle, its object file begun.
-    for (int signal : endingSignals) {
-        SCOPED_TRACE(strsignal(signal));
-        Watched run(ORVEK_BIN, {"big", "-c"}, t);
-        ASSERT_TRUE(run.waitForNewFile(t));
-        EXPECT_EQ(run.stop(signal), 128 + signal);
-        EXPECT_EQ(snapshot(t), before);
-    }
+    expectEachSignalLeavesTheFolder(ORVEK_BIN, {"big", "-c"}, t);
 }
 
 TEST(Signals, TamsilStoppedMidRunLeavesTheFolderAsItWas) {
@@ -166,14 +171,7 @@ TEST(Signals, TamsilStoppedMidRunLeavesTheFolderAsItWas) {
     testutil::TempDir t;
     ASSERT_EQ(mkfifo(t.file("rom.s19").c_str(), 0600), 0);
     testutil::writefile(t.file("rom.ASM"), "the source of the last good run\n");
-    const auto before = snapshot(t);
-    for (int signal : endingSignals) {
-        SCOPED_TRACE(strsignal(signal));
-        Watched run(TAMSIL_BIN, {"rom.s19", "-f"}, t);
-        ASSERT_TRUE(run.waitForNewFile(t));
-        EXPECT_EQ(run.stop(signal), 128 + signal);
-        EXPECT_EQ(snapshot(t), before);
-    }
+    expectEachSignalLeavesTheFolder(TAMSIL_BIN, {"rom.s19", "-f"}, t);
 }
 
 // nohup starts a program with SIGHUP ignored: the run goes on to the end.
