@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -254,12 +253,14 @@ void Driver::sayLettersIgnored(const std::string &arg) {
 }
 
 // An argument the run does not read.  After a bare -b, an address was most
-// likely meant as its load address ("-b E000").
+// likely meant as its load address ("-b E000", "-b $E000", "-b 0xE000").
 void Driver::sayIgnored(const std::string &arg, const std::string *previous) {
     std::uint16_t address = 0;
-    const std::string digits = arg.compare(0, 1, "$") == 0 ? arg.substr(1) : arg;
+    std::string_view digits = arg;
+    if (digits.substr(0, 1) == "$") digits.remove_prefix(1);
+    if (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X") digits.remove_prefix(2);
     if (previous && previous->size() == 2 && isOption(*previous, Option::Binary) && parseHexAddress(digits, address)) {
-        say(*errors_, Message::AddressIgnored, arg, "-b" + digits);
+        say(*errors_, Message::AddressIgnored, arg, "-b" + std::string(digits));
         return;
     }
     say(*errors_, Message::ArgumentIgnored, arg);

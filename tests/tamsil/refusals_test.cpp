@@ -79,6 +79,9 @@ TEST(Refusals, EveryCase) {
          "L0000\tEQU\t$0000\nL20FE\tEQU\t$20FE\nL8612\tEQU\t$8612\n\tORG\t$FFFC\n* LFFFC\n\tFCB\t$86,$12\n"
          "\tFCC\t' '\n\tFCB\t$FE\n\tEND\n",
          BANNER + "tamsil: 'E000' ignored: write -bE000\n", {}},
+        {"a C address after -b", {{"boot.bin", std::string("\x86\x12\x20\xFE", 4)}}, {"boot.bin", "-b", "0x8000", "-b1000"},
+         0, ROM_SOURCE,
+         BANNER + "tamsil: '0x8000' ignored: write -b8000\n", {}},
         {"a second file name", {{"rom.S19", ROM}}, {"rom", "two.s19"}, 0, ROM_SOURCE,
          BANNER + "tamsil: 'two.s19' ignored (options begin with '-')\n", {}},
         {"letters after a flag", {{"rom.S19", ROM}}, {"rom", "-gv"}, 0, ROM_SOURCE,
