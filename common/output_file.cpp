@@ -1,8 +1,13 @@
 // Writing an output file beside its final name and moving it into place.
 #include "output_file.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <random>
 
@@ -31,7 +36,71 @@ bool writable(const fs::path &p) {
     return true;
 }
 
+// The new files not yet committed, for the signal handler, which may only
+// read fixed memory and call unlink and _exit. Every change to the table
+// happens with the signals held, so the handler never sees half a name.
+// A name fits when the system can open it (PATH_MAX, 4096 on Linux). The
+// programs keep at most two new files at once; a file that finds no free
+// place is still written, only not removed by a signal.
+struct PendingName {
+    volatile std::sig_atomic_t used;
+    char name[4096];
+};
+PendingName pendingNames[16];
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t endingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : endingSignals) sigaddset(&set, s);
+    return set;
+}
+
+extern "C" void removePendingNamesAndExit(int signal) {
+    for (const PendingName &p : pendingNames)
+        if (p.used) unlink(p.name);
+    _exit(128 + signal);
+}
+
+// Called with the signals held; -1 when there is no place for the name.
+int rememberPending(const std::string &name) {
+    if (name.size() >= sizeof pendingNames[0].name) return -1;
+    for (int slot = 0; slot < static_cast<int>(std::size(pendingNames)); slot++) {
+        PendingName &p = pendingNames[slot];
+        if (p.used) continue;
+        std::memcpy(p.name, name.c_str(), name.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        p.used = 1;
+        return slot;
+    }
+    return -1;
+}
+
+void forgetPending(int &slot) {
+    if (slot >= 0) pendingNames[slot].used = 0;
+    slot = -1;
+}
+
 }  // namespace
+
+void removeNewFilesOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = removePendingNamesAndExit;
+    action.sa_mask = endingSignalSet();
+    for (int s : endingSignals) {
+        struct sigaction before = {};
+        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
+}
+
+SignalsHeld::SignalsHeld() {
+    const sigset_t set = endingSignalSet();
+    sigprocmask(SIG_BLOCK, &set, &before_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 bool OutputFile::create(const std::string &name) {
     discard();
@@ -56,19 +125,24 @@ bool OutputFile::create(const std::string &name) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(random() & 0xFFFFFF));
         fs::path candidate = folder / (stem + suffix);
-        std::FILE *f = std::fopen(candidate.c_str(), "wbx");
-        if (!f) {
-            if (errno == EEXIST) continue;
-            return false;
+        {
+            // The file and its place in the table come into being together.
+            SignalsHeld held;
+            std::FILE *f = std::fopen(candidate.c_str(), "wbx");
+            if (!f) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            std::fclose(f);
+            temporary_ = candidate.string();
+            pendingSlot_ = rememberPending(temporary_);
         }
-        std::fclose(f);
         stream_.open(candidate, std::ios::binary | std::ios::trunc);
         if (!stream_) {
-            fs::remove(candidate, ec);
+            discard();
             return false;
         }
         target_ = target.string();
-        temporary_ = candidate.string();
         return true;
     }
     return false;
@@ -83,20 +157,26 @@ bool OutputFile::close() {
 bool OutputFile::commit() {
     if (temporary_.empty()) return true;
     std::error_code ec;
-    fs::rename(temporary_, target_, ec);
-    if (ec) {
-        discard();
-        return false;
+    {
+        SignalsHeld held;
+        fs::rename(temporary_, target_, ec);
+        if (!ec) {
+            forgetPending(pendingSlot_);
+            temporary_.clear();
+            return true;
+        }
     }
-    temporary_.clear();
-    return true;
+    discard();
+    return false;
 }
 
 void OutputFile::discard() {
     if (stream_.is_open()) stream_.close();
     if (temporary_.empty()) return;
     std::error_code ec;
+    SignalsHeld held;
     fs::remove(temporary_, ec);
+    forgetPending(pendingSlot_);
     temporary_.clear();
 }
 

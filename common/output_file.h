@@ -5,12 +5,35 @@
 // never committed, leaves nothing behind. A name that is a symbolic link is
 // written through the link, to its target; a name that is not a regular
 // file (a device, a pipe) cannot be replaced and is written directly.
+// A new file is also removed when SIGINT, SIGTERM or SIGHUP ends the
+// process, once removeNewFilesOnSignals has been called.
 #pragma once
 
+#include <csignal>
 #include <fstream>
 #include <string>
 
 namespace hc11 {
+
+// Makes SIGINT, SIGTERM and SIGHUP remove every new file that is not yet
+// committed and end the process with status 128 + the signal number. A
+// signal that was ignored when the program started (nohup, a background
+// job) stays ignored. Each program's main calls it once, first.
+void removeNewFilesOnSignals();
+
+// Holds those three signals back while it lives; one that arrives meanwhile
+// is taken when it ends. Makes a group of steps on the output files (the
+// commits of one run) happen all or not at all.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t before_;
+};
 
 class OutputFile {
 public:
@@ -39,6 +62,7 @@ public:
 private:
     std::string target_;     // the name, or the file its link leads to
     std::string temporary_;  // the new file, empty when none
+    int pendingSlot_ = -1;   // its place in the table the signal handler removes
     std::ofstream stream_;
 };
 

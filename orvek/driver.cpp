@@ -399,6 +399,8 @@ bool Orvek::closeFiles(bool complete) {
     for (auto [file, name] : files)
         if (!file->close()) writeFailure_.note(*name);
     console_.flush();
+    // A signal now comes after both files are replaced, never between.
+    hc11::SignalsHeld held;
     for (auto [file, name] : files) {
         if (!complete || writeFailure_.failed())
             file->discard();

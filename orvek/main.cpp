@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "orvek.h"
+#include "output_file.h"
 
 int main(int argc, char **argv) {
+    // Ctrl-C, a kill or a closed terminal leaves no new file behind.
+    hc11::removeNewFilesOnSignals();
     // A closed pipe must show up as a write error, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "binary_loader.h"
 #include "decoder.h"
 #include "hex_text.h"
 #include "image.h"
+#include "input_text.h"
 #include "messages.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
@@ -41,6 +44,45 @@ bool sameFile(const std::string &a, const std::string &b) {
 bool asksForHelpOrVersion(const std::vector<std::string> &args) {
     return args.size() == 1 && (args[0] == "--help" || args[0] == "--version");
 }
+
+// What follows an option's letter in its argument.
+enum class OptionValue {
+    None,      // nothing: the letters after it are not read
+    Optional,  // an address, or nothing
+    Required,  // an address or a name
+};
+
+// The options, one row a letter (either case selects it).
+struct OptionLetter {
+    char letter;
+    Option option;
+    OptionValue value;
+};
+
+constexpr OptionLetter optionLetters[] = {
+    {'f', Option::ToFile, OptionValue::None},
+    {'g', Option::KeepGaps, OptionValue::None},
+    {'v', Option::AllVectors, OptionValue::None},
+    {'b', Option::Binary, OptionValue::Optional},
+    {'s', Option::StartAddress, OptionValue::Required},
+    {'i', Option::InfoFile, OptionValue::Required},
+};
+
+// The row of an option letter; none for a letter that is no option.
+const OptionLetter *findOption(char letter) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    for (const OptionLetter &row : optionLetters)
+        if (row.letter == lower) return &row;
+    return nullptr;
+}
+
+// Whether the argument is the option: its second character selects it.
+bool isOption(const std::string &arg, Option option) {
+    const OptionLetter *row = arg.size() > 1 && arg[0] == '-' ? findOption(arg[1]) : nullptr;
+    return row && row->option == option;
+}
+
+bool isFileName(const std::string &arg) { return !arg.empty() && arg[0] != '-' && arg[0] != '@'; }
 
 // The output name: the folder part, the file name up to its first '.', and
 // ".ASM"; a '.' in a folder name ("../img/rom.s19") does not count.
@@ -95,6 +137,27 @@ bool allocate(std::optional<Table> &table, std::ostream &out, Message failure) {
 
 }  // namespace
 
+// The first argument is the input.  When it begins with '-' and names no
+// file, as read or with its extension added, the input is the first
+// argument that is no option and no response file (tamsil -f -v rom.s19).
+std::vector<std::string> Driver::arrangeArguments(const std::vector<std::string> &args) {
+    input_.clear();
+    if (args.empty()) return {};
+    std::size_t inputAt = 0;
+    const std::string &first = args[0];
+    std::error_code ec;
+    if (!first.empty() && first[0] == '-' && first != "--help" && first != "--version" &&
+        !std::filesystem::exists(first, ec) && !std::filesystem::exists(SRecordLoader::fileNameFor(first), ec)) {
+        auto named = std::find_if(args.begin() + 1, args.end(), isFileName);
+        if (named != args.end()) inputAt = static_cast<std::size_t>(named - args.begin());
+    }
+    input_ = args[inputAt];
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < args.size(); i++)
+        if (i != inputAt) options.push_back(args[i]);
+    return options;
+}
+
 bool Driver::parseOptionAddress(const std::string &token, std::uint16_t &address) {
     return parseHexAddress(std::string_view(token).substr(std::min<std::size_t>(2, token.size())), address);
 }
@@ -121,76 +184,120 @@ void Driver::readBinaryOption(const std::string &token) {
 }
 
 void Driver::readResponseFile(const std::string &name, AddressFlags &startAddresses) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(name, ec)) in.open(name, std::ios::binary);
-    if (!in.is_open()) {
-        say(*console_, Message::CannotOpenResponseFile, name);
-        throw Fatal{1};
+    std::string text;
+    switch (readInputText(name, text)) {
+    case InputText::CannotOpen: say(*console_, Message::CannotOpenResponseFile, name); throw Fatal{1};
+    case InputText::TooLarge: say(*console_, Message::ResponseFileTooLarge, name); throw Fatal{1};
+    case InputText::Read: break;
     }
     // A UTF-8 byte-order mark, which some editors put first, is not a token.
-    if (in.peek() == 0xEF) {
-        char mark[3] = {};
-        in.read(mark, 3);
-        if (std::string_view(mark, 3) != "\xEF\xBB\xBF") in.seekg(0);
-    }
+    std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
     std::string token;
     while (in >> token)
-        if (token.size() >= 2 && token[0] == '-' && (token[1] == 's' || token[1] == 'S'))
-            addStartAddress(token, startAddresses);
+        if (isOption(token, Option::StartAddress)) addStartAddress(token, startAddresses);
 }
 
-void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &startAddresses) {
-    for (std::size_t i = 1; i < args.size(); i++) {
-        const std::string &arg = args[i];
-        if (!arg.empty() && arg[0] == '-') {
-            // Only the second character selects the option: "-fast" is -f.
-            char option = arg.size() > 1 ? arg[1] : '\0';
-            switch (std::tolower(static_cast<unsigned char>(option))) {
-            case 'f': toFile_ = true; break;
-            case 'g': options_.keepGaps = true; break;
-            case 'v': options_.allVectors = true; break;
-            case 'b': readBinaryOption(arg); break;
-            case 's': addStartAddress(arg, startAddresses); break;
-            case 'i':
-                if (arg.size() == 2) {
-                    say(*console_, Message::InvalidInfoOption, arg);
-                    throw Fatal{1};
-                }
-                infoFiles_.push_back(arg.substr(2));
-                break;
-            default:
-                say(*console_, Message::UnknownOption, std::string_view(&option, 1));
-            }
-        } else if (!arg.empty() && arg[0] == '@') {
+void Driver::readOptions(const std::vector<std::string> &options, AddressFlags &startAddresses) {
+    const std::string *previous = nullptr;
+    for (const std::string &arg : options) {
+        if (!arg.empty() && arg[0] == '-')
+            readOption(arg, startAddresses);
+        else if (!arg.empty() && arg[0] == '@')
             readResponseFile(arg.substr(1), startAddresses);
-        }
+        else
+            sayIgnored(arg, previous);
+        previous = &arg;
     }
+}
+
+void Driver::readOption(const std::string &arg, AddressFlags &startAddresses) {
+    // Only the second character selects the option: "-fast" is -f.
+    char letter = arg.size() > 1 ? arg[1] : '\0';
+    const OptionLetter *row = findOption(letter);
+    if (!row) {
+        say(*console_, Message::UnknownOption, std::string_view(&letter, 1));
+        return;
+    }
+    switch (row->option) {
+    case Option::ToFile: toFile_ = true; break;
+    case Option::KeepGaps: options_.keepGaps = true; break;
+    case Option::AllVectors: options_.allVectors = true; break;
+    case Option::Binary: readBinaryOption(arg); break;
+    case Option::StartAddress: addStartAddress(arg, startAddresses); break;
+    case Option::InfoFile:
+        if (arg.size() == 2) {
+            say(*console_, Message::InvalidInfoOption, arg);
+            throw Fatal{1};
+        }
+        infoFiles_.push_back(arg.substr(2));
+        break;
+    }
+    if (row->value == OptionValue::None && arg.size() > 2) sayLettersIgnored(arg);
+}
+
+// "-gv": only 'g' counts.  When every other letter is an option that may
+// stand alone, the notice shows them apart.
+void Driver::sayLettersIgnored(const std::string &arg) {
+    const std::string_view letter(&arg[1], 1);
+    std::string apart = "-" + std::string(letter);
+    for (std::size_t i = 2; i < arg.size(); i++) {
+        const OptionLetter *row = findOption(arg[i]);
+        if (!row || row->value == OptionValue::Required) {
+            say(*errors_, Message::OnlyFirstLetterCounts, arg, letter);
+            return;
+        }
+        apart += " -";
+        apart += arg[i];
+    }
+    say(*errors_, Message::OnlyFirstLetterCountsSplit, arg, letter, apart);
+}
+
+// An argument the run does not read.  After a bare -b, an address was most
+// likely meant as its load address ("-b E000", "-b $E000", "-b 0xE000").
+void Driver::sayIgnored(const std::string &arg, const std::string *previous) {
+    std::uint16_t address = 0;
+    std::string_view digits = arg;
+    if (digits.substr(0, 1) == "$") digits.remove_prefix(1);
+    if (digits.substr(0, 2) == "0x" || digits.substr(0, 2) == "0X") digits.remove_prefix(2);
+    if (previous && previous->size() == 2 && isOption(*previous, Option::Binary) && parseHexAddress(digits, address)) {
+        say(*errors_, Message::AddressIgnored, arg, "-b" + std::string(digits));
+        return;
+    }
+    say(*errors_, Message::ArgumentIgnored, arg);
 }
 
 int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     output_ = &out;
     errors_ = &err;
-    // With -f the console is the terminal's as ever; when the source itself
-    // goes to standard output, the banner and the messages go to standard
-    // error, so that the output is the source alone.
-    toFile_ = std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(), [](const std::string &a) {
-        return a.size() > 1 && a[0] == '-' && (a[1] == 'f' || a[1] == 'F');
-    });
-    console_ = args.empty() || toFile_ || asksForHelpOrVersion(args) ? &out : &err;
+    console_ = &out;
     binary_ = false;
     binaryOrigin_.reset();
     options_ = GenerationOptions{};
     infoFiles_.clear();
     annotations_ = Annotations{};
     try {
-        return generate(args);
+        const std::vector<std::string> options = arrangeArguments(args);
+        // With -f the console is the terminal's as ever; when the source
+        // itself goes to standard output, the banner and the messages go to
+        // standard error, so that the output is the source alone.
+        toFile_ = std::any_of(options.begin(), options.end(),
+                              [](const std::string &a) { return isOption(a, Option::ToFile); });
+        console_ = args.empty() || toFile_ || asksForHelpOrVersion(args) ? &out : &err;
+        return generate(args, options);
     } catch (const Fatal &f) {
         return f.status;
+    } catch (const std::bad_alloc &) {
+        // Every table and text of a run is released on the way here, the
+        // new output file removed.
+        say(err, Message::OutOfMemory);
+        return 1;
+    } catch (const std::length_error &) {
+        say(err, Message::OutOfMemory);
+        return 1;
     }
 }
 
-int Driver::generate(const std::vector<std::string> &args) {
+int Driver::generate(const std::vector<std::string> &args, const std::vector<std::string> &options) {
     std::ostream &out = *console_;
     if (args.size() == 1 && args[0] == "--version") {
         say(out, Message::Version);
@@ -205,15 +312,14 @@ int Driver::generate(const std::vector<std::string> &args) {
     std::optional<AddressFlags> startAddresses;
     if (!allocate(image, out, Message::CannotAllocateImage)) return 1;
     if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
-    readOptions(args, *startAddresses);
+    readOptions(options, *startAddresses);
     if (!infoFiles_.empty()) readInfoFiles(*startAddresses);
 
-    // A binary that cannot be loaded stops the run before any file exists.
-    if (binary_ && !loadBinary(args[0], *image)) return 1;
-    // Removed again, unless the whole source is written into it.
+    // Removed again, unless the whole source is written into it: an input
+    // that cannot be loaded leaves nothing.
     hc11::OutputFile file;
-    if (toFile_ && !openOutputFile(args[0], file)) return 1;
-    if (!binary_ && !load(args[0], *image)) return 1;
+    if (toFile_ && !openOutputFile(input_, file)) return 1;
+    if (!(binary_ ? loadBinary(input_, *image) : load(input_, *image))) return 1;
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
     TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
@@ -248,10 +354,18 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
 
 bool Driver::load(const std::string &argument, Image &image) {
     std::string name = SRecordLoader::fileNameFor(argument);
-    switch (SRecordLoader(image).load(name)) {
+    SRecordLoader loader(image);
+    switch (loader.load(name)) {
     case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
+    case LoadResult::TooLarge: say(*console_, Message::InputTooLarge, name); return false;
     case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
     case LoadResult::Loaded: break;
+    }
+    for (std::size_t line : loader.wrappedLines()) say(*errors_, Message::RecordWraps, name + ":" + std::to_string(line));
+    // An Intel HEX file, a text or an empty file is no image.
+    if (!image.holdsData()) {
+        say(*console_, Message::NoDataRecord, name);
+        return false;
     }
     return true;
 }

@@ -19,7 +19,10 @@ public:
     void store(std::uint16_t address, std::uint8_t byte) {
         bytes_[address] = byte;
         loaded_[address] = 1;
+        holdsData_ = true;
     }
+    // Whether the input loaded any byte at all.
+    bool holdsData() const { return holdsData_; }
     // Whether the input loaded a byte at this address; not wrapped, so an
     // address past $FFFF was never loaded.
     bool isLoaded(std::uint32_t address) const { return address <= 0xFFFF && loaded_[address] != 0; }
@@ -42,6 +45,7 @@ private:
     std::vector<std::uint8_t> loaded_;
     std::uint16_t lowest_ = 0xFFFF;
     std::uint16_t highest_ = 0;
+    bool holdsData_ = false;
 };
 
 }  // namespace tamsil

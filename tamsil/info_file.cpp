@@ -4,10 +4,9 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "hex_text.h"
+#include "input_text.h"
 #include "messages.h"
 
 namespace tamsil {
@@ -114,14 +113,13 @@ std::string InfoFileParser::locate(const std::string &name) const {
 }
 
 bool InfoFileParser::readFile(const std::string &name) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(name, ec)) in.open(name, std::ios::binary);
-    if (!in.is_open()) return fail(name, static_cast<int>(Message::CannotOpenInfoFile), name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail(name, static_cast<int>(Message::CannotOpenInfoFile), name);
-    return readText(name, text.str());
+    std::string text;
+    switch (readInputText(name, text)) {
+    case InputText::CannotOpen: return fail(name, static_cast<int>(Message::CannotOpenInfoFile), name);
+    case InputText::TooLarge: return fail(name, static_cast<int>(Message::InfoFileTooLarge), name);
+    case InputText::Read: break;
+    }
+    return readText(name, text);
 }
 
 bool InfoFileParser::readText(const std::string &name, std::string_view text) {
@@ -181,6 +179,8 @@ bool InfoFileParser::readLine(const std::string &place, const std::string &folde
             error_.place = place;
             if (error_.message == static_cast<int>(Message::CannotOpenInfoFile))
                 error_.message = static_cast<int>(Message::InfoCannotOpenInclude);
+            if (error_.message == static_cast<int>(Message::InfoFileTooLarge))
+                error_.message = static_cast<int>(Message::InfoIncludeTooLarge);
         }
         return false;
     }

@@ -42,6 +42,17 @@ enum class Message {
     InfoAddressNamedTwice,
     InfoMissingFile,
     InfoExtraText,
+    NoDataRecord,
+    InputTooLarge,
+    ResponseFileTooLarge,
+    InfoFileTooLarge,
+    InfoIncludeTooLarge,
+    OutOfMemory,
+    RecordWraps,
+    ArgumentIgnored,
+    AddressIgnored,
+    OnlyFirstLetterCounts,
+    OnlyFirstLetterCountsSplit,
 };
 
 struct MessageText {
@@ -49,6 +60,7 @@ struct MessageText {
     const char *text;
     const char *closing;         // after the parameter
     const char *second = "";     // after a second parameter, for the messages that take one
+    const char *third = "";      // after a third
 };
 
 // clang-format off
@@ -96,6 +108,18 @@ constexpr MessageText messageTable[] = {
     {Message::InfoAddressNamedTwice,  "", ": address already has another name than '", "'\n"},
     {Message::InfoMissingFile,        "", ": include needs a file name\n"},
     {Message::InfoExtraText,          "", ": unexpected text '", "'\n"},
+    {Message::NoDataRecord,           "no data record in '", "'\n"},
+    {Message::InputTooLarge,          "input file '", "' is larger than 16 MiB\n"},
+    {Message::ResponseFileTooLarge,   "response file '", "' is larger than 16 MiB\n"},
+    {Message::InfoFileTooLarge,       "Info file '", "' is larger than 16 MiB\n"},
+    {Message::InfoIncludeTooLarge,    "", ": info file '", "' is larger than 16 MiB\n"},
+    {Message::OutOfMemory,            "tamsil: out of memory\n", ""},
+    // Warnings and notices, always on standard error.
+    {Message::RecordWraps,            "", ": warning: record runs past $FFFF and wraps to $0000\n"},
+    {Message::ArgumentIgnored,        "tamsil: '", "' ignored (options begin with '-')\n"},
+    {Message::AddressIgnored,         "tamsil: '", "' ignored: write ", "\n"},
+    {Message::OnlyFirstLetterCounts,  "tamsil: in '", "' only '", "' counts\n"},
+    {Message::OnlyFirstLetterCountsSplit, "tamsil: in '", "' only '", "' counts: write ", "\n"},
 };
 // clang-format on
 
@@ -103,18 +127,20 @@ constexpr bool messagesInOrder() {
     int row = 0;
     for (const MessageText &m : messageTable)
         if (static_cast<int>(m.id) != row++) return false;
-    return row == static_cast<int>(Message::InfoExtraText) + 1;
+    return row == static_cast<int>(Message::OnlyFirstLetterCountsSplit) + 1;
 }
 static_assert(messagesInOrder(), "one row per message, in the order of Message");
 
 // The name a write error gives to the console.
 constexpr std::string_view standardOutputName = "standard output";
 
-inline void say(std::ostream &out, Message message, std::string_view parameter = {}, std::string_view second = {}) {
+inline void say(std::ostream &out, Message message, std::string_view parameter = {}, std::string_view second = {},
+                std::string_view third = {}) {
     const MessageText &row = messageTable[static_cast<int>(message)];
     out << row.text;
     if (*row.closing) out << parameter << row.closing;
-    if (*row.second) out << second << row.second;
+    if (*row.second || *row.third) out << second << row.second;
+    if (*row.third) out << third << row.third;
 }
 
 }  // namespace tamsil

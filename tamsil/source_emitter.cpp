@@ -241,7 +241,10 @@ std::uint32_t SourceEmitter::writeBody() {
             address += loaded;
             continue;
         }
-        if (insn.undefined || insn.length > longestInstruction)
+        // An instruction whose last bytes would lie past $FFFF is written as
+        // the data of its bytes up to $FFFF: assembled, it would put bytes
+        // at $0000 that the image does not hold there.
+        if (insn.undefined || insn.length > longestInstruction || address + insn.length > 0x10000)
             writeData(address, insn.length);
         else if (insn.textAssemblesDifferently)
             writeInstructionBytes(insn);

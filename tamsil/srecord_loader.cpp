@@ -2,11 +2,12 @@
 // stops at the first S9 record.
 #include "srecord_loader.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "hex_text.h"
+#include "input_text.h"
 
 namespace tamsil {
 
@@ -41,10 +42,13 @@ public:
     bool nextRecord(char &type) {
         std::size_t mark = text_.find('S', at_);
         if (mark == std::string_view::npos || mark + 1 >= text_.size()) return false;
+        line_ += static_cast<std::size_t>(std::count(text_.begin() + at_, text_.begin() + mark, '\n'));
         type = text_[mark + 1];
         at_ = mark + 2;
         return true;
     }
+    // The line of the file on which the record begins, counted from 1.
+    std::size_t line() const { return line_; }
     // One byte as two hex digits; false when a character is none or the
     // text ends: the record is cut short.
     bool readByte(std::uint8_t &byte) {
@@ -60,6 +64,7 @@ public:
 private:
     std::string_view text_;
     std::size_t at_ = 0;
+    std::size_t line_ = 1;
 };
 
 }  // namespace
@@ -80,21 +85,13 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
 }
 
 LoadResult SRecordLoader::load(const std::string &fileName) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
-    if (!in.is_open()) return LoadResult::CannotOpen;
-    // Straight into the text, up to the end.  The size of the file, when it
-    // has one (a pipe has none), saves the text from growing on the way.
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, sizeError);
-    std::string text(sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t got = 0;
-    while (in.read(&text[got], static_cast<std::streamsize>(text.size() - got)), in.gcount() > 0) {
-        got += static_cast<std::size_t>(in.gcount());
-        if (got == text.size()) text.resize(2 * text.size());
+    wrappedLines_.clear();
+    std::string text;
+    switch (readInputText(fileName, text)) {
+    case InputText::CannotOpen: return LoadResult::CannotOpen;
+    case InputText::TooLarge: return LoadResult::TooLarge;
+    case InputText::Read: break;
     }
-    text.resize(got);
     return parse(text);
 }
 
@@ -123,12 +120,19 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         } else if (address < lowest) {
             lowest = address;
         }
+        const std::uint32_t end = address + (count - 3u);  // past the last byte
         for (unsigned i = 3; i < count; i++) {
             std::uint8_t byte = 0;
             if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
             if (address > highest) highest = address;
             image_.store(address, byte);
             address = static_cast<std::uint16_t>(address + 1);
+        }
+        // Bytes past $FFFF went on at $0000, which then belongs to the range
+        // as it would for a record of its own there.
+        if (end > 0x10000) {
+            lowest = 0;
+            wrappedLines_.push_back(reader.line());
         }
         if (!reader.readByte(checksum)) return finish(LoadResult::FormatError);
     }

@@ -1,16 +1,20 @@
 // The S-record loader.  Takes a file name and an image; gives the image the
 // bytes of the S1 records up to the first S9 record and sets the loaded
-// range from them.  Checksums are not verified; it never prints, the driver
-// reports a failed load.
+// range from them, and the lines of the records whose bytes ran past $FFFF
+// (they go on at $0000, as the address wraps).  Checksums are not verified;
+// it never prints, the driver reports a failed load and the warnings.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "image.h"
 
 namespace tamsil {
 
-enum class LoadResult { Loaded, CannotOpen, FormatError };
+enum class LoadResult { Loaded, CannotOpen, TooLarge, FormatError };
+
 
 class SRecordLoader {
 public:
@@ -22,11 +26,15 @@ public:
     static std::string fileNameFor(const std::string &argument);
 
     LoadResult load(const std::string &fileName);
+    // After a load: the lines (counted from 1) on which the records begin
+    // whose bytes ran past $FFFF, in their order.
+    const std::vector<std::size_t> &wrappedLines() const { return wrappedLines_; }
 
 private:
     LoadResult parse(const std::string &text);
 
     Image &image_;
+    std::vector<std::size_t> wrappedLines_;
 };
 
 }  // namespace tamsil

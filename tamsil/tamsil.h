@@ -22,6 +22,9 @@ namespace tamsil {
 
 class SourceEmitter;
 
+// The options, whatever letter case selects them.
+enum class Option { ToFile, KeepGaps, AllVectors, Binary, StartAddress, InfoFile };
+
 class Driver {
 public:
     // Runs the program with the arguments after the program name; out is
@@ -37,11 +40,18 @@ private:
         int status;
     };
 
-    // Options after the file name; -s addresses are marked as labels.
-    void readOptions(const std::vector<std::string> &args, AddressFlags &startAddresses);
+    // Sets the input from the arguments and gives the others, the options,
+    // in their order.
+    std::vector<std::string> arrangeArguments(const std::vector<std::string> &args);
+    // The options in their order; -s addresses are marked as labels, and
+    // every argument or letter that is not read is named on standard error.
+    void readOptions(const std::vector<std::string> &options, AddressFlags &startAddresses);
+    void readOption(const std::string &arg, AddressFlags &startAddresses);
+    void sayLettersIgnored(const std::string &arg);
+    void sayIgnored(const std::string &arg, const std::string *previous);
     void readResponseFile(const std::string &name, AddressFlags &startAddresses);
     void addStartAddress(const std::string &token, AddressFlags &startAddresses);
-    int generate(const std::vector<std::string> &args);
+    int generate(const std::vector<std::string> &args, const std::vector<std::string> &options);
     // -f: says the file names and opens the .ASM file; false when it cannot.
     bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
     // -b: the load address of a raw binary, none for the top of memory.
@@ -70,6 +80,7 @@ private:
     GenerationOptions options_;  // -g, -v
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
+    std::string input_;  // the argument that names the input
     std::string outputName_;
 };
 

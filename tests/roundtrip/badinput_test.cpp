@@ -71,10 +71,10 @@ TEST(BadInput, EveryCaseEndsCleanly) {
          },
          {"p"}, 1, "listing file 'p.lst' open error", {}},  // the object file begun first is removed
 
-        {"empty S-record file", T.c_str(), [](auto &t) { file(t, "p.S19", ""); }, {"p"}, 0,
-         "LFFFF\tEQU\t$FFFF\n\tEND\n", {}},
-        {"file of NUL bytes", T.c_str(), [](auto &t) { file(t, "p.S19", std::string(1000, '\0')); }, {"p"}, 0,
-         "\tEND\n", {}},
+        {"empty S-record file", T.c_str(), [](auto &t) { file(t, "p.S19", ""); }, {"p"}, 1,
+         "no data record in 'p.S19'\n", {}},
+        {"file of NUL bytes", T.c_str(), [](auto &t) { file(t, "p.S19", std::string(1000, '\0')); }, {"p"}, 1,
+         "no data record in 'p.S19'\n", {}},
         {"binary garbage", T.c_str(),
          [](auto &t) {
              std::string g;
@@ -87,7 +87,8 @@ TEST(BadInput, EveryCaseEndsCleanly) {
         {"missing input", T.c_str(), [](auto &) {}, {"p"}, 1, "s1-s9 record cannot open 'p.S19'", {}},
         {"a 1 MB line", T.c_str(), [](auto &t) { file(t, "p.S19", "S1" + std::string(1 << 20, '0') + "\n"); },
          {"p"}, 1, "s1-s9 record format error", {}},
-        {"white space only", T.c_str(), [](auto &t) { file(t, "p.S19", " \t\n\n "); }, {"p"}, 0, "\tEND\n", {}},
+        {"white space only", T.c_str(), [](auto &t) { file(t, "p.S19", " \t\n\n "); }, {"p"}, 1,
+         "no data record in 'p.S19'\n", {}},
         {"records ending in CR alone", T.c_str(), [](auto &t) { file(t, "p.S19", "S1050100860172\rS9030000FC\r"); },
          {"p"}, 0, "L0100\tLDAA \t#$01", {}},
         {"truncated record", T.c_str(), [](auto &t) { file(t, "p.S19", "S10501008601"); }, {"p"}, 1,
@@ -96,9 +97,9 @@ TEST(BadInput, EveryCaseEndsCleanly) {
          1, "s1-s9 record format error", {}},
         {"count below 03", T.c_str(), [](auto &t) { file(t, "p.S19", "S1020100FC\n"); }, {"p"}, 1,
          "s1-s9 record format error", {}},
-        // Bytes past $FFFF land at $0000 but leave the range alone.
+        // Bytes past $FFFF go on at $0000, which joins the range.
         {"record wrapping past $FFFF", T.c_str(), [](auto &t) { file(t, "p.S19", "S107FFFE0102030474\n"); },
-         {"p"}, 0, "\tORG\t$FFFE\n* LFFFE\n\tFCB\t$01,$02\n", {}},
+         {"p", "-g"}, 0, "\tORG\t$0000\nL0000\tFDIV \t                   \n\tLSRD ", {}},
         {"vectors pointing outside the image", T.c_str(),
          [](auto &t) { file(t, "p.S19", "S10BFFF8200020002000200020\n"); }, {"p"}, 0, "L2000\tEQU\t$2000\n", {}},
         {"output file cannot be created", T.c_str(),

@@ -74,26 +74,37 @@ TEST(Driver, FileOutputWithStartAddresses) {
 
 TEST(Driver, OptionLetters) {
     Folder dir;
-    // The first argument is always the file name.
+    // The first argument is the file name when a file has its name.
+    testutil::writefile(dir.file("-f.S19"), srecfile(0x1000, {0x01}));
     RunResult r = runtamsil(dir, {"-f", "prog"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, BANNER + "s1-s9 record cannot open '-f.S19'\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\tORG\t$1000\nL1000\tNOP  \t                   \n" + END);
+    EXPECT_EQ(r.err, BANNER + "tamsil: 'prog' ignored (options begin with '-')\n");
+    // Otherwise options may come first.
+    std::filesystem::remove(dir.file("-f.S19"));
+    r = runtamsil(dir, {"-f", "prog"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n");
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
+    std::filesystem::remove(dir.file("prog.ASM"));
 
     r = runtamsil(dir, {"prog", "-x", "-", "x", "-sE000"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, BANNER + "Unknown option 'x'\nUnknown option '" + std::string(1, '\0') + "'\n");
+    EXPECT_EQ(r.err, BANNER + "Unknown option 'x'\nUnknown option '" + std::string(1, '\0') + "'\n" +
+                         "tamsil: 'x' ignored (options begin with '-')\n");
     EXPECT_EQ(r.out, BODY + "LE000\tEQU\t$E000\n" + END);
 
     // Only the second character counts: "-fast" asks for the file.
     r = runtamsil(dir, {"prog", "-fast"});
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tamsil: in '-fast' only 'f' counts\n");
     EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
 
     // -g and -v are options, also as longer words in capitals; the program
     // has neither gaps nor vectors.
     r = runtamsil(dir, {"prog", "-Gaps", "-Vectors"});
     EXPECT_EQ(r.out, BODY + END);
-    EXPECT_EQ(r.err, BANNER);
+    EXPECT_EQ(r.err, BANNER + "tamsil: in '-Gaps' only 'G' counts\ntamsil: in '-Vectors' only 'V' counts\n");
 
     // Lower-case digits and fewer than four of them.
     r = runtamsil(dir, {"prog", "-se0", "-s5"});
@@ -236,7 +247,10 @@ TEST(Driver, BinaryFailuresEndBeforeAnyFile) {
         testutil::writefile(dir.file("rom.bin"), std::string(c.size, '\x01'));
         RunResult r = runtamsil(dir, c.args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, BANNER + c.message + "\n");
+        // The file names come first, as for S-records, unless an option is refused.
+        const std::string names = c.message.rfind("Invalid", 0) == 0 ? "" : "Input  file:[" + c.args[0] + "]\nOutput file:[" +
+                                  c.args[0].substr(0, c.args[0].find('.')) + ".ASM]\n";
+        EXPECT_EQ(r.out, BANNER + names + c.message + "\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
     // The largest binary fits exactly.

@@ -140,9 +140,11 @@ TEST(Emit, LabelsInsideInstructionsAreDefinedByValue) {
     EXPECT_EQ(source(0x1000, {0xB6}, {0x1002}),
               "\tORG\t$0000\nL0000\tRMB\t1\n" + ORG1000 + code("L1000", "LDAA", "L0000_EXT") +
                   "L1002\tEQU\t$1002\nL0000_EXT\tEQU\t$0000\n" + END);
-    // Operand bytes wrapped to the bottom are defined there, not twice.
+    // An instruction whose operand would lie past $FFFF is the data of its
+    // loaded bytes: assembled, it would put a byte at $0000.
     EXPECT_EQ(source(0xFFFE, {0xCE, 0x00}, {0xFFFE}),
-              "L0000\tEQU\t$0000\nLCE00\tEQU\t$CE00\n\tORG\t$FFFE\n" + code("LFFFE", "LDX", "#L0000") + END);
+              "L0000\tEQU\t$0000\nLCE00\tEQU\t$CE00\n\tORG\t$FFFE\nLFFFE\tFCB\t$CE,$00\n" + END);
+    EXPECT_EQ(source(0xFFFF, {0x87}, {0xFFFF}), "L0000\tEQU\t$0000\nL0087\tEQU\t$0087\n\tORG\t$FFFF\nLFFFF\tFCB\t$87\n" + END);
 }
 
 TEST(Emit, OverlongInstructionsAreData) {

@@ -55,7 +55,8 @@ TEST(Loader, LoadedRangeAndImage) {
         {"count 03 lowers lowaddr only", s1(0x3000, {0xAA}) + "\n" + s1(0x1000, {}) + "\n",
          {0x1000, 0x3000}, {{0x3000, 0xAA}}},
         {"count 03 as first record", s1(0x1000, {}) + "\n", {0x1000, 0x1000}, {}},
-        {"bytes past FFFF wrap", s1(0xFFFE, {1, 2, 3, 4}) + "\n", {0xFFFE, 0xFFFF},
+        // As if the bytes from $0000 on were a record of their own there.
+        {"bytes past FFFF wrap", s1(0xFFFE, {1, 2, 3, 4}) + "\n", {0x0000, 0xFFFF},
          {{0xFFFE, 1}, {0xFFFF, 2}, {0x0000, 3}, {0x0001, 4}}},
         {"overlap keeps the last", s1(0x1000, {1, 2, 3}) + "\n" + s1(0x1001, {9}) + "\n", {0x1000, 0x1002},
          {{0x1000, 1}, {0x1001, 9}, {0x1002, 3}}},
@@ -80,6 +81,22 @@ TEST(Loader, LoadedRangeAndImage) {
         EXPECT_EQ(l.image.highest(), c.range.high);
         for (auto [addr, value] : c.bytes) EXPECT_EQ(l.image.byteAt(addr), value) << std::hex << addr;
     }
+}
+
+// The records whose bytes run past $FFFF are named by the line they begin on.
+TEST(Loader, RecordsPastTheTopAreNamedByLine) {
+    testutil::TempDir dir;
+    testutil::writefile(dir.file("w.s19"), "S0030000FC\r\n" + s1(0xFFFF, {1, 2}) + "\r\n" + s1(0x1000, {5}) +
+                                               "\n\n" + s1(0xFFF0, std::vector<std::uint8_t>(16, 9)) + s1(0xFFFE, {3, 4, 5}) +
+                                               "\nS9030000FC\n");
+    Image image;
+    SRecordLoader loader(image);
+    ASSERT_EQ(loader.load(dir.file("w.s19")), LoadResult::Loaded);
+    // The record ending exactly at $FFFF does not wrap.
+    EXPECT_EQ(loader.wrappedLines(), (std::vector<std::size_t>{2, 5}));
+    EXPECT_EQ(image.lowest(), 0x0000);
+    EXPECT_TRUE(image.isLoaded(0x0000) && !image.isLoaded(0x0001));
+    EXPECT_EQ(image.byteAt(0x0000), 5);
 }
 
 TEST(Loader, RefusesBadRecords) {
