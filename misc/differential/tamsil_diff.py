@@ -17,7 +17,8 @@ One difference is expected: an instruction at the top of memory whose
 operand bytes would lie past $FFFF (random bytes there often decode to
 one) is now written as the data of its loaded bytes.  A difference is
 counted as that mend when it lies in the last lines of the body only, the
-new text has nothing but data (FCB, FCC) there, and the old an instruction.
+new text has nothing but data (FCB, FCC) there, and the old an instruction
+(or the FCB line of one, with its text as comment).
 """
 import os
 import random
@@ -111,7 +112,10 @@ def is_top_mend(old_text, new_text):
         return False
     body = [l for l in new_tail[:new_tail.index("\tEND")] if "\tEQU\t" not in l]
     data = all("\tFCB\t" in l or "\tFCC\t" in l for l in body)
-    instruction = any(l.split("\t")[1:2] and l.split("\t")[1] not in ("FCB", "FCC", "EQU", "END", "ORG", "")
+    # An instruction line, or the FCB line of an instruction with its text
+    # as comment.
+    instruction = any(l.split("\t")[1:2] and (l.split("\t")[1] not in ("FCB", "FCC", "EQU", "END", "ORG", "")
+                                              or (l.split("\t")[1] == "FCB" and "\t\t" in l))
                       for l in old_tail)
     return bool(body) and data and instruction
 
