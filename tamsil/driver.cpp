@@ -13,6 +13,8 @@
 #include "decoder.h"
 #include "hex_text.h"
 #include "image.h"
+#include "input_text.h"
+#include "intel_hex_loader.h"
 #include "messages.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
@@ -150,6 +152,7 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
             case 'f': toFile_ = true; break;
             case 'g': options_.keepGaps = true; break;
             case 'v': options_.allVectors = true; break;
+            case 'a': options_.analyse = true; break;
             case 'b': readBinaryOption(arg); break;
             case 's': addStartAddress(arg, startAddresses); break;
             case 'i':
@@ -183,6 +186,7 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     options_ = GenerationOptions{};
     infoFiles_.clear();
     annotations_ = Annotations{};
+    startAddress_.reset();
     try {
         return generate(args);
     } catch (const Fatal &f) {
@@ -246,13 +250,26 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
     return true;
 }
 
+// The format is told from the first record, whatever the name's extension.
 bool Driver::load(const std::string &argument, Image &image) {
     std::string name = SRecordLoader::fileNameFor(argument);
-    switch (SRecordLoader(image).load(name)) {
+    std::string text;
+    if (!readInputText(name, text)) {
+        say(*console_, Message::CannotOpenInput, name);
+        return false;
+    }
+    const bool hex = formatOf(text.data(), text.size()) == InputFormat::IntelHex;
+    LoadOutcome outcome = hex ? IntelHexLoader(image).loadText(text) : SRecordLoader(image).loadText(text);
+    const std::string line = std::to_string(outcome.line);
+    switch (outcome.result) {
     case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
-    case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
+    case LoadResult::FormatError:
+        say(*console_, hex ? Message::HexFormatError : Message::FormatError, name, line);
+        return false;
+    case LoadResult::AddressAboveMemory: say(*console_, Message::AddressAboveMemory, name, line); return false;
     case LoadResult::Loaded: break;
     }
+    startAddress_ = outcome.startAddress;
     return true;
 }
 

@@ -46,7 +46,8 @@ private:
     bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
     // -b: the load address of a raw binary, none for the top of memory.
     void readBinaryOption(const std::string &token);
-    // Loads the S-record file of the argument; false, said, when it cannot.
+    // Loads the S-record or Intel HEX file of the argument; false, said,
+    // when it cannot.
     bool load(const std::string &argument, Image &image);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
@@ -70,6 +71,7 @@ private:
     GenerationOptions options_;  // -g, -v
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
+    std::optional<std::uint32_t> startAddress_;  // of the input's end record
     std::string outputName_;
 };
 
