@@ -9,6 +9,7 @@
 #include <ostream>
 #include <utility>
 
+#include "analysis.h"
 #include "binary_loader.h"
 #include "decoder.h"
 #include "hex_text.h"
@@ -24,6 +25,9 @@
 namespace tamsil {
 
 namespace {
+
+// Each round of the analysis adds code; real programs need a handful.
+constexpr int longestAnalysis = 64;
 
 // Whether two names designate one file, also through links or other spellings.
 bool sameFile(const std::string &a, const std::string &b) {
@@ -152,7 +156,7 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
             case 'f': toFile_ = true; break;
             case 'g': options_.keepGaps = true; break;
             case 'v': options_.allVectors = true; break;
-            case 'a': options_.analyse = true; break;
+            case 'a': options_.analyse = options_.allVectors = true; break;
             case 'b': readBinaryOption(arg); break;
             case 's': addStartAddress(arg, startAddresses); break;
             case 'i':
@@ -220,9 +224,32 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (!binary_ && !load(args[0], *image)) return 1;
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
-    TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
-    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+    if (!options_.analyse) {
+        TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
+        SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+        return writeSource(emitter, file);
+    }
+    Findings findings;
+    TraceResult trace = analyse(*image, decoder, annotations, *startAddresses, findings);
+    FindingsIndex index(findings);
+    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations, &index);
     return writeSource(emitter, file);
+}
+
+// Trace, analysis of what the trace left, trace again with what it found,
+// until a round finds nothing new.
+TraceResult Driver::analyse(const Image &image, const Decoder &decoder, const Annotations *annotations,
+                            const AddressFlags &startAddresses, Findings &findings) {
+    TraceResult trace = Tracer(image, decoder, options_, annotations).trace(startAddresses);
+    Analyzer analyzer(image, decoder, annotations, startAddress_);
+    for (int round = 0; round < longestAnalysis; round++) {
+        Findings next = analyzer.analyse(trace, findings);
+        if (next.size() == findings.size()) break;
+        findings = std::move(next);
+        FindingsIndex index(findings);
+        trace = Tracer(image, decoder, options_, annotations, &index).trace(startAddresses);
+    }
+    return trace;
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {

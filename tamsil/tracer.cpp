@@ -2,6 +2,8 @@
 // followed along its straight-line path.
 #include "tracer.h"
 
+#include "analysis.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -57,6 +59,8 @@ TraceResult Tracer::trace(AddressFlags startAddresses) {
     ranPastEnd_ = false;
     markEntryPoints();
     if (annotations_) markAnnotations();
+    if (findings_)
+        for (const FoundEntry &e : findings_->findings().entries) result_.flags.mark(e.address, AddressFlag::Label);
     pending_.clear();
     for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
         if (result_.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Label)) pending_.push_back(a);
@@ -96,10 +100,21 @@ bool Tracer::touchesTable(const Instruction &insn) const {
 void Tracer::followPath(std::uint32_t entry) {
     const bool ranges = annotations_ && annotations_->hasRanges();
     for (std::uint32_t address = entry;;) {
-        // A path that reaches a table or data range ends before it.
+        // A path that reaches a table or data range ends before it; one
+        // that reaches the text after a call goes on behind it.
         if (ranges && annotations_->isTable(address)) return;
+        if (findings_) {
+            if (std::optional<std::uint16_t> last = findings_->textFrom(address)) {
+                address = *last + 1u;
+                continue;
+            }
+            if (findings_->isData(address)) return;
+        }
         Instruction insn = decoder_.decodeWithoutText(address);
         if (ranges && touchesTable(insn)) return;
+        if (findings_)
+            for (std::uint32_t i = 1; i < insn.length; i++)
+                if (findings_->isData(address + i)) return;
         // With gaps kept, an instruction that reads an unloaded byte ends the
         // path: its operand bytes are unknown, so they name nothing.
         if (options_.keepGaps && insn.readsUnloaded && !insn.runsPastEnd) {

@@ -6,8 +6,9 @@
 // With annotations from an info file it also marks their names, takes the
 // targets of vector items as entry points and those of pointer items as
 // data, never decodes an instruction that touches a table or data range,
-// and marks no 16-bit immediate of a const range.  It never writes source
-// text.
+// and marks no 16-bit immediate of a const range.  With the findings of
+// the analysis it also takes their entries, steps over the text after a
+// call and ends a path before a table.  It never writes source text.
 #pragma once
 
 #include <bitset>
@@ -22,6 +23,8 @@
 
 namespace tamsil {
 
+class FindingsIndex;
+
 struct TraceResult {
     AddressFlags flags;
     // Zero-page addresses named by a direct operand at or above them: a
@@ -35,8 +38,8 @@ struct TraceResult {
 class Tracer {
 public:
     Tracer(const Image &image, const Decoder &decoder, GenerationOptions options = {},
-           const Annotations *annotations = nullptr)
-        : image_(image), decoder_(decoder), options_(options), annotations_(annotations) {}
+           const Annotations *annotations = nullptr, const FindingsIndex *findings = nullptr)
+        : image_(image), decoder_(decoder), options_(options), annotations_(annotations), findings_(findings) {}
 
     TraceResult trace(AddressFlags startAddresses);
 
@@ -54,6 +57,7 @@ private:
     const Decoder &decoder_;
     GenerationOptions options_;
     const Annotations *annotations_;  // none without an info file
+    const FindingsIndex *findings_;   // none without -a
     TraceResult result_;
     std::vector<std::uint32_t> pending_;  // a min-heap of entry addresses
     bool ranPastEnd_ = false;

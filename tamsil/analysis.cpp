@@ -1,0 +1,647 @@
+// The analysis passes: text after calls, the end record's start address,
+// pseudo-vectors, code pointers, computed jumps, JMP tables and address
+// tables, each guess checked by a trial decoding before it is taken.
+#include "analysis.h"
+
+#include <algorithm>
+
+#include "generation_options.h"
+#include "hex_text.h"
+
+namespace tamsil {
+
+namespace {
+
+// A trial that decodes this many instructions without a fault holds.
+constexpr std::size_t longestTrial = 4096;
+// The fewest words of an address table; one that no traced code refers to
+// needs one more.
+constexpr std::size_t shortestTable = 3;
+// Names of a command table: at most this many characters between words.
+constexpr unsigned longestCommandName = 16;
+// How far a load of a pointer may stand before the instruction that uses it.
+constexpr int pointerWindow = 3;
+// How far the instructions that set up a computed jump may stand before it.
+constexpr int computedJumpWindow = 8;
+// The longest text after a call.
+constexpr unsigned longestText = 255;
+
+enum class Register : std::uint8_t { None, D, X, Y };
+
+// The bytes that start an instruction: the prefix (0 for none) and the opcode.
+struct Opcode {
+    std::uint8_t prefix = 0;
+    std::uint8_t code = 0;
+    bool is(std::uint8_t p, std::uint8_t c) const { return prefix == p && code == c; }
+};
+
+Opcode opcodeAt(const Image &image, std::uint32_t address) {
+    std::uint8_t first = image.byteAt(address);
+    if (prefixKindOf(first) == PrefixKind::None) return {0, first};
+    return {first, image.byteAt(address + 1)};
+}
+
+// The register a 16-bit immediate load sets: LDD, LDX, LDY #.
+Register immediateLoad(Opcode op) {
+    if (op.is(0, 0xCC)) return Register::D;
+    if (op.is(0, 0xCE)) return Register::X;
+    if (op.is(0x18, 0xCE)) return Register::Y;
+    return Register::None;
+}
+
+// The register a store writes to memory: STD, STX, STY in any mode.
+Register storeOf(Opcode op) {
+    switch (op.code) {
+    case 0xDD: case 0xFD: return op.prefix == 0 ? Register::D : Register::None;
+    case 0xED: return op.prefix == 0 || op.prefix == 0x18 ? Register::D : Register::None;
+    case 0xDF: case 0xFF: return op.prefix == 0 ? Register::X : op.prefix == 0x18 ? Register::Y : Register::None;
+    case 0xEF:
+        if (op.prefix == 0 || op.prefix == 0xCD) return Register::X;
+        return op.prefix == 0x18 || op.prefix == 0x1A ? Register::Y : Register::None;
+    default: return Register::None;
+    }
+}
+
+// The register any load of a 16-bit register sets, or None.
+Register loadOf(Opcode op) {
+    switch (op.code) {
+    case 0xCC: case 0xDC: case 0xEC: case 0xFC: return Register::D;
+    case 0xCE: case 0xDE: case 0xEE: case 0xFE:
+        return op.prefix == 0x18 || op.prefix == 0x1A ? Register::Y : Register::X;
+    case 0x38: return op.prefix == 0x18 ? Register::Y : Register::X;  // PULX, PULY
+    default: return Register::None;
+    }
+}
+
+// JMP 0,X / JSR 0,X and their Y forms: the register they jump through.
+Register jumpThrough(const Image &image, std::uint32_t address, Opcode op) {
+    bool jump = op.code == 0x6E || op.code == 0xAD;
+    std::uint32_t offsetAt = address + (op.prefix ? 2 : 1);
+    if (!jump || image.byteAt(offsetAt) != 0) return Register::None;
+    if (op.prefix == 0) return Register::X;
+    return op.prefix == 0x18 ? Register::Y : Register::None;
+}
+
+// LDX n,X or LDY n,Y: the register that reads a word of a table.
+Register indexedSelfLoad(Opcode op) {
+    if (op.is(0, 0xEE)) return Register::X;
+    if (op.is(0x18, 0xEE)) return Register::Y;
+    return Register::None;
+}
+
+// A JSR or BSR, whose path goes on after the call.
+bool isCall(Opcode op) { return op.prefix == 0 && (op.code == 0xBD || op.code == 0x9D || op.code == 0x8D); }
+
+bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+
+// Characters of a message besides the printable ones: BEL, BS, TAB, LF, CR, ESC.
+bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1B; }
+
+std::string hex4(unsigned value) {
+    std::string s = "$";
+    appendHex4(s, value);
+    return s;
+}
+
+}  // namespace
+
+const char *pseudoVectorName(std::uint32_t slot) {
+    if (slot < firstPseudoVector || (slot - firstPseudoVector) % 3 != 0) return nullptr;
+    std::uint32_t index = (slot - firstPseudoVector) / 3;
+    return index < static_cast<std::uint32_t>(pseudoVectorCount) ? vectorNames[index] : nullptr;
+}
+
+std::string describe(const FoundEntry &entry) {
+    switch (entry.reason) {
+    case EntryReason::StartRecord: return "entry: start address of the end record";
+    case EntryReason::AddressTable: return "entry: address table at " + hex4(entry.source);
+    case EntryReason::CodePointer:
+        if (entry.slot >= 0)
+            return "entry: address stored into the " + std::string(vectorNames[entry.slot]) + " pseudo-vector at " +
+                   hex4(entry.source);
+        return "entry: address loaded at " + hex4(entry.source);
+    case EntryReason::PseudoVector:
+        if (entry.address == entry.source)
+            return "entry: " + std::string(vectorNames[entry.slot]) + " pseudo-vector";
+        return "entry: " + std::string(vectorNames[entry.slot]) + " interrupt, pseudo-vector at " + hex4(entry.source);
+    case EntryReason::JumpTable: return "entry: JMP table at " + hex4(entry.source);
+    case EntryReason::ComputedJump: return "entry: table of the computed jump at " + hex4(entry.source);
+    }
+    return "entry";
+}
+
+FindingsIndex::FindingsIndex(const Findings &findings) : findings_(findings), layout_(0x10000, 0) {
+    for (const FoundRange &t : findings.tables)
+        for (std::uint32_t a = t.first; a <= t.last; a++) layout_[a] |= tableByte;
+    for (std::uint16_t w : findings.tableWords) {
+        layout_[w] |= wordStart | tableByte;
+        if (w < 0xFFFF) layout_[w + 1u] |= tableByte;
+    }
+    for (const FoundRange &t : findings.texts) {
+        for (std::uint32_t a = t.first; a <= t.last; a++) layout_[a] |= textByte;
+        layout_[t.first] |= textStart;
+        textEnds_[t.first] = t.last;
+    }
+    for (const FoundEntry &e : findings.entries) layout_[e.address] |= commented;
+    for (const FoundRange &t : findings.tables) layout_[t.first] |= commented;
+}
+
+std::optional<std::uint16_t> FindingsIndex::textFrom(std::uint32_t address) const {
+    if (address > 0xFFFF || !(layout_[address] & textStart)) return std::nullopt;
+    return textEnds_.at(static_cast<std::uint16_t>(address));
+}
+
+std::vector<std::string> FindingsIndex::commentsAt(std::uint16_t address) const {
+    std::vector<std::string> lines;
+    if (!hasComments(address)) return lines;
+    for (const FoundRange &t : findings_.tables) {
+        if (t.first != address) continue;
+        auto words = std::count_if(findings_.tableWords.begin(), findings_.tableWords.end(),
+                                   [&](std::uint16_t w) { return w >= t.first && w <= t.last; });
+        lines.push_back("address table of " + std::to_string(words) + " words, " + hex4(t.first) + "-" +
+                        hex4(t.last));
+    }
+    for (const FoundEntry &e : findings_.entries)
+        if (e.address == address) lines.push_back(describe(e));
+    return lines;
+}
+
+struct Analyzer::Trial {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> instructions;  // address, length
+    std::vector<std::uint32_t> work;
+};
+
+Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
+    found_ = before;
+    {
+        FindingsIndex index(before);
+        mapTrace(trace, index);
+    }
+    failed_.assign(0x10000, 0);
+    trialMark_.assign(0x10000, 0);
+    if (printRoutine_.empty()) printRoutine_.assign(0x10000, unknownRoutine);
+    entryKnown_.assign(0x10000, 0);
+    for (const FoundEntry &e : found_.entries) entryKnown_[e.address] = 1;
+    // Text that the paths ran into is decoded as code until the trace is
+    // made again: the other passes wait for that round.
+    if (findTextAfterCalls(trace)) return std::move(found_);
+    findStartRecord();
+    findPseudoVectors();
+    findCodePointers(trace);
+    findComputedJumps(trace);
+    findJumpTables();
+    findAddressTables(trace);
+    return std::move(found_);
+}
+
+void Analyzer::mapTrace(const TraceResult &trace, const FindingsIndex &index) {
+    cover_.assign(0x10000, Cover::None);
+    dataFlags_.assign(0x10000, 0);
+    starts_.clear();
+    if (image_.isPastEnd(image_.lowest())) return;
+    const FlagSet dataUse = AddressFlag::ByteReference | AddressFlag::WordReference;
+    for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) {
+        auto at = static_cast<std::uint16_t>(a);
+        if (index.isData(a) || (annotations_ && annotations_->isTable(a)) ||
+            (trace.flags.hasAny(at, dataUse) && !trace.flags.has(at, AddressFlag::Code)))
+            dataFlags_[a] = 1;
+        if (!trace.flags.has(at, AddressFlag::Code)) continue;
+        starts_.push_back(at);
+        cover_[a] = Cover::Start;
+        Instruction insn = decoder_.decodeWithoutText(a);
+        for (std::uint32_t i = 1; i < insn.length && a + i <= 0xFFFF; i++)
+            if (cover_[a + i] == Cover::None) cover_[a + i] = Cover::Inside;
+    }
+    // The vector table is written by its own rule.
+    if (image_.reachesTop())
+        for (std::uint32_t a = firstVector; a <= 0xFFFF; a++) dataFlags_[a] = 1;
+}
+
+bool Analyzer::isData(std::uint32_t address) const { return address > 0xFFFF || dataFlags_[address] != 0; }
+
+bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
+    const std::size_t before = trial.instructions.size();
+    auto claimed = [&](std::uint32_t a) { return a >= extra.first && a <= extra.last; };
+    auto fail = [&]() {
+        for (std::size_t i = before; i < trial.instructions.size(); i++)
+            for (std::uint32_t k = 0; k < trial.instructions[i].second; k++)
+                trialMark_[trial.instructions[i].first + k] = 0;
+        trial.instructions.resize(before);
+        return false;
+    };
+    trial.work.assign(1, entry);
+    while (!trial.work.empty()) {
+        std::uint32_t a = trial.work.back();
+        trial.work.pop_back();
+        for (;;) {
+            if (a > 0xFFFF) return fail();
+            if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
+            if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
+            const Instruction insn = decoder_.decodeWithoutText(a);
+            // TEST runs only in the chip's test mode: in a program it is a zero byte of data.
+            if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
+                insn.length > 5 || image_.byteAt(a) == 0x00)
+                return fail();
+            for (std::uint32_t i = 1; i < insn.length; i++) {
+                std::uint32_t b = a + i;
+                if (b > 0xFFFF || cover_[b] != Cover::None || trialMark_[b] != 0 || !isFree(b) || claimed(b))
+                    return fail();
+            }
+            trialMark_[a] = 1;
+            for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
+            trial.instructions.emplace_back(a, insn.length);
+            if (trial.instructions.size() - before > longestTrial) {
+                trial.work.clear();
+                return true;
+            }
+            const Opcode op = opcodeAt(image_, a);
+            bool callsPrinter = false;
+            for (int r = 0; r < insn.referenceCount; r++) {
+                const OperandReference &ref = insn.references[r];
+                if (ref.kind != ReferenceKind::Label) continue;
+                // A branch stays near; only a jump or call leaves the image.
+                bool branch = !(op.prefix == 0 && (op.code == 0x7E || op.code == 0xBD || op.code == 0x9D));
+                if (!image_.contains(ref.address)) {
+                    if (branch) return fail();
+                    continue;
+                }
+                if (isCall(op) && printRoutine_[ref.address] >= 0) callsPrinter = true;
+                if (cover_[ref.address] != Cover::Start && trialMark_[ref.address] != 1)
+                    trial.work.push_back(ref.address);
+            }
+            // After a call of a routine that reads the text after it, the
+            // next round finds where the code goes on.
+            if (insn.endsPath || callsPrinter) break;
+            a += insn.length;
+        }
+    }
+    return true;
+}
+
+void Analyzer::commit(Trial &trial) {
+    for (const auto &[a, length] : trial.instructions) {
+        cover_[a] = Cover::Start;
+        trialMark_[a] = 0;
+        for (std::uint32_t i = 1; i < length; i++) {
+            cover_[a + i] = Cover::Inside;
+            trialMark_[a + i] = 0;
+        }
+    }
+    trial.instructions.clear();
+}
+
+void Analyzer::discard(Trial &trial) {
+    for (const auto &[a, length] : trial.instructions)
+        for (std::uint32_t i = 0; i < length; i++) trialMark_[a + i] = 0;
+    trial.instructions.clear();
+}
+
+bool Analyzer::accept(std::uint16_t entry, FoundRange extra) {
+    if (isCode(entry)) return true;
+    const bool plain = extra.first > extra.last;
+    if (plain && failed_[entry]) return false;
+    Trial trial;
+    if (!tryCode(entry, extra, trial)) {
+        if (plain) failed_[entry] = 1;
+        return false;
+    }
+    commit(trial);
+    return true;
+}
+
+void Analyzer::addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot) {
+    if (entryKnown_[address]) return;
+    entryKnown_[address] = 1;
+    found_.entries.push_back(FoundEntry{address, reason, source, slot});
+}
+
+// A routine that takes its return address first (PULX or PULY) and reads
+// through it: the byte that ends its text is the one it compares with, 0
+// for a bare BEQ or BNE after the load, bit 7 for BMI or BPL.
+std::int16_t Analyzer::printRoutineAt(std::uint16_t routine) {
+    std::int16_t &known = printRoutine_[routine];
+    if (known != unknownRoutine) return known;
+    known = noPrintRoutine;
+    if (!isCode(routine)) return known;
+    Opcode first = opcodeAt(image_, routine);
+    Register pointer = first.is(0, 0x38) ? Register::X : first.is(0x18, 0x38) ? Register::Y : Register::None;
+    if (pointer == Register::None) return known;
+    const std::uint8_t prefix = pointer == Register::Y ? 0x18 : 0;
+    std::uint32_t a = routine;
+    bool loaded = false;
+    int compared = -1;
+    for (int step = 0; step < 12 && isCode(a); step++) {
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        Opcode op = opcodeAt(image_, a);
+        // LDAA n,X, LDAB n,X or TST n,X through the return address.
+        if (op.prefix == prefix && (op.code == 0xA6 || op.code == 0xE6 || op.code == 0x6D)) loaded = true;
+        if (loaded && op.prefix == 0 && (op.code == 0x81 || op.code == 0xC1))
+            compared = image_.byteAt(a + 1);
+        if (loaded && op.prefix == 0 && (op.code == 0x26 || op.code == 0x27)) {
+            known = static_cast<std::int16_t>(compared >= 0 ? compared : 0);
+            return known;
+        }
+        if (loaded && op.prefix == 0 && (op.code == 0x2A || op.code == 0x2B) && compared < 0) {
+            known = highBit;
+            return known;
+        }
+        if (insn.endsPath) break;
+        a += insn.length;
+    }
+    return known;
+}
+
+std::optional<std::uint16_t> Analyzer::textEnd(std::uint32_t from, std::int16_t terminator) const {
+    for (std::uint32_t i = 0; i <= longestText; i++) {
+        std::uint32_t a = from + i;
+        if (!image_.contains(a) || !image_.isLoaded(a) || (annotations_ && annotations_->isTable(a))) break;
+        std::uint8_t b = image_.byteAt(a);
+        if (terminator == highBit) {
+            if (b & 0x80) {
+                if (printable(b & 0x7F)) return static_cast<std::uint16_t>(a);
+                break;
+            }
+        } else if (b == terminator) {
+            return static_cast<std::uint16_t>(a);
+        }
+        if (!printable(b) && !textControl(b)) break;
+    }
+    return std::nullopt;
+}
+
+bool Analyzer::findTextAfterCalls(const TraceResult &) {
+    FindingsIndex index(found_);
+    const std::size_t before = found_.texts.size();
+    for (std::uint16_t a : starts_) {
+        Opcode op = opcodeAt(image_, a);
+        if (!isCall(op)) continue;
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        std::uint16_t routine = insn.references[0].address;
+        if (!image_.contains(routine)) continue;
+        std::int16_t terminator = printRoutineAt(routine);
+        if (terminator < 0) continue;
+        std::uint32_t after = a + insn.length;
+        if (index.isData(after)) continue;
+        std::optional<std::uint16_t> end = textEnd(after, terminator);
+        if (!end) continue;
+        // The code must go on after the text.
+        std::uint32_t next = *end + 1u;
+        if (!image_.contains(next)) continue;
+        const Instruction following = decoder_.decodeWithoutText(next);
+        if (following.undefined || following.runsPastEnd || image_.byteAt(next) == 0x00) continue;
+        found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), *end});
+        for (std::uint32_t t = after; t <= *end; t++) dataFlags_[t] = 1;
+    }
+    return found_.texts.size() != before;
+}
+
+void Analyzer::findStartRecord() {
+    if (!startAddress_ || *startAddress_ == 0 || *startAddress_ > 0xFFFF) return;
+    auto start = static_cast<std::uint16_t>(*startAddress_);
+    if (!image_.contains(start) || !image_.isLoaded(start)) return;
+    accept(start);
+    addEntry(start, EntryReason::StartRecord, start);
+}
+
+// A JMP in a slot of a program loaded there: the slot and its target.
+void Analyzer::findPseudoVectors() {
+    for (int k = 0; k < pseudoVectorCount; k++) {
+        std::uint16_t slot = static_cast<std::uint16_t>(firstPseudoVector + 3 * k);
+        if (!image_.isLoaded(slot) || !image_.isLoaded(slot + 1u) || !image_.isLoaded(slot + 2u)) continue;
+        if (image_.byteAt(slot) != 0x7E || !image_.contains(slot)) continue;
+        if (!accept(slot)) continue;
+        addEntry(slot, EntryReason::PseudoVector, slot, k);
+        auto target = static_cast<std::uint16_t>(image_.byteAt(slot + 1u) << 8 | image_.byteAt(slot + 2u));
+        if (image_.contains(target) && isCode(target)) addEntry(target, EntryReason::PseudoVector, slot, k);
+    }
+}
+
+// LDX #handler then STX into memory (a RAM vector), PSHX, or a jump
+// through the register, within a few instructions on the same path.
+void Analyzer::findCodePointers(const TraceResult &) {
+    for (std::uint16_t a : starts_) {
+        Register reg = immediateLoad(opcodeAt(image_, a));
+        if (reg == Register::None) continue;
+        const Instruction load = decoder_.decodeWithoutText(a);
+        std::uint32_t valueAt = a + load.length - 2;
+        auto value = static_cast<std::uint16_t>(image_.byteAt(valueAt) << 8 | image_.byteAt(valueAt + 1));
+        if (!image_.contains(value) || !image_.isLoaded(value) || isData(value) || entryKnown_[value]) continue;
+        int slot = -1;
+        bool used = false;
+        std::uint32_t next = a + load.length;
+        for (int step = 0; step < pointerWindow && !used && isCode(next); step++) {
+            const Instruction insn = decoder_.decodeWithoutText(next);
+            Opcode op = opcodeAt(image_, next);
+            if (storeOf(op) == reg) {
+                used = true;
+                if (insn.referenceCount == 1 && insn.references[0].kind == ReferenceKind::Word) {
+                    std::uint32_t slotAt = insn.references[0].address - 1u;
+                    if (const char *name = pseudoVectorName(slotAt)) {
+                        (void)name;
+                        slot = static_cast<int>((slotAt - firstPseudoVector) / 3);
+                    }
+                }
+            } else if ((reg == Register::X && op.is(0, 0x3C)) || (reg == Register::Y && op.is(0x18, 0x3C)) ||
+                       jumpThrough(image_, next, op) == reg) {
+                used = true;
+            }
+            if (loadOf(op) == reg || insn.endsPath) break;
+            next += insn.length;
+        }
+        if (used && accept(value)) addEntry(value, EntryReason::CodePointer, a, slot);
+    }
+}
+
+// LDX #table ... LDX n,X ... JMP 0,X: the words from table + n.
+void Analyzer::findComputedJumps(const TraceResult &) {
+    for (std::size_t i = 0; i < starts_.size(); i++) {
+        std::uint16_t a = starts_[i];
+        Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
+        if (reg == Register::None) continue;
+        int offset = -1;
+        std::optional<std::uint16_t> base;
+        std::uint32_t expected = a;
+        for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
+            std::uint16_t b = starts_[i - back];
+            const Instruction insn = decoder_.decodeWithoutText(b);
+            if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
+            expected = b;
+            Opcode op = opcodeAt(image_, b);
+            if (offset < 0 && indexedSelfLoad(op) == reg) {
+                offset = image_.byteAt(b + insn.length - 1);
+            } else if (offset >= 0 && immediateLoad(op) == reg) {
+                std::uint32_t v = b + insn.length - 2;
+                base = static_cast<std::uint16_t>(image_.byteAt(v) << 8 | image_.byteAt(v + 1));
+                break;
+            } else if (loadOf(op) == reg) {
+                break;
+            }
+        }
+        if (offset < 0 || !base) continue;
+        std::uint32_t first = *base + static_cast<std::uint32_t>(offset);
+        std::vector<std::uint16_t> words;
+        Trial trial;
+        for (std::uint32_t w = first; w + 1 <= 0xFFFF && isFree(w) && isFree(w + 1); w += 2) {
+            auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1));
+            FoundRange claim{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(w + 1)};
+            if (!image_.contains(target) || !plausibleTarget(target) || !tryCode(target, claim, trial)) break;
+            words.push_back(static_cast<std::uint16_t>(w));
+        }
+        if (words.size() < 2) {
+            discard(trial);
+            continue;
+        }
+        commit(trial);
+        takeTable(words, words.front(), static_cast<std::uint16_t>(words.back() + 1));
+        for (std::uint16_t w : words)
+            addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
+                     EntryReason::ComputedJump, a);
+    }
+}
+
+// Three or more JMPs in a row, of which the paths follow at most some.
+void Analyzer::findJumpTables() {
+    if (image_.isPastEnd(image_.lowest())) return;
+    for (std::uint32_t a = image_.lowest(); a + 2 <= image_.highest();) {
+        auto isJump = [&](std::uint32_t s) {
+            return s + 2 <= image_.highest() && image_.byteAt(s) == 0x7E &&
+                   (isCode(s) || (isFree(s) && isFree(s + 1) && isFree(s + 2)));
+        };
+        if (!isJump(a)) {
+            a++;
+            continue;
+        }
+        std::uint32_t end = a;
+        int untraced = 0;
+        while (isJump(end)) {
+            untraced += !isCode(end);
+            end += 3;
+        }
+        if ((end - a) / 3 >= shortestTable && untraced > 0) {
+            Trial trial;
+            bool all = true;
+            for (std::uint32_t s = a; s < end && all; s += 3)
+                if (!isCode(s)) all = tryCode(static_cast<std::uint16_t>(s), FoundRange{1, 0}, trial);
+            if (all) {
+                commit(trial);
+                for (std::uint32_t s = a; s < end; s += 3)
+                    addEntry(static_cast<std::uint16_t>(s), EntryReason::JumpTable, static_cast<std::uint16_t>(a));
+            } else {
+                discard(trial);
+            }
+        }
+        a = end;
+    }
+}
+
+// Whether a word may point at code: at an instruction start of the trace,
+// or at free bytes whose first instruction is one the chip defines.
+bool Analyzer::plausibleTarget(std::uint16_t target) const {
+    if (!image_.contains(target) || !image_.isLoaded(target) || isData(target)) return false;
+    if (isCode(target)) return true;
+    if (cover_[target] != Cover::None || failed_[target] || image_.byteAt(target) == 0x00) return false;
+    const Instruction insn = decoder_.decodeWithoutText(target);
+    if (insn.undefined || insn.runsPastEnd || insn.readsUnloaded || insn.textAssemblesDifferently) return false;
+    for (std::uint32_t i = 1; i < insn.length; i++)
+        if (!isFree(target + i)) return false;
+    return true;
+}
+
+std::vector<std::uint16_t> Analyzer::wordRun(std::uint32_t at, unsigned stride) const {
+    std::vector<std::uint16_t> words;
+    for (std::uint32_t a = at; a + 1 <= 0xFFFF && isFree(a) && isFree(a + 1);) {
+        auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
+        if (!plausibleTarget(target)) break;
+        words.push_back(static_cast<std::uint16_t>(a));
+        std::uint32_t next = a + 2;
+        if (stride > 2) {
+            // A name of fixed length, padded with blanks: printable bytes.
+            std::uint32_t k = 0;
+            while (k < stride - 2 && isFree(next + k) && printable(image_.byteAt(next + k))) k++;
+            if (k != stride - 2) break;
+            next += k;
+        } else if (stride == 0) {
+            // A name ended by $00 or by a character with bit 7 set.
+            std::uint32_t k = 0;
+            bool ended = false;
+            while (k < longestCommandName && isFree(next + k)) {
+                std::uint8_t b = image_.byteAt(next + k++);
+                if (b == 0x00 || ((b & 0x80) && printable(b & 0x7F))) {
+                    ended = k > 1;
+                    break;
+                }
+                if (!printable(b)) break;
+            }
+            if (!ended) break;
+            next += k;
+        }
+        a = next;
+    }
+    return words;
+}
+
+void Analyzer::takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last) {
+    found_.tables.push_back(FoundRange{first, last});
+    for (std::uint16_t w : words) found_.tableWords.push_back(w);
+    for (std::uint32_t a = first; a <= last; a++) dataFlags_[a] = 1;
+}
+
+void Analyzer::findAddressTables(const TraceResult &trace) {
+    if (image_.isPastEnd(image_.lowest())) return;
+    const FlagSet referenced = AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::ByteReference |
+                               AddressFlag::WordReference | AddressFlag::Named;
+    for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
+        if (!isFree(a) || !isFree(a + 1) ||
+            !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
+            a++;
+            continue;
+        }
+        bool taken = false;
+        // Bare words first, then words between names of one length, then
+        // names of any length ended by a mark.
+        static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
+        for (unsigned stride : strides) {
+            std::vector<std::uint16_t> words = wordRun(a, stride);
+            if (words.size() < shortestTable) continue;
+            // A name before the first word belongs to the table.
+            const unsigned nameLength = stride > 2 ? stride - 2 : 0;
+            std::uint32_t first = a;
+            for (unsigned k = 0; k < nameLength && first > image_.lowest() && isFree(first - 1) &&
+                                 printable(image_.byteAt(first - 1));
+                 k++)
+                first--;
+            std::uint32_t from = first > 2 ? first - 2 : 0;
+            bool isReferenced = false;
+            for (std::uint32_t r = from; r <= a; r++)
+                if (trace.flags.hasAny(static_cast<std::uint16_t>(r), referenced)) isReferenced = true;
+            // Every target must hold in one trial, or the run is cut at the
+            // first that does not.
+            const std::uint16_t lastByte = static_cast<std::uint16_t>(words.back() + 1 + (stride > 2 ? stride - 2 : 0));
+            FoundRange claim{static_cast<std::uint16_t>(first), lastByte};
+            Trial trial;
+            std::size_t held = 0;
+            for (; held < words.size(); held++) {
+                std::uint16_t w = words[held];
+                auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u));
+                if (!tryCode(target, claim, trial)) break;
+            }
+            if (held < shortestTable + (isReferenced ? 0 : 1)) {
+                discard(trial);
+                continue;
+            }
+            words.resize(held);
+            commit(trial);
+            std::uint16_t last = static_cast<std::uint16_t>(words.back() + 1);
+            takeTable(words, static_cast<std::uint16_t>(first), last);
+            for (std::uint16_t w : words)
+                addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
+                         EntryReason::AddressTable, words.front());
+            a = last + 1u;
+            taken = true;
+            break;
+        }
+        if (!taken) a++;
+    }
+}
+
+}  // namespace tamsil
