@@ -114,6 +114,7 @@ const char *pseudoVectorName(std::uint32_t slot) {
 std::string describe(const FoundEntry &entry) {
     switch (entry.reason) {
     case EntryReason::StartRecord: return "entry: start address of the end record";
+    case EntryReason::LowestAddress: return "entry: lowest address";
     case EntryReason::AddressTable: return "entry: address table at " + hex4(entry.source);
     case EntryReason::CodePointer:
         if (entry.slot >= 0)
@@ -186,6 +187,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     // made again: the other passes wait for that round.
     if (findTextAfterCalls(trace)) return std::move(found_);
     findStartRecord();
+    findLowestAddress();
     findPseudoVectors();
     findCodePointers(trace);
     findComputedJumps(trace);
@@ -202,9 +204,9 @@ void Analyzer::mapTrace(const TraceResult &trace, const FindingsIndex &index) {
     const FlagSet dataUse = AddressFlag::ByteReference | AddressFlag::WordReference;
     for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) {
         auto at = static_cast<std::uint16_t>(a);
-        if (index.isData(a) || (annotations_ && annotations_->isTable(a)) ||
-            (trace.flags.hasAny(at, dataUse) && !trace.flags.has(at, AddressFlag::Code)))
-            dataFlags_[a] = 1;
+        if (index.isData(a) || (annotations_ && annotations_->isTable(a))) dataFlags_[a] = knownData;
+        else if (trace.flags.hasAny(at, dataUse) && !trace.flags.has(at, AddressFlag::Code))
+            dataFlags_[a] = readAsData;
         if (!trace.flags.has(at, AddressFlag::Code)) continue;
         starts_.push_back(at);
         cover_[a] = Cover::Start;
@@ -214,7 +216,7 @@ void Analyzer::mapTrace(const TraceResult &trace, const FindingsIndex &index) {
     }
     // The vector table is written by its own rule.
     if (image_.reachesTop())
-        for (std::uint32_t a = firstVector; a <= 0xFFFF; a++) dataFlags_[a] = 1;
+        for (std::uint32_t a = firstVector; a <= 0xFFFF; a++) dataFlags_[a] = knownData;
 }
 
 bool Analyzer::isData(std::uint32_t address) const { return address > 0xFFFF || dataFlags_[address] != 0; }
@@ -390,7 +392,7 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
         const Instruction following = decoder_.decodeWithoutText(next);
         if (following.undefined || following.runsPastEnd || image_.byteAt(next) == 0x00) continue;
         found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), *end});
-        for (std::uint32_t t = after; t <= *end; t++) dataFlags_[t] = 1;
+        for (std::uint32_t t = after; t <= *end; t++) dataFlags_[t] = knownData;
     }
     return found_.texts.size() != before;
 }
@@ -401,6 +403,14 @@ void Analyzer::findStartRecord() {
     if (!image_.contains(start) || !image_.isLoaded(start)) return;
     accept(start);
     addEntry(start, EntryReason::StartRecord, start);
+}
+
+void Analyzer::findLowestAddress() {
+    if (image_.reachesTop() || image_.isPastEnd(image_.lowest())) return;
+    std::uint32_t entry = image_.lowest();
+    while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
+    if (accept(static_cast<std::uint16_t>(entry)))
+        addEntry(static_cast<std::uint16_t>(entry), EntryReason::LowestAddress, static_cast<std::uint16_t>(entry));
 }
 
 // A JMP in a slot of a program loaded there: the slot and its target.
@@ -481,7 +491,7 @@ void Analyzer::findComputedJumps(const TraceResult &) {
         std::uint32_t first = *base + static_cast<std::uint32_t>(offset);
         std::vector<std::uint16_t> words;
         Trial trial;
-        for (std::uint32_t w = first; w + 1 <= 0xFFFF && isFree(w) && isFree(w + 1); w += 2) {
+        for (std::uint32_t w = first; w + 1 <= 0xFFFF && isWordFree(w) && isWordFree(w + 1); w += 2) {
             auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1));
             FoundRange claim{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(w + 1)};
             if (!image_.contains(target) || !plausibleTarget(target) || !tryCode(target, claim, trial)) break;
@@ -549,7 +559,7 @@ bool Analyzer::plausibleTarget(std::uint16_t target) const {
 
 std::vector<std::uint16_t> Analyzer::wordRun(std::uint32_t at, unsigned stride) const {
     std::vector<std::uint16_t> words;
-    for (std::uint32_t a = at; a + 1 <= 0xFFFF && isFree(a) && isFree(a + 1);) {
+    for (std::uint32_t a = at; a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1);) {
         auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
         if (!plausibleTarget(target)) break;
         words.push_back(static_cast<std::uint16_t>(a));
@@ -583,7 +593,7 @@ std::vector<std::uint16_t> Analyzer::wordRun(std::uint32_t at, unsigned stride) 
 void Analyzer::takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last) {
     found_.tables.push_back(FoundRange{first, last});
     for (std::uint16_t w : words) found_.tableWords.push_back(w);
-    for (std::uint32_t a = first; a <= last; a++) dataFlags_[a] = 1;
+    for (std::uint32_t a = first; a <= last; a++) dataFlags_[a] = knownData;
 }
 
 void Analyzer::findAddressTables(const TraceResult &trace) {
@@ -591,7 +601,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
     const FlagSet referenced = AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::ByteReference |
                                AddressFlag::WordReference | AddressFlag::Named;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
-        if (!isFree(a) || !isFree(a + 1) ||
+        if (!isWordFree(a) || !isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
             a++;
             continue;

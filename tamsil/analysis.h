@@ -8,7 +8,9 @@
 // entry and writes the table words; other writers may take the value as it
 // is.  The driver repeats trace and analysis until a round finds nothing.
 //
-// A guess is never taken on trust (the start address aside): its code is
+// A guess is never taken on trust (the start address aside; the lowest
+// address of an image without vectors, which the trace takes without -a,
+// is a guess here): its code is
 // first decoded in a trial, following its branches and calls, and the guess
 // is dropped with everything the trial would have added when any path
 // meets an undefined opcode or TEST, the middle of an instruction already
@@ -32,6 +34,7 @@ namespace tamsil {
 
 enum class EntryReason : std::uint8_t {
     StartRecord,    // the start address of the end record
+    LowestAddress,  // the first loaded byte of an image without vectors
     AddressTable,   // a word of an address table; source: its first word
     CodePointer,    // a 16-bit immediate stored to memory; source: the load
     PseudoVector,   // a JMP slot at $00C4-$00FF; source: the slot
@@ -122,9 +125,11 @@ private:
     void mapTrace(const TraceResult &trace, const FindingsIndex &index);
     bool isData(std::uint32_t address) const;
     bool isCode(std::uint32_t address) const { return address <= 0xFFFF && cover_[address] == Cover::Start; }
-    bool isFree(std::uint32_t address) const {
+    bool isFree(std::uint32_t address) const { return isWordFree(address) && dataFlags_[address] == 0; }
+    // Free for a word of a table: the traced code may read it as data.
+    bool isWordFree(std::uint32_t address) const {
         return address <= 0xFFFF && cover_[address] == Cover::None && image_.contains(address) &&
-               image_.isLoaded(address) && !isData(address);
+               image_.isLoaded(address) && dataFlags_[address] != knownData;
     }
     // Decodes the code of a guess in a trial; when it holds, takes its
     // instructions into the map and gives true.  extraData: bytes the
@@ -140,6 +145,7 @@ private:
     // The passes, each adding to found_.
     bool findTextAfterCalls(const TraceResult &trace);
     void findStartRecord();
+    void findLowestAddress();
     void findPseudoVectors();
     void findCodePointers(const TraceResult &trace);
     void findComputedJumps(const TraceResult &trace);
@@ -158,7 +164,10 @@ private:
     std::optional<std::uint32_t> startAddress_;
     Findings found_;
     std::vector<Cover> cover_;
-    std::vector<std::uint8_t> dataFlags_;  // 1: a table, text or data reference
+    // Bytes that no guess may decode: tables, texts, the info file's data
+    // (knownData), and bytes the traced code reads or writes (readAsData).
+    static constexpr std::uint8_t knownData = 1, readAsData = 2;
+    std::vector<std::uint8_t> dataFlags_;
     std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).

@@ -41,7 +41,8 @@ void Tracer::markEntryPoints() {
                 continue;
             result_.flags.mark(target, AddressFlag::Label);
         }
-    } else {
+    } else if (!options_.analyse) {
+        // With -a the lowest address is a guess of the analysis.
         // With gaps kept, the first byte the input loads (a record without
         // data can set the bottom of the range).
         std::uint32_t entry = image_.lowest();
