@@ -174,6 +174,10 @@ struct Analyzer::Trial {
 
 Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     found_ = before;
+    if (firstLength_.empty()) {
+        firstLength_.assign(0x10000, 0);
+        lengths_.assign(0x10000, 0);
+    }
     {
         FindingsIndex index(before);
         mapTrace(trace, index);
@@ -210,8 +214,8 @@ void Analyzer::mapTrace(const TraceResult &trace, const FindingsIndex &index) {
         if (!trace.flags.has(at, AddressFlag::Code)) continue;
         starts_.push_back(at);
         cover_[a] = Cover::Start;
-        Instruction insn = decoder_.decodeWithoutText(a);
-        for (std::uint32_t i = 1; i < insn.length && a + i <= 0xFFFF; i++)
+        const std::uint32_t length = lengthAt(a);
+        for (std::uint32_t i = 1; i < length && a + i <= 0xFFFF; i++)
             if (cover_[a + i] == Cover::None) cover_[a + i] = Cover::Inside;
     }
     // The vector table is written by its own rule.
@@ -219,18 +223,37 @@ void Analyzer::mapTrace(const TraceResult &trace, const FindingsIndex &index) {
         for (std::uint32_t a = firstVector; a <= 0xFFFF; a++) dataFlags_[a] = knownData;
 }
 
+std::uint32_t Analyzer::lengthAt(std::uint32_t address) const {
+    if (lengths_[address] == 0) {
+        const Instruction insn = decoder_.decodeWithoutText(address);
+        bool defined = !insn.undefined && !insn.runsPastEnd && !insn.readsUnloaded &&
+                       !insn.textAssemblesDifferently && insn.length <= 5 && image_.byteAt(address) != 0x00;
+        firstLength_[address] = static_cast<std::int8_t>(defined ? insn.length : 0);
+        lengths_[address] = insn.length > 255 ? 255 : static_cast<std::uint8_t>(insn.length);
+    }
+    return lengths_[address];
+}
+
 bool Analyzer::isData(std::uint32_t address) const { return address > 0xFFFF || dataFlags_[address] != 0; }
 
 bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
     const std::size_t before = trial.instructions.size();
-    auto claimed = [&](std::uint32_t a) { return a >= extra.first && a <= extra.last; };
+    bool claimHit = false;
+    auto claimed = [&](std::uint32_t a) {
+        bool hit = a >= extra.first && a <= extra.last;
+        claimHit = claimHit || hit;
+        return hit;
+    };
     auto fail = [&]() {
+        // A failure that the guess's own table did not cause stays one for the round.
+        if (!claimHit) failed_[entry] = 1;
         for (std::size_t i = before; i < trial.instructions.size(); i++)
             for (std::uint32_t k = 0; k < trial.instructions[i].second; k++)
                 trialMark_[trial.instructions[i].first + k] = 0;
         trial.instructions.resize(before);
         return false;
     };
+    if (failed_[entry]) return false;
     trial.work.assign(1, entry);
     while (!trial.work.empty()) {
         std::uint32_t a = trial.work.back();
@@ -549,16 +572,17 @@ void Analyzer::findJumpTables() {
 bool Analyzer::plausibleTarget(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || isData(target)) return false;
     if (isCode(target)) return true;
-    if (cover_[target] != Cover::None || failed_[target] || image_.byteAt(target) == 0x00) return false;
-    const Instruction insn = decoder_.decodeWithoutText(target);
-    if (insn.undefined || insn.runsPastEnd || insn.readsUnloaded || insn.textAssemblesDifferently) return false;
-    for (std::uint32_t i = 1; i < insn.length; i++)
-        if (!isFree(target + i)) return false;
+    if (cover_[target] != Cover::None || failed_[target]) return false;
+    lengthAt(target);
+    const int length = firstLength_[target];
+    if (length == 0) return false;
+    for (int i = 1; i < length; i++)
+        if (!isFree(target + static_cast<std::uint32_t>(i))) return false;
     return true;
 }
 
-std::vector<std::uint16_t> Analyzer::wordRun(std::uint32_t at, unsigned stride) const {
-    std::vector<std::uint16_t> words;
+void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words) const {
+    words.clear();
     for (std::uint32_t a = at; a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1);) {
         auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
         if (!plausibleTarget(target)) break;
@@ -587,7 +611,6 @@ std::vector<std::uint16_t> Analyzer::wordRun(std::uint32_t at, unsigned stride) 
         }
         a = next;
     }
-    return words;
 }
 
 void Analyzer::takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last) {
@@ -600,6 +623,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
     if (image_.isPastEnd(image_.lowest())) return;
     const FlagSet referenced = AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::ByteReference |
                                AddressFlag::WordReference | AddressFlag::Named;
+    std::vector<std::uint16_t> words;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
         if (!isWordFree(a) || !isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
@@ -611,7 +635,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         // names of any length ended by a mark.
         static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
         for (unsigned stride : strides) {
-            std::vector<std::uint16_t> words = wordRun(a, stride);
+            wordRun(a, stride, words);
             if (words.size() < shortestTable) continue;
             // A name before the first word belongs to the table.
             const unsigned nameLength = stride > 2 ? stride - 2 : 0;

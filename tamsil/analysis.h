@@ -153,8 +153,8 @@ private:
     void findAddressTables(const TraceResult &trace);
     // A run of address words from `at` with the given stride (0: text of
     // any length between words, ended by $00 or a character with bit 7 set);
-    // gives the addresses of its words.
-    std::vector<std::uint16_t> wordRun(std::uint32_t at, unsigned stride) const;
+    // gives the addresses of its words in `words`.
+    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words) const;
     bool plausibleTarget(std::uint16_t target) const;
     void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
 
@@ -176,6 +176,13 @@ private:
     std::int16_t printRoutineAt(std::uint16_t routine);
     std::optional<std::uint16_t> textEnd(std::uint32_t from, std::int16_t terminator) const;
     std::vector<std::uint8_t> entryKnown_;  // 1: already an entry of the findings
+    // Decoded once, since the image never changes: the length of the
+    // instruction at an address (a long prefix run counts 255; 0 before it
+    // is decoded), and that length again when the instruction is one a
+    // program holds (defined, not TEST, all of it loaded), else 0.
+    std::uint32_t lengthAt(std::uint32_t address) const;
+    mutable std::vector<std::uint8_t> lengths_;
+    mutable std::vector<std::int8_t> firstLength_;
     std::vector<std::uint8_t> trialMark_;   // 1: an instruction start of the trial, 2: inside one
     std::vector<std::uint16_t> starts_;     // the instruction starts of the trace, in order
 };

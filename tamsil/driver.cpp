@@ -245,9 +245,11 @@ TraceResult Driver::analyse(const Image &image, const Decoder &decoder, const An
     for (int round = 0; round < longestAnalysis; round++) {
         Findings next = analyzer.analyse(trace, findings);
         if (next.size() == findings.size()) break;
+        const bool newText = next.texts.size() != findings.texts.size();
         findings = std::move(next);
         FindingsIndex index(findings);
-        trace = Tracer(image, decoder, options_, annotations, &index).trace(startAddresses);
+        Tracer tracer(image, decoder, options_, annotations, &index);
+        trace = newText || trace.ranPastEnd ? tracer.trace(startAddresses) : tracer.resume(std::move(trace));
     }
     return trace;
 }

@@ -56,7 +56,7 @@ void Tracer::markEntryPoints() {
 // bottom of the range would find it; entries already decoded are dropped
 // when they come up.  Running past the loaded range ends the whole trace.
 TraceResult Tracer::trace(AddressFlags startAddresses) {
-    result_ = TraceResult{std::move(startAddresses), {}};
+    result_ = TraceResult{std::move(startAddresses), {}, false};
     ranPastEnd_ = false;
     markEntryPoints();
     if (annotations_) markAnnotations();
@@ -66,12 +66,29 @@ TraceResult Tracer::trace(AddressFlags startAddresses) {
     for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
         if (result_.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Label)) pending_.push_back(a);
     std::make_heap(pending_.begin(), pending_.end(), later);
+    return followPending();
+}
+
+// Flags are only added, so following the new entries from where the last
+// trace stopped gives what a trace from the start would give, unless that
+// one ran past the end.
+TraceResult Tracer::resume(TraceResult previous) {
+    result_ = std::move(previous);
+    ranPastEnd_ = false;
+    pending_.clear();
+    if (findings_)
+        for (const FoundEntry &e : findings_->findings().entries) markLabel(e.address);
+    return followPending();
+}
+
+TraceResult Tracer::followPending() {
     while (!pending_.empty() && !ranPastEnd_) {
         std::pop_heap(pending_.begin(), pending_.end(), later);
         std::uint32_t entry = pending_.back();
         pending_.pop_back();
         if (result_.flags.isPendingEntry(static_cast<std::uint16_t>(entry))) followPath(entry);
     }
+    result_.ranPastEnd = ranPastEnd_;
     return std::move(result_);
 }
 

@@ -33,6 +33,8 @@ struct TraceResult {
     // by EQU ahead of the body.  The operand's own line counts too: the
     // assembler's first pass does not know that line's label yet.
     std::bitset<256> earlyZeroPage;
+    // A path ran past the loaded range, which ended the trace.
+    bool ranPastEnd = false;
 };
 
 class Tracer {
@@ -42,8 +44,13 @@ public:
         : image_(image), decoder_(decoder), options_(options), annotations_(annotations), findings_(findings) {}
 
     TraceResult trace(AddressFlags startAddresses);
+    // Follows the entries of the findings that the previous trace did not
+    // have, as a trace from the start would; not after one that ran past
+    // the end, nor when the findings add text after a call.
+    TraceResult resume(TraceResult previous);
 
 private:
+    TraceResult followPending();
     void markEntryPoints();
     // The names and the targets of pointer and vector items.
     void markAnnotations();
