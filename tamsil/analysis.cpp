@@ -19,6 +19,8 @@ constexpr std::size_t longestTrial = 4096;
 constexpr std::size_t shortestTable = 3;
 // Names of a command table: at most this many characters between words.
 constexpr unsigned longestCommandName = 16;
+// Each round of the analysis adds code; real programs need a handful.
+constexpr int longestAnalysis = 64;
 // How far a load of a pointer may stand before the instruction that uses it.
 constexpr int pointerWindow = 3;
 // How far the instructions that set up a computed jump may stand before it.
@@ -676,6 +678,23 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         }
         if (!taken) a++;
     }
+}
+
+TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, GenerationOptions options,
+                              const Annotations *annotations, const AddressFlags &startAddresses,
+                              std::optional<std::uint32_t> startAddress, Findings &findings) {
+    TraceResult trace = Tracer(image, decoder, options, annotations).trace(startAddresses);
+    Analyzer analyzer(image, decoder, annotations, startAddress);
+    for (int round = 0; round < longestAnalysis; round++) {
+        Findings next = analyzer.analyse(trace, findings);
+        if (next.size() == findings.size()) break;
+        const bool newText = next.texts.size() != findings.texts.size();
+        findings = std::move(next);
+        FindingsIndex index(findings);
+        Tracer tracer(image, decoder, options, annotations, &index);
+        trace = newText || trace.ranPastEnd ? tracer.trace(startAddresses) : tracer.resume(std::move(trace));
+    }
+    return trace;
 }
 
 }  // namespace tamsil

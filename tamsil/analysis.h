@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
 #include "tracer.h"
@@ -186,5 +187,12 @@ private:
     std::vector<std::uint8_t> trialMark_;   // 1: an instruction start of the trial, 2: inside one
     std::vector<std::uint16_t> starts_;     // the instruction starts of the trace, in order
 };
+
+// -a as the driver runs it: trace, analyse what the trace left, trace again
+// with what was found, until a round finds nothing new.  Gives the last
+// trace and, in `findings`, all that was found.
+TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, GenerationOptions options,
+                              const Annotations *annotations, const AddressFlags &startAddresses,
+                              std::optional<std::uint32_t> startAddress, Findings &findings);
 
 }  // namespace tamsil

@@ -26,9 +26,6 @@ namespace tamsil {
 
 namespace {
 
-// Each round of the analysis adds code; real programs need a handful.
-constexpr int longestAnalysis = 64;
-
 // Whether two names designate one file, also through links or other spellings.
 bool sameFile(const std::string &a, const std::string &b) {
     namespace fs = std::filesystem;
@@ -230,28 +227,11 @@ int Driver::generate(const std::vector<std::string> &args) {
         return writeSource(emitter, file);
     }
     Findings findings;
-    TraceResult trace = analyse(*image, decoder, annotations, *startAddresses, findings);
+    TraceResult trace =
+        traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
     FindingsIndex index(findings);
     SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations, &index);
     return writeSource(emitter, file);
-}
-
-// Trace, analysis of what the trace left, trace again with what it found,
-// until a round finds nothing new.
-TraceResult Driver::analyse(const Image &image, const Decoder &decoder, const Annotations *annotations,
-                            const AddressFlags &startAddresses, Findings &findings) {
-    TraceResult trace = Tracer(image, decoder, options_, annotations).trace(startAddresses);
-    Analyzer analyzer(image, decoder, annotations, startAddress_);
-    for (int round = 0; round < longestAnalysis; round++) {
-        Findings next = analyzer.analyse(trace, findings);
-        if (next.size() == findings.size()) break;
-        const bool newText = next.texts.size() != findings.texts.size();
-        findings = std::move(next);
-        FindingsIndex index(findings);
-        Tracer tracer(image, decoder, options_, annotations, &index);
-        trace = newText || trace.ranPastEnd ? tracer.trace(startAddresses) : tracer.resume(std::move(trace));
-    }
-    return trace;
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {

@@ -21,9 +21,6 @@
 namespace tamsil {
 
 class SourceEmitter;
-class Decoder;
-struct Findings;
-struct TraceResult;
 
 class Driver {
 public:
@@ -61,9 +58,6 @@ private:
     // The folders of the shipped info files: share/tamsil/ beside the
     // executable's bin/, and the source tree's when it runs from the build.
     static std::vector<std::string> sharedInfoFolders();
-    // -a: the trace and the analysis in rounds; the last trace, and the findings.
-    TraceResult analyse(const Image &image, const Decoder &decoder, const Annotations *annotations,
-                        const AddressFlags &startAddresses, Findings &findings);
     // Writes the source to the .ASM file or the console as the emitter
     // makes it; the exit status.
     int writeSource(SourceEmitter &emitter, hc11::OutputFile &file);
