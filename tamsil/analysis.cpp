@@ -96,6 +96,18 @@ bool isCall(Opcode op) { return op.prefix == 0 && (op.code == 0xBD || op.code ==
 
 bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
+// Opcodes a program seldom holds and small numbers of a data table often
+// are: IDIV, FDIV, TAP, TPA, CLV, SEV, SBA, CBA, DAA, BRN, WAI, SWI, STOP.
+// Two of them in a row are data.
+bool seldomInCode(Opcode op) {
+    if (op.prefix != 0) return false;
+    switch (op.code) {
+    case 0x02: case 0x03: case 0x06: case 0x07: case 0x0A: case 0x0B: case 0x10: case 0x11:
+    case 0x19: case 0x21: case 0x3E: case 0x3F: case 0xCF: return true;
+    default: return false;
+    }
+}
+
 // Characters of a message besides the printable ones: BEL, BS, TAB, LF, CR, ESC.
 bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1B; }
 
@@ -260,6 +272,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
     while (!trial.work.empty()) {
         std::uint32_t a = trial.work.back();
         trial.work.pop_back();
+        bool lastSeldom = false;
         for (;;) {
             if (a > 0xFFFF) return fail();
             if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
@@ -274,6 +287,10 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
                 if (b > 0xFFFF || cover_[b] != Cover::None || trialMark_[b] != 0 || !isFree(b) || claimed(b))
                     return fail();
             }
+            const Opcode op = opcodeAt(image_, a);
+            const bool seldom = seldomInCode(op);
+            if (seldom && lastSeldom) return fail();
+            lastSeldom = seldom;
             trialMark_[a] = 1;
             for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
             trial.instructions.emplace_back(a, insn.length);
@@ -281,7 +298,6 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
                 trial.work.clear();
                 return true;
             }
-            const Opcode op = opcodeAt(image_, a);
             bool callsPrinter = false;
             for (int r = 0; r < insn.referenceCount; r++) {
                 const OperandReference &ref = insn.references[r];
@@ -343,8 +359,9 @@ void Analyzer::addEntry(std::uint16_t address, EntryReason reason, std::uint16_t
 }
 
 // A routine that takes its return address first (PULX or PULY) and reads
-// through it: the byte that ends its text is the one it compares with, 0
-// for a bare BEQ or BNE after the load, bit 7 for BMI or BPL.
+// through it, itself or in a routine it calls before it loads the
+// register again: the byte that ends its text is the one it compares
+// with, 0 for a bare BEQ or BNE after the load, bit 7 for BMI or BPL.
 std::int16_t Analyzer::printRoutineAt(std::uint16_t routine) {
     std::int16_t &known = printRoutine_[routine];
     if (known != unknownRoutine) return known;
@@ -353,8 +370,14 @@ std::int16_t Analyzer::printRoutineAt(std::uint16_t routine) {
     Opcode first = opcodeAt(image_, routine);
     Register pointer = first.is(0, 0x38) ? Register::X : first.is(0x18, 0x38) ? Register::Y : Register::None;
     if (pointer == Register::None) return known;
+    known = terminatorRead(routine + (pointer == Register::Y ? 2u : 1u), static_cast<int>(pointer), 1);
+    return known;
+}
+
+std::int16_t Analyzer::terminatorRead(std::uint32_t from, int pointerRegister, int calls) const {
+    const auto pointer = static_cast<Register>(pointerRegister);
     const std::uint8_t prefix = pointer == Register::Y ? 0x18 : 0;
-    std::uint32_t a = routine;
+    std::uint32_t a = from;
     bool loaded = false;
     int compared = -1;
     for (int step = 0; step < 12 && isCode(a); step++) {
@@ -362,20 +385,21 @@ std::int16_t Analyzer::printRoutineAt(std::uint16_t routine) {
         Opcode op = opcodeAt(image_, a);
         // LDAA n,X, LDAB n,X or TST n,X through the return address.
         if (op.prefix == prefix && (op.code == 0xA6 || op.code == 0xE6 || op.code == 0x6D)) loaded = true;
-        if (loaded && op.prefix == 0 && (op.code == 0x81 || op.code == 0xC1))
-            compared = image_.byteAt(a + 1);
-        if (loaded && op.prefix == 0 && (op.code == 0x26 || op.code == 0x27)) {
-            known = static_cast<std::int16_t>(compared >= 0 ? compared : 0);
-            return known;
-        }
-        if (loaded && op.prefix == 0 && (op.code == 0x2A || op.code == 0x2B) && compared < 0) {
-            known = highBit;
-            return known;
+        if (loaded && op.prefix == 0 && (op.code == 0x81 || op.code == 0xC1)) compared = image_.byteAt(a + 1);
+        if (loaded && op.prefix == 0 && (op.code == 0x26 || op.code == 0x27))
+            return static_cast<std::int16_t>(compared >= 0 ? compared : 0);
+        if (loaded && op.prefix == 0 && (op.code == 0x2A || op.code == 0x2B) && compared < 0) return highBit;
+        if (loadOf(op) == pointer) break;
+        // PULX then JSR OUTSTR: the loop may be in the routine called.
+        if (!loaded && calls > 0 && (isCall(op) || op.is(0, 0x7E) || op.is(0, 0x20)) && insn.referenceCount == 1 &&
+            isCode(insn.references[0].address)) {
+            std::int16_t inCalled = terminatorRead(insn.references[0].address, pointerRegister, calls - 1);
+            if (inCalled != noPrintRoutine || !isCall(op)) return inCalled;
         }
         if (insn.endsPath) break;
         a += insn.length;
     }
-    return known;
+    return noPrintRoutine;
 }
 
 std::optional<std::uint16_t> Analyzer::textEnd(std::uint32_t from, std::int16_t terminator) const {
@@ -593,14 +617,22 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
         if (stride > 2) {
             // A name of fixed length, padded with blanks: printable bytes.
             std::uint32_t k = 0;
-            while (k < stride - 2 && isFree(next + k) && printable(image_.byteAt(next + k))) k++;
+            while (k < stride - 2 && isWordFree(next + k) && printable(image_.byteAt(next + k))) k++;
             if (k != stride - 2) break;
             next += k;
+        } else if (stride == 1) {
+            // A name after its length byte, 1 to 16 characters.
+            std::uint32_t length = isWordFree(next) ? image_.byteAt(next) : 0;
+            if (length == 0 || length > longestCommandName) break;
+            std::uint32_t k = 0;
+            while (k < length && isWordFree(next + 1 + k) && printable(image_.byteAt(next + 1 + k))) k++;
+            if (k != length) break;
+            next += 1 + length;
         } else if (stride == 0) {
             // A name ended by $00 or by a character with bit 7 set.
             std::uint32_t k = 0;
             bool ended = false;
-            while (k < longestCommandName && isFree(next + k)) {
+            while (k < longestCommandName && isWordFree(next + k)) {
                 std::uint8_t b = image_.byteAt(next + k++);
                 if (b == 0x00 || ((b & 0x80) && printable(b & 0x7F))) {
                     ended = k > 1;
@@ -634,8 +666,8 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         }
         bool taken = false;
         // Bare words first, then words between names of one length, then
-        // names of any length ended by a mark.
-        static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0};
+        // names of any length ended by a mark, then names after their length.
+        static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1};
         for (unsigned stride : strides) {
             wordRun(a, stride, words);
             if (words.size() < shortestTable) continue;

@@ -152,9 +152,10 @@ private:
     void findComputedJumps(const TraceResult &trace);
     void findJumpTables();
     void findAddressTables(const TraceResult &trace);
-    // A run of address words from `at` with the given stride (0: text of
-    // any length between words, ended by $00 or a character with bit 7 set);
-    // gives the addresses of its words in `words`.
+    // A run of address words from `at` with the given stride: 2 for bare
+    // words, more for names of one length between them; 0 for names ended
+    // by $00 or a character with bit 7 set, 1 for names after a length
+    // byte.  Gives the addresses of its words in `words`.
     void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words) const;
     bool plausibleTarget(std::uint16_t target) const;
     void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
@@ -175,6 +176,9 @@ private:
     std::vector<std::int16_t> printRoutine_;
     static constexpr std::int16_t unknownRoutine = -2, noPrintRoutine = -1, highBit = 256;
     std::int16_t printRoutineAt(std::uint16_t routine);
+    // The end byte of a text read through the register from `from` on, in
+    // the routine or, `calls` deep, in one it calls or jumps to.
+    std::int16_t terminatorRead(std::uint32_t from, int pointerRegister, int calls) const;
     std::optional<std::uint16_t> textEnd(std::uint32_t from, std::int16_t terminator) const;
     std::vector<std::uint8_t> entryKnown_;  // 1: already an entry of the findings
     // Decoded once, since the image never changes: the length of the
