@@ -607,17 +607,23 @@ bool Analyzer::plausibleTarget(std::uint16_t target) const {
     return true;
 }
 
-void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words) const {
+void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
+                       bool &textBetween) const {
     words.clear();
+    textBetween = true;
     for (std::uint32_t a = at; a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1);) {
         auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
         if (!plausibleTarget(target)) break;
         words.push_back(static_cast<std::uint16_t>(a));
         std::uint32_t next = a + 2;
         if (stride > 2) {
-            // A name of fixed length, padded with blanks: printable bytes.
+            // A name of fixed length, padded with blanks, or other bytes
+            // of one record each (a key code, a period).
             std::uint32_t k = 0;
-            while (k < stride - 2 && isWordFree(next + k) && printable(image_.byteAt(next + k))) k++;
+            while (k < stride - 2 && isWordFree(next + k)) {
+                if (!printable(image_.byteAt(next + k))) textBetween = false;
+                k++;
+            }
             if (k != stride - 2) break;
             next += k;
         } else if (stride == 1) {
@@ -669,13 +675,16 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         // names of any length ended by a mark, then names after their length.
         static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1};
         for (unsigned stride : strides) {
-            wordRun(a, stride, words);
-            if (words.size() < shortestTable) continue;
-            // A name before the first word belongs to the table.
+            bool textBetween = true;
+            wordRun(a, stride, words, textBetween);
+            // Records of other bytes than names need one word more.
+            const std::size_t shortest = shortestTable + (textBetween ? 0 : 1);
+            if (words.size() < shortest) continue;
+            // The name or other bytes before the first word belong to the table.
             const unsigned nameLength = stride > 2 ? stride - 2 : 0;
             std::uint32_t first = a;
-            for (unsigned k = 0; k < nameLength && first > image_.lowest() && isFree(first - 1) &&
-                                 printable(image_.byteAt(first - 1));
+            for (unsigned k = 0; k < nameLength && first > image_.lowest() && isWordFree(first - 1) &&
+                                 (!textBetween || printable(image_.byteAt(first - 1)));
                  k++)
                 first--;
             std::uint32_t from = first > 2 ? first - 2 : 0;
@@ -693,7 +702,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                 auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u));
                 if (!tryCode(target, claim, trial)) break;
             }
-            if (held < shortestTable + (isReferenced ? 0 : 1)) {
+            if (held < shortest + (isReferenced ? 0 : 1)) {
                 discard(trial);
                 continue;
             }

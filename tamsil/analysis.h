@@ -155,8 +155,9 @@ private:
     // A run of address words from `at` with the given stride: 2 for bare
     // words, more for names of one length between them; 0 for names ended
     // by $00 or a character with bit 7 set, 1 for names after a length
-    // byte.  Gives the addresses of its words in `words`.
-    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words) const;
+    // byte.  Gives the addresses of its words in `words`, and whether all
+    // bytes between them are printable.
+    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
     bool plausibleTarget(std::uint16_t target) const;
     void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
 
