@@ -25,6 +25,10 @@ constexpr int longestAnalysis = 64;
 constexpr int pointerWindow = 3;
 // How far the instructions that set up a computed jump may stand before it.
 constexpr int computedJumpWindow = 8;
+// A run of instructions found after the end of a path holds at least this
+// many, the last of them ending its path.
+constexpr int shortestRun = 8;
+constexpr int longestRun = 256;
 // The longest text after a call.
 constexpr unsigned longestText = 255;
 
@@ -141,6 +145,7 @@ std::string describe(const FoundEntry &entry) {
         return "entry: " + std::string(vectorNames[entry.slot]) + " interrupt, pseudo-vector at " + hex4(entry.source);
     case EntryReason::JumpTable: return "entry: JMP table at " + hex4(entry.source);
     case EntryReason::ComputedJump: return "entry: table of the computed jump at " + hex4(entry.source);
+    case EntryReason::AfterPathEnd: return "entry: instructions after the end of the path at " + hex4(entry.source);
     }
     return "entry";
 }
@@ -211,6 +216,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     findComputedJumps(trace);
     findJumpTables();
     findAddressTables(trace);
+    findCodeAfterPathEnds();
     return std::move(found_);
 }
 
@@ -475,16 +481,43 @@ void Analyzer::findPseudoVectors() {
     }
 }
 
-// LDX #handler then STX into memory (a RAM vector), PSHX, or a jump
-// through the register, within a few instructions on the same path.
+// LDX #handler then, within a few instructions on the same path, PSHX, a
+// jump through the register, or a store into memory: into a pseudo-vector
+// slot, into a word that the traced code loads and jumps through (LDX
+// vector / JMP 0,X), or elsewhere.  A store elsewhere may be any number
+// (LDD #0 / STD count): its value counts only outside the zero page and
+// when it is no round number.
 void Analyzer::findCodePointers(const TraceResult &) {
+    // The words the code jumps through.
+    std::vector<std::uint16_t> vectors;
+    for (std::uint16_t a : starts_) {
+        Opcode op = opcodeAt(image_, a);
+        Register reg = loadOf(op);
+        const Instruction load = decoder_.decodeWithoutText(a);
+        if (reg == Register::None || reg == Register::D || load.referenceCount != 1 ||
+            load.references[0].kind != ReferenceKind::Word)
+            continue;
+        std::uint32_t next = a + load.length;
+        for (int step = 0; step < pointerWindow && isCode(next); step++) {
+            Opcode use = opcodeAt(image_, next);
+            if (jumpThrough(image_, next, use) == reg) {
+                vectors.push_back(load.references[0].address);
+                break;
+            }
+            const Instruction insn = decoder_.decodeWithoutText(next);
+            if (loadOf(use) == reg || insn.endsPath) break;
+            next += insn.length;
+        }
+    }
+    std::sort(vectors.begin(), vectors.end());
     for (std::uint16_t a : starts_) {
         Register reg = immediateLoad(opcodeAt(image_, a));
         if (reg == Register::None) continue;
         const Instruction load = decoder_.decodeWithoutText(a);
         std::uint32_t valueAt = a + load.length - 2;
         auto value = static_cast<std::uint16_t>(image_.byteAt(valueAt) << 8 | image_.byteAt(valueAt + 1));
-        if (!image_.contains(value) || !image_.isLoaded(value) || isData(value) || entryKnown_[value]) continue;
+        if (value == 0 || !image_.contains(value) || !image_.isLoaded(value) || isData(value) || entryKnown_[value])
+            continue;
         int slot = -1;
         bool used = false;
         std::uint32_t next = a + load.length;
@@ -492,18 +525,16 @@ void Analyzer::findCodePointers(const TraceResult &) {
             const Instruction insn = decoder_.decodeWithoutText(next);
             Opcode op = opcodeAt(image_, next);
             if (storeOf(op) == reg) {
-                used = true;
-                if (insn.referenceCount == 1 && insn.references[0].kind == ReferenceKind::Word) {
-                    std::uint32_t slotAt = insn.references[0].address - 1u;
-                    if (const char *name = pseudoVectorName(slotAt)) {
-                        (void)name;
-                        slot = static_cast<int>((slotAt - firstPseudoVector) / 3);
-                    }
-                }
-            } else if ((reg == Register::X && op.is(0, 0x3C)) || (reg == Register::Y && op.is(0x18, 0x3C)) ||
-                       jumpThrough(image_, next, op) == reg) {
-                used = true;
+                bool named = insn.referenceCount == 1 && insn.references[0].kind == ReferenceKind::Word;
+                std::uint16_t into = named ? insn.references[0].address : 0;
+                if (named && pseudoVectorName(into - 1u)) slot = static_cast<int>((into - 1u - firstPseudoVector) / 3);
+                used = slot >= 0 || (named && std::binary_search(vectors.begin(), vectors.end(), into)) ||
+                       (value >= 0x100 && (value & 0xFF) != 0);
+                break;
             }
+            if ((reg == Register::X && op.is(0, 0x3C)) || (reg == Register::Y && op.is(0x18, 0x3C)) ||
+                jumpThrough(image_, next, op) == reg)
+                used = true;
             if (loadOf(op) == reg || insn.endsPath) break;
             next += insn.length;
         }
@@ -718,6 +749,51 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             break;
         }
         if (!taken) a++;
+    }
+}
+
+// Right after a path ends (RTS, RTI, JMP, BRA), bytes that decode as a run
+// of instructions ending a path of their own, with nothing undefined, are
+// a routine no path reaches.
+void Analyzer::findCodeAfterPathEnds() {
+    for (std::uint16_t end : starts_) {
+        Opcode op = opcodeAt(image_, end);
+        bool endsPath = op.prefix == 0 && (op.code == 0x39 || op.code == 0x3B || op.code == 0x7E || op.code == 0x20 ||
+                                           op.code == 0x6E);
+        if (!endsPath && !(op.prefix == 0x18 && op.code == 0x6E)) continue;
+        const std::uint32_t start = end + lengthAt(end);
+        if (!isFree(start) || failed_[start]) continue;
+        std::uint32_t a = start;
+        int count = 0, withOperand = 0;
+        std::uint32_t bytes = 0, printableBytes = 0;
+        bool closed = false;
+        bool lastSeldom = false;
+        while (count < longestRun && isFree(a)) {
+            const std::uint32_t length = lengthAt(a);
+            if (firstLength_[a] == 0) break;
+            bool free = true;
+            for (std::uint32_t i = 1; i < length; i++) free = free && isFree(a + i);
+            if (!free) break;
+            Opcode here = opcodeAt(image_, a);
+            bool seldom = seldomInCode(here);
+            if (seldom && lastSeldom) break;
+            lastSeldom = seldom;
+            count++;
+            withOperand += length > (here.prefix ? 2u : 1u);
+            for (std::uint32_t i = 0; i < length; i++) printableBytes += printable(image_.byteAt(a + i));
+            bytes += length;
+            const Instruction insn = decoder_.decodeWithoutText(a);
+            if (insn.endsPath) {
+                closed = true;
+                break;
+            }
+            a += length;
+        }
+        // Text decodes well: "0123456789" is TSX INS PULA PULB DES TXS PSHA
+        // PSHB PULX RTS.  A routine has operands and few printable bytes.
+        if (!closed || count < shortestRun || withOperand * 4 < count || printableBytes * 2 > bytes) continue;
+        if (accept(static_cast<std::uint16_t>(start)))
+            addEntry(static_cast<std::uint16_t>(start), EntryReason::AfterPathEnd, end);
     }
 }
 

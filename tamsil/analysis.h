@@ -41,6 +41,7 @@ enum class EntryReason : std::uint8_t {
     PseudoVector,   // a JMP slot at $00C4-$00FF; source: the slot
     JumpTable,      // a JMP in a table of JMPs; source: the table's first JMP
     ComputedJump,   // a word of the table a LDX n,X / JMP 0,X reads; source: the JMP
+    AfterPathEnd,   // a run of instructions right after code; source: the path's last instruction
 };
 
 struct FoundEntry {
@@ -152,6 +153,7 @@ private:
     void findComputedJumps(const TraceResult &trace);
     void findJumpTables();
     void findAddressTables(const TraceResult &trace);
+    void findCodeAfterPathEnds();
     // A run of address words from `at` with the given stride: 2 for bare
     // words, more for names of one length between them; 0 for names ended
     // by $00 or a character with bit 7 set, 1 for names after a length
