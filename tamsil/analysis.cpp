@@ -642,17 +642,22 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
                        bool &textBetween) const {
     words.clear();
     textBetween = true;
+    // Whether the bytes before this word are printable: the bytes after
+    // the last word (the end mark of the table) do not count.
+    bool textBefore = true;
     for (std::uint32_t a = at; a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1);) {
         auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
         if (!plausibleTarget(target)) break;
         words.push_back(static_cast<std::uint16_t>(a));
+        textBetween = textBetween && textBefore;
+        textBefore = true;
         std::uint32_t next = a + 2;
         if (stride > 2) {
             // A name of fixed length, padded with blanks, or other bytes
             // of one record each (a key code, a period).
             std::uint32_t k = 0;
             while (k < stride - 2 && isWordFree(next + k)) {
-                if (!printable(image_.byteAt(next + k))) textBetween = false;
+                if (!printable(image_.byteAt(next + k))) textBefore = false;
                 k++;
             }
             if (k != stride - 2) break;
