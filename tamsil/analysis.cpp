@@ -427,7 +427,6 @@ std::optional<std::uint16_t> Analyzer::textEnd(std::uint32_t from, std::int16_t 
 }
 
 bool Analyzer::findTextAfterCalls(const TraceResult &) {
-    FindingsIndex index(found_);
     const std::size_t before = found_.texts.size();
     for (std::uint16_t a : starts_) {
         Opcode op = opcodeAt(image_, a);
@@ -438,7 +437,7 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
         std::int16_t terminator = printRoutineAt(routine);
         if (terminator < 0) continue;
         std::uint32_t after = a + insn.length;
-        if (index.isData(after)) continue;
+        if (after > 0xFFFF || dataFlags_[after] == knownData) continue;
         std::optional<std::uint16_t> end = textEnd(after, terminator);
         if (!end) continue;
         // The code must go on after the text.
@@ -493,10 +492,9 @@ void Analyzer::findCodePointers(const TraceResult &) {
     for (std::uint16_t a : starts_) {
         Opcode op = opcodeAt(image_, a);
         Register reg = loadOf(op);
+        if (reg == Register::None || reg == Register::D) continue;
         const Instruction load = decoder_.decodeWithoutText(a);
-        if (reg == Register::None || reg == Register::D || load.referenceCount != 1 ||
-            load.references[0].kind != ReferenceKind::Word)
-            continue;
+        if (load.referenceCount != 1 || load.references[0].kind != ReferenceKind::Word) continue;
         std::uint32_t next = a + load.length;
         for (int step = 0; step < pointerWindow && isCode(next); step++) {
             Opcode use = opcodeAt(image_, next);
