@@ -19,6 +19,11 @@ constexpr std::size_t longestTrial = 4096;
 constexpr std::size_t shortestTable = 3;
 // Names of a command table: at most this many characters between words.
 constexpr unsigned longestCommandName = 16;
+// The instructions that trials may decode in all: at least this many, and
+// else one for every two loaded bytes.  Programs need a tenth of it, while
+// a ROM full of data (or noise) could have the search for address tables
+// try a guess at every byte.
+constexpr std::size_t minimumWork = 16384;
 // Each round of the analysis adds code; real programs need a handful.
 constexpr int longestAnalysis = 64;
 // How far a load of a pointer may stand before the instruction that uses it.
@@ -193,6 +198,12 @@ struct Analyzer::Trial {
 
 Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     found_ = before;
+    if (workLimit_ == 0) {
+        std::size_t loaded = 0;
+        for (std::uint32_t a = image_.lowest(); a <= image_.highest() && !image_.isPastEnd(a); a++)
+            loaded += image_.isLoaded(a);
+        workLimit_ = std::max(loaded / 2, minimumWork);
+    }
     if (firstLength_.empty()) {
         firstLength_.assign(0x10000, 0);
         lengths_.assign(0x10000, 0);
@@ -202,6 +213,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
         mapTrace(trace, index);
     }
     failed_.assign(0x10000, 0);
+    plausible_.assign(0x10000, -1);
     trialMark_.assign(0x10000, 0);
     if (printRoutine_.empty()) printRoutine_.assign(0x10000, unknownRoutine);
     entryKnown_.assign(0x10000, 0);
@@ -284,6 +296,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
             if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
             const Instruction insn = decoder_.decodeWithoutText(a);
+            work_++;
             // TEST runs only in the chip's test mode: in a program it is a zero byte of data.
             if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
                 insn.length > 5 || image_.byteAt(a) == 0x00)
@@ -300,6 +313,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             trialMark_[a] = 1;
             for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
             trial.instructions.emplace_back(a, insn.length);
+            work_++;
             if (trial.instructions.size() - before > longestTrial) {
                 trial.work.clear();
                 return true;
@@ -625,6 +639,15 @@ void Analyzer::findJumpTables() {
 // Whether a word may point at code: at an instruction start of the trace,
 // or at free bytes whose first instruction is one the chip defines.
 bool Analyzer::plausibleTarget(std::uint16_t target) const {
+    // Known for the round: what the round adds only makes a target less
+    // plausible, and the trial of a target looks again.
+    if (failed_[target]) return false;
+    std::int8_t &known = plausible_[target];
+    if (known < 0) known = isPlausible(target);
+    return known != 0;
+}
+
+bool Analyzer::isPlausible(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || isData(target)) return false;
     if (isCode(target)) return true;
     if (cover_[target] != Cover::None || failed_[target]) return false;
@@ -699,6 +722,10 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                                AddressFlag::WordReference | AddressFlag::Named;
     std::vector<std::uint16_t> words;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
+        if (work_ > workLimit_) {
+            if (!budgetStop_) budgetStop_ = static_cast<std::uint16_t>(a);
+            return;
+        }
         if (!isWordFree(a) || !isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
             a++;
@@ -734,7 +761,8 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             for (; held < words.size(); held++) {
                 std::uint16_t w = words[held];
                 auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u));
-                if (!tryCode(target, claim, trial)) break;
+                // A word that points into its own table points at data.
+                if ((target >= claim.first && target <= claim.last) || !tryCode(target, claim, trial)) break;
             }
             if (held < shortest + (isReferenced ? 0 : 1)) {
                 discard(trial);
@@ -814,6 +842,7 @@ TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, Genera
         Tracer tracer(image, decoder, options, annotations, &index);
         trace = newText || trace.ranPastEnd ? tracer.trace(startAddresses) : tracer.resume(std::move(trace));
     }
+    findings.tablesStoppedAt = analyzer.stoppedAt();
     return trace;
 }
 

@@ -68,6 +68,9 @@ struct Findings {
     std::vector<FoundRange> tables;
     // Text after a call; the code goes on after its last byte.
     std::vector<FoundRange> texts;
+    // Where the search for address tables gave up, when the image held more
+    // guesses than it was worth trying (a ROM full of data or noise).
+    std::optional<std::uint16_t> tablesStoppedAt;
 
     std::size_t size() const { return entries.size() + tableWords.size() + texts.size(); }
 };
@@ -119,6 +122,10 @@ public:
     // The findings so far and those of this round: a result of the same
     // size as `before` means that the round found nothing new.
     Findings analyse(const TraceResult &trace, const Findings &before);
+    // Where the search for address tables stopped because the trials had
+    // decoded an instruction for every two bytes of the image; none when it
+    // did not.
+    std::optional<std::uint16_t> stoppedAt() const { return budgetStop_; }
 
 private:
     enum class Cover : std::uint8_t { None, Start, Inside };
@@ -161,6 +168,7 @@ private:
     // bytes between them are printable.
     void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
     bool plausibleTarget(std::uint16_t target) const;
+    bool isPlausible(std::uint16_t target) const;
     void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
 
     const Image &image_;
@@ -168,12 +176,16 @@ private:
     const Annotations *annotations_;
     std::optional<std::uint32_t> startAddress_;
     Findings found_;
+    std::size_t work_ = 0;       // instructions decoded by the trials
+    std::size_t workLimit_ = 0;  // set by the first round
+    std::optional<std::uint16_t> budgetStop_;
     std::vector<Cover> cover_;
     // Bytes that no guess may decode: tables, texts, the info file's data
     // (knownData), and bytes the traced code reads or writes (readAsData).
     static constexpr std::uint8_t knownData = 1, readAsData = 2;
     std::vector<std::uint8_t> dataFlags_;
     std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
+    mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).
     std::vector<std::int16_t> printRoutine_;

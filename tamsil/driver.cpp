@@ -229,6 +229,11 @@ int Driver::generate(const std::vector<std::string> &args) {
     Findings findings;
     TraceResult trace =
         traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
+    if (findings.tablesStoppedAt) {
+        std::string at;
+        appendHex4(at, *findings.tablesStoppedAt);
+        say(*errors_, Message::AnalysisStopped, at);
+    }
     FindingsIndex index(findings);
     SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations, &index);
     return writeSource(emitter, file);

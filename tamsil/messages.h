@@ -30,6 +30,7 @@ enum class Message {
     EmptyBinary,
     BinaryDoesNotFit,
     WriteError,
+    AnalysisStopped,
     InvalidInfoOption,
     CannotOpenInfoFile,
     InfoCannotOpenInclude,
@@ -86,6 +87,8 @@ constexpr MessageText messageTable[] = {
     {Message::EmptyBinary,            "binary file '", "' is empty\n"},
     {Message::BinaryDoesNotFit,       "binary file '", "' does not fit below $10000\n"},
     {Message::WriteError,             "Write error on '", "'\n"},
+    {Message::AnalysisStopped,        "tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
+                                      " address tables stopped at $", " (an info file can name what it missed)\n"},
     // Info file errors: the place (FILE:LINE) is the first parameter.
     {Message::InvalidInfoOption,      "Info file name missing in '", "'\n"},
     {Message::CannotOpenInfoFile,     "Info file cannot open '", "'\n"},
