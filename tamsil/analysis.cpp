@@ -194,6 +194,9 @@ std::vector<std::string> FindingsIndex::commentsAt(std::uint16_t address) const 
 struct Analyzer::Trial {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> instructions;  // address, length
     std::vector<std::uint32_t> work;
+    // A path stopped at a call with text after it: the bytes there are
+    // not known until the next round finds the text.
+    bool leavesText = false;
 };
 
 Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
@@ -221,13 +224,18 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     // Text that the paths ran into is decoded as code until the trace is
     // made again: the other passes wait for that round.
     if (findTextAfterCalls(trace)) return std::move(found_);
+    // The passes that follow the code come first; the searches through
+    // the bytes no path reaches only run on a trace that those left as it
+    // was, so that they never take bytes that a later path would decode.
     findStartRecord();
     findLowestAddress();
     findPseudoVectors();
     findCodePointers(trace);
     findComputedJumps(trace);
     findJumpTables();
+    if (found_.size() != before.size()) return std::move(found_);
     findAddressTables(trace);
+    if (found_.size() != before.size()) return std::move(found_);
     findCodeAfterPathEnds();
     return std::move(found_);
 }
@@ -334,6 +342,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             }
             // After a call of a routine that reads the text after it, the
             // next round finds where the code goes on.
+            if (callsPrinter) trial.leavesText = true;
             if (insn.endsPath || callsPrinter) break;
             a += insn.length;
         }
@@ -429,7 +438,8 @@ std::optional<std::uint16_t> Analyzer::textEnd(std::uint32_t from, std::int16_t 
         std::uint8_t b = image_.byteAt(a);
         if (terminator == highBit) {
             if (b & 0x80) {
-                if (printable(b & 0x7F)) return static_cast<std::uint16_t>(a);
+                const auto last = static_cast<std::uint8_t>(b & 0x7F);
+                if (printable(last) || textControl(last)) return static_cast<std::uint16_t>(a);
                 break;
             }
         } else if (b == terminator) {
@@ -769,12 +779,15 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                 continue;
             }
             words.resize(held);
+            const bool leavesText = trial.leavesText;
             commit(trial);
             std::uint16_t last = static_cast<std::uint16_t>(words.back() + 1);
             takeTable(words, static_cast<std::uint16_t>(first), last);
             for (std::uint16_t w : words)
                 addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
                          EntryReason::AddressTable, words.front());
+            // Bytes after the text may be code the next round decodes.
+            if (leavesText) return;
             a = last + 1u;
             taken = true;
             break;
