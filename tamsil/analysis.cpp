@@ -758,7 +758,9 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                                  (!textBetween || printable(image_.byteAt(first - 1)));
                  k++)
                 first--;
-            std::uint32_t from = first > 2 ? first - 2 : 0;
+            // Names of any length: the table may begin that far before its first word.
+            const std::uint32_t reach = stride <= 1 ? longestCommandName + 1 : 2;
+            std::uint32_t from = first > reach ? first - reach : 0;
             bool isReferenced = false;
             for (std::uint32_t r = from; r <= a; r++)
                 if (trace.flags.hasAny(static_cast<std::uint16_t>(r), referenced)) isReferenced = true;

@@ -126,3 +126,77 @@ TEST(Analysis, ComputedJumpJumpTableAndStartRecord) {
     EXPECT_TRUE(isCode(c, 0x2003));
     EXPECT_NE(c.source.find("* entry: start address of the end record\n"), std::string::npos) << c.source;
 }
+
+TEST(Analysis, RoutineAfterThePathEnd) {
+    // After the RTS at $E002: LDAA $10 / STAA $11 / LDAB #1 / ABA / INCA /
+    // DECB / STAB $12 / TSTA / BNE / RTS: a routine nothing calls.
+    const std::vector<std::uint8_t> routine = {0x96, 0x10, 0x97, 0x11, 0xC6, 0x01, 0x1B, 0x4C,
+                                               0x5A, 0xD7, 0x12, 0x4D, 0x26, 0xF2, 0x39};
+    std::vector<std::uint8_t> code = {0x8D, 0x00, 0x39};  // BSR to the RTS: the path ends at $E002
+    code.insert(code.end(), routine.begin(), routine.end());
+    Analysed a = analyse(rom({{0xE000, code}}));
+    EXPECT_TRUE(isCode(a, 0xE003));
+    EXPECT_TRUE(isCode(a, 0xE011));
+    EXPECT_NE(a.source.find("* entry: instructions after the end of the path at $E002\nLE003"), std::string::npos)
+        << a.source;
+    // Text decodes well ("0123456789": TSX INS PULA ... PULX RTS), and so do
+    // tables of small numbers; neither is taken.
+    const std::vector<std::vector<std::uint8_t>> data = {
+        {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B'},
+        {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0C, 0x39},
+    };
+    for (const auto &bytes : data) {
+        std::vector<std::uint8_t> image = {0x8D, 0x00, 0x39};
+        image.insert(image.end(), bytes.begin(), bytes.end());
+        Analysed b = analyse(rom({{0xE000, image}}));
+        EXPECT_FALSE(isCode(b, 0xE003)) << b.source;
+    }
+}
+
+TEST(Analysis, WhichStoredImmediatesArePointers) {
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> code;  // at $E000, then BRA *
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a word the code jumps through", {0xCC, 0xE2, 0x00, 0xFD, 0x01, 0x50, 0xFE, 0x01, 0x50, 0xAD, 0x00}, true},
+        {"a round number stored elsewhere", {0xCC, 0xE2, 0x00, 0xFD, 0x01, 0x50}, false},
+        {"another number stored elsewhere", {0xCC, 0xE2, 0x01, 0xFD, 0x01, 0x50}, true},
+        {"pushed as a return address", {0xCE, 0xE2, 0x00, 0x3C}, true},
+        {"loaded and used as a pointer to data", {0xCE, 0xE2, 0x00, 0xA6, 0x00}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> code = c.code;
+        code.push_back(0x20);
+        code.push_back(0xFE);
+        // At $E200 and $E201: LDAA #1 / RTS, code whichever is taken.
+        Analysed a = analyse(rom({{0xE000, code}, {0xE200, {0x86, 0x01, 0x39}}}));
+        EXPECT_EQ(isCode(a, 0xE200) || isCode(a, 0xE201), c.taken) << a.source;
+    }
+    // LDD #$0040 / STD: a number of the zero page, not a pointer to $0040.
+    Analysed zero = analyse(imageOf({{0x0000, {0x00}}, {0x0040, {0x39}}, {0x0100, {0xCC, 0x00, 0x40, 0xDD, 0x80, 0x20, 0xFE}}}),
+                            0x0100);
+    EXPECT_TRUE(isCode(zero, 0x0100));
+    EXPECT_FALSE(isCode(zero, 0x0040)) << zero.source;
+}
+
+TEST(Analysis, TablesOfRecords) {
+    // Names after their length byte: 2 'GO' word, 3 'SET' word, 4 'DUMP' word.
+    Analysed a = analyse(rom({{0xE000, {0xCE, 0xE0, 0xFF, 0x20, 0xFE}},
+                              {0xE0FF, {2, 'G', 'O', 0xE2, 0x00, 3, 'S', 'E', 'T', 0xE2, 0x01, 4, 'D', 'U', 'M', 'P',
+                                        0xE2, 0x02, 0x00}},
+                              {0xE200, {0x39, 0x39, 0x39, 0x39}}}));
+    EXPECT_EQ(a.findings.tableWords, (std::vector<std::uint16_t>{0xE102, 0xE108, 0xE10F}));
+    // Key codes and words: not text between the words, so three are too few,
+    // four are enough.
+    Analysed three = analyse(rom({{0xE000, {0xCE, 0xE1, 0x00, 0x20, 0xFE}},
+                                  {0xE100, {0x0D, 0xE2, 0x00, 0x08, 0xE2, 0x01, 0x7F, 0xE2, 0x02, 0x00}},
+                                  {0xE200, {0x39, 0x39, 0x39, 0x39}}}));
+    EXPECT_TRUE(three.findings.tableWords.empty());
+    Analysed four = analyse(rom({{0xE000, {0xCE, 0xE1, 0x00, 0x20, 0xFE}},
+                                 {0xE100, {0x0D, 0xE2, 0x00, 0x08, 0xE2, 0x01, 0x7F, 0xE2, 0x02, 0x18, 0xE2, 0x03, 0x00}},
+                                 {0xE200, {0x39, 0x39, 0x39, 0x39}}}));
+    EXPECT_EQ(four.findings.tableWords, (std::vector<std::uint16_t>{0xE101, 0xE104, 0xE107, 0xE10A}));
+}
