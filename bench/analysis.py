@@ -14,8 +14,17 @@ figures:
     precision  bytes tamsil writes as instructions that are code in the source
 
 The round trip must give exactly the loaded bytes at exactly the loaded
-addresses.  `tamsil -g -v` (no analysis) is shown beside it.  Only the
-standard library is used.
+addresses.  `tamsil -g -v` (no analysis) is shown beside it.
+
+    bench/analysis.py --data ROUNDS ORVEK TAMSIL [PROGRAM.asm ...]
+
+also measures each program ROUNDS times with 512 bytes of generated data
+put after its last RTS or RTI before the vectors (random bytes, text of
+capitals, control and high bytes, bytes of few values, small numbers,
+lines of text, sorted words, words pointing into the data itself), where
+every byte tamsil calls code is a wrong guess.  The programs that have no
+room for it (the 256 bytes of bootstrap) are left out.  Only the standard
+library is used; the data depends on the round only.
 """
 import glob
 import os
@@ -112,16 +121,65 @@ VARIANTS = {
 }
 
 
+DATA_KINDS = ["random bytes", "capitals", "control and high bytes", "few values", "small numbers",
+              "lines of text", "sorted words", "words into the data"]
+
+
+def with_data(source, seed):
+    """The source with 512 bytes of data of one kind after its last RTS or
+    RTI before the vectors; None when it has no room."""
+    import random
+    r = random.Random(seed)
+    kind = seed % len(DATA_KINDS)
+    lines = ["DATA0    EQU     *"]
+    size = 0
+    while size < 512:
+        if kind == 0:
+            b = [r.randrange(256) for _ in range(8)]
+        elif kind == 1:
+            b = [r.choice(b"ETAOINSHRDLU etaoinshrdlu0123456789") for _ in range(8)]
+        elif kind == 2:
+            b = [r.randrange(0x80, 0x100) if r.random() < 0.5 else r.randrange(0, 0x20) for _ in range(8)]
+        elif kind == 3:
+            b = [r.choice([0, 0xFF, 0x80, 0x81, 0x90, 0x9F, 0xA5, 0xE0, 0xF0, 0xC0]) for _ in range(8)]
+        elif kind == 4:
+            b = [r.randrange(1, 40) for _ in range(8)]
+        elif kind == 5:
+            words = " ".join(r.choice(["the", "engine", "  speed", "RPM:", "error", "OK", "value", "  1) start",
+                                       "press", "key"]) for _ in range(3))
+            lines.append("         FCC     '%s'" % words)
+            lines.append("         FCB     $0D,$0A,0")
+            size += len(words) + 3
+            continue
+        elif kind == 6:
+            lines.append("         FDB     " + ",".join(str(x) for x in sorted(r.randrange(65536) for _ in range(4))))
+            size += 8
+            continue
+        else:
+            lines.append("         FDB     " + ",".join("DATA0+%d" % r.randrange(0, 512) for _ in range(4)))
+            size += 8
+            continue
+        lines.append("         FCB     " + ",".join("$%02X" % x for x in b))
+        size += 8
+    text = source.splitlines()
+    vectors = next((i for i, l in enumerate(text) if re.match(r"\s+ORG\s+\$FF", l)), len(text))
+    ends = [i for i, l in enumerate(text[:vectors]) if re.match(r"^\S*\s+(RTS|RTI)\b", l)]
+    if not ends:
+        return None
+    at = ends[-1] + 1
+    return "\n".join(text[:at] + lines + text[at:]) + "\n"
+
+
 def run(cmd, cwd):
     return subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
 
 
-def measure(orvek, tamsil, source):
+def measure(orvek, tamsil, source, text=None):
     name = os.path.splitext(os.path.basename(source))[0]
     results = []
     with tempfile.TemporaryDirectory() as t:
-        with open(source) as f, open(os.path.join(t, name + ".asm"), "w") as g:
-            g.write(f.read())
+        with open(os.path.join(t, name + ".asm"), "w") as g:
+            g.write(text if text is not None else open(source).read())
         r = run([orvek, name + ".asm"], t)
         if r.returncode != 0:
             raise SystemExit("%s does not assemble:\n%s" % (source, r.stdout))
@@ -159,7 +217,33 @@ def percent(part, whole):
     return 100.0 * part / whole if whole else 100.0
 
 
+def measure_with_data(orvek, tamsil, sources, rounds):
+    """Recall and precision over the programs with data put in, by kind."""
+    by_kind = {k: [0, 0, 0] for k in DATA_KINDS}
+    for source in sources:
+        if os.path.basename(source) == "bootstrap.asm":
+            continue
+        for seed in range(rounds):
+            text = with_data(open(source).read(), seed)
+            if text is None:
+                continue
+            for row in measure(orvek, tamsil, source, text):
+                k = DATA_KINDS[seed % len(DATA_KINDS)]
+                by_kind[k] = [x + y for x, y in zip(by_kind[k], row["analysis"])]
+    print("%-26s %7s  %22s" % ("data put in", "code", "-a -g recall/precision"))
+    total = [0, 0, 0]
+    for k, f in by_kind.items():
+        total = [x + y for x, y in zip(total, f)]
+        print("%-26s %7d  %10.2f%% / %7.2f%%" % (k, f[1], percent(f[0], f[1]), percent(f[0], f[2])))
+    print("%-26s %7d  %10.2f%% / %7.2f%%" % ("all", total[1], percent(total[0], total[1]),
+                                             percent(total[0], total[2])))
+
+
 def main(argv):
+    rounds = 0
+    if len(argv) > 2 and argv[1] == "--data":
+        rounds = int(argv[2])
+        argv = argv[:1] + argv[3:]
     if len(argv) < 3:
         raise SystemExit(__doc__)
     orvek, tamsil = os.path.abspath(argv[1]), os.path.abspath(argv[2])
@@ -177,6 +261,9 @@ def main(argv):
     p, a = totals["plain"], totals["analysis"]
     print("%-26s %7d  %13.1f%%  %10.1f%% / %6.1f%%" %
           ("all", a[1], percent(p[0], p[1]), percent(a[0], a[1]), percent(a[0], a[2])))
+    if rounds:
+        print()
+        measure_with_data(orvek, tamsil, sources, rounds)
 
 
 if __name__ == "__main__":

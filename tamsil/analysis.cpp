@@ -17,6 +17,13 @@ constexpr std::size_t longestTrial = 4096;
 // The fewest words of an address table; one that no traced code refers to
 // needs one more.
 constexpr std::size_t shortestTable = 3;
+// Records of a table with other bytes than names between the words: at
+// most two such bytes.
+constexpr unsigned longestRecord = 4;
+// A path of code stores, pushes or changes its way within this many
+// instructions; data of direct-mode bytes ($90-$DF) decodes as long runs
+// of loads and arithmetic.
+constexpr int longestStraightRun = 24;
 // Names of a command table: at most this many characters between words.
 constexpr unsigned longestCommandName = 16;
 // The instructions that trials may decode in all: at least this many, and
@@ -98,6 +105,20 @@ Register indexedSelfLoad(Opcode op) {
     if (op.is(0, 0xEE)) return Register::X;
     if (op.is(0x18, 0xEE)) return Register::Y;
     return Register::None;
+}
+
+// An instruction that writes memory or the stack: stores, CLR, BSET, BCLR,
+// pushes.
+bool writesMemory(Opcode op) {
+    switch (op.code) {
+    case 0x97: case 0xA7: case 0xB7: case 0xD7: case 0xE7: case 0xF7:  // STAA, STAB
+    case 0xDD: case 0xED: case 0xFD: case 0xDF: case 0xEF: case 0xFF:  // STD, STX, STY
+    case 0x9F: case 0xAF: case 0xBF:                                    // STS
+    case 0x6F: case 0x7F: case 0x14: case 0x15: case 0x1C: case 0x1D:  // CLR, BSET, BCLR
+    case 0x36: case 0x37: case 0x3C:                                    // PSHA, PSHB, PSHX
+        return true;
+    default: return false;
+    }
 }
 
 // A JSR or BSR, whose path goes on after the call.
@@ -299,6 +320,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
         std::uint32_t a = trial.work.back();
         trial.work.pop_back();
         bool lastSeldom = false;
+        int straight = 0;  // instructions since the last write or change of flow
         for (;;) {
             if (a > 0xFFFF) return fail();
             if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
@@ -318,6 +340,10 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             const bool seldom = seldomInCode(op);
             if (seldom && lastSeldom) return fail();
             lastSeldom = seldom;
+            const bool turns = insn.endsPath || (insn.referenceCount > 0 && insn.references[insn.referenceCount - 1].kind ==
+                                                                                 ReferenceKind::Label);
+            straight = turns || writesMemory(op) ? 0 : straight + 1;
+            if (straight > longestStraightRun) return fail();
             trialMark_[a] = 1;
             for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
             trial.instructions.emplace_back(a, insn.length);
@@ -748,7 +774,9 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         for (unsigned stride : strides) {
             bool textBetween = true;
             wordRun(a, stride, words, textBetween);
-            // Records of other bytes than names need one word more.
+            // Records of other bytes than names (a key code, a period) are
+            // short, and need one word more.
+            if (!textBetween && stride > longestRecord) continue;
             const std::size_t shortest = shortestTable + (textBetween ? 0 : 1);
             if (words.size() < shortest) continue;
             // The name or other bytes before the first word belong to the table.
