@@ -4,6 +4,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "generation_options.h"
 #include "hex_text.h"
@@ -222,6 +223,7 @@ struct Analyzer::Trial {
 
 Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     found_ = before;
+    trace_ = &trace;
     if (workLimit_ == 0) {
         std::size_t loaded = 0;
         for (std::uint32_t a = image_.lowest(); a <= image_.highest() && !image_.isPastEnd(a); a++)
@@ -685,7 +687,9 @@ bool Analyzer::plausibleTarget(std::uint16_t target) const {
 
 bool Analyzer::isPlausible(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || isData(target)) return false;
-    if (isCode(target)) return true;
+    // Known code is the target of a table only where a routine starts:
+    // where something jumps, branches or calls, or an entry found.
+    if (isCode(target)) return trace_->flags.has(target, AddressFlag::Label) || entryKnown_[target];
     if (cover_[target] != Cover::None || failed_[target]) return false;
     lengthAt(target);
     const int length = firstLength_[target];
@@ -713,11 +717,16 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
             // A name of fixed length, padded with blanks, or other bytes
             // of one record each (a key code, a period).
             std::uint32_t k = 0;
+            bool letter = false;
             while (k < stride - 2 && isWordFree(next + k)) {
-                if (!printable(image_.byteAt(next + k))) textBefore = false;
+                std::uint8_t b = image_.byteAt(next + k);
+                if (!printable(b)) textBefore = false;
+                letter = letter || std::isalpha(b);
                 k++;
             }
             if (k != stride - 2) break;
+            // A name has a letter in it.
+            if (textBefore && !letter && stride - 2 > 1) textBefore = false;
             next += k;
         } else if (stride == 1) {
             // A name after its length byte, 1 to 16 characters.

@@ -176,6 +176,7 @@ private:
     const Annotations *annotations_;
     std::optional<std::uint32_t> startAddress_;
     Findings found_;
+    const TraceResult *trace_ = nullptr;  // of the round
     std::size_t work_ = 0;       // instructions decoded by the trials
     std::size_t workLimit_ = 0;  // set by the first round
     std::optional<std::uint16_t> budgetStop_;
