@@ -234,10 +234,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
         firstLength_.assign(0x10000, 0);
         lengths_.assign(0x10000, 0);
     }
-    {
-        FindingsIndex index(before);
-        mapTrace(trace, index);
-    }
+    mapTrace(trace, before);
     failed_.assign(0x10000, 0);
     plausible_.assign(0x10000, -1);
     trialMark_.assign(0x10000, 0);
@@ -263,27 +260,37 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     return std::move(found_);
 }
 
-void Analyzer::mapTrace(const TraceResult &trace, const FindingsIndex &index) {
+void Analyzer::mapTrace(const TraceResult &trace, const Findings &before) {
     cover_.assign(0x10000, Cover::None);
     dataFlags_.assign(0x10000, 0);
     starts_.clear();
     if (image_.isPastEnd(image_.lowest())) return;
-    const FlagSet dataUse = AddressFlag::ByteReference | AddressFlag::WordReference;
+    const std::uint8_t code = static_cast<std::uint8_t>(AddressFlag::Code);
+    const std::uint8_t dataUse = (AddressFlag::ByteReference | AddressFlag::WordReference).bits();
     for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) {
-        auto at = static_cast<std::uint16_t>(a);
-        if (index.isData(a) || (annotations_ && annotations_->isTable(a))) dataFlags_[a] = knownData;
-        else if (trace.flags.hasAny(at, dataUse) && !trace.flags.has(at, AddressFlag::Code))
-            dataFlags_[a] = readAsData;
-        if (!trace.flags.has(at, AddressFlag::Code)) continue;
-        starts_.push_back(at);
+        const std::uint8_t bits = trace.flags.bits(static_cast<std::uint16_t>(a));
+        if (!(bits & code)) {
+            if (bits & dataUse) dataFlags_[a] = readAsData;
+            continue;
+        }
+        starts_.push_back(static_cast<std::uint16_t>(a));
         cover_[a] = Cover::Start;
         const std::uint32_t length = lengthAt(a);
         for (std::uint32_t i = 1; i < length && a + i <= 0xFFFF; i++)
             if (cover_[a + i] == Cover::None) cover_[a + i] = Cover::Inside;
     }
-    // The vector table is written by its own rule.
-    if (image_.reachesTop())
-        for (std::uint32_t a = firstVector; a <= 0xFFFF; a++) dataFlags_[a] = knownData;
+    // What is known as data outside the trace: the findings so far, the
+    // info file's ranges, and the vector table, which has its own rule.
+    auto known = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t a = first; a <= last && a <= 0xFFFF; a++) dataFlags_[a] = knownData;
+    };
+    for (const FoundRange &t : before.tables) known(t.first, t.last);
+    for (std::uint16_t w : before.tableWords) known(w, w + 1u);
+    for (const FoundRange &t : before.texts) known(t.first, t.last);
+    if (annotations_ && annotations_->hasRanges())
+        for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
+            if (annotations_->isTable(a)) dataFlags_[a] = knownData;
+    if (image_.reachesTop()) known(firstVector, 0xFFFF);
 }
 
 std::uint32_t Analyzer::lengthAt(std::uint32_t address) const {

@@ -131,7 +131,7 @@ private:
     enum class Cover : std::uint8_t { None, Start, Inside };
     struct Trial;
 
-    void mapTrace(const TraceResult &trace, const FindingsIndex &index);
+    void mapTrace(const TraceResult &trace, const Findings &before);
     bool isData(std::uint32_t address) const;
     bool isCode(std::uint32_t address) const { return address <= 0xFFFF && cover_[address] == Cover::Start; }
     bool isFree(std::uint32_t address) const { return isWordFree(address) && dataFlags_[address] == 0; }
