@@ -831,7 +831,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             takeTable(words, static_cast<std::uint16_t>(first), last);
             for (std::uint16_t w : words)
                 addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
-                         EntryReason::AddressTable, words.front());
+                         EntryReason::AddressTable, static_cast<std::uint16_t>(first));
             // Bytes after the text may be code the next round decodes.
             if (leavesText) return;
             a = last + 1u;

@@ -36,7 +36,7 @@ namespace tamsil {
 enum class EntryReason : std::uint8_t {
     StartRecord,    // the start address of the end record
     LowestAddress,  // the first loaded byte of an image without vectors
-    AddressTable,   // a word of an address table; source: its first word
+    AddressTable,   // a word of an address table; source: the table's first byte
     CodePointer,    // a 16-bit immediate stored to memory; source: the load
     PseudoVector,   // a JMP slot at $00C4-$00FF; source: the slot
     JumpTable,      // a JMP in a table of JMPs; source: the table's first JMP

@@ -47,7 +47,7 @@ TEST(Analysis, AddressTableOfCommandNames) {
     Analysed a = analyse(image);
     for (std::uint16_t t : {0xE200, 0xE201, 0xE202}) EXPECT_TRUE(isCode(a, t)) << std::hex << t;
     EXPECT_EQ(a.findings.tableWords, (std::vector<std::uint16_t>{0xE101, 0xE104, 0xE107}));
-    EXPECT_NE(a.source.find("* entry: address table at $E101\nLE200\tRTS"), std::string::npos) << a.source;
+    EXPECT_NE(a.source.find("* entry: address table at $E100\nLE200\tRTS"), std::string::npos) << a.source;
     EXPECT_NE(a.source.find("\tFCC\t'A'\n\tFDB\tLE200\n\tFCC\t'B'\n\tFDB\tLE201\n"), std::string::npos) << a.source;
 }
 
