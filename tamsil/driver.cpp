@@ -11,12 +11,14 @@
 #include <string_view>
 #include <utility>
 
+#include "analysis.h"
 #include "binary_loader.h"
 #include "decoder.h"
 #include "hex_text.h"
 #include "image.h"
 #include "input_text.h"
 #include "messages.h"
+#include "rom_file.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
 #include "tamsil.h"
@@ -63,6 +65,7 @@ constexpr OptionLetter optionLetters[] = {
     {'f', Option::ToFile, OptionValue::None},
     {'g', Option::KeepGaps, OptionValue::None},
     {'v', Option::AllVectors, OptionValue::None},
+    {'a', Option::Analyse, OptionValue::None},
     {'b', Option::Binary, OptionValue::Optional},
     {'s', Option::StartAddress, OptionValue::Required},
     {'i', Option::InfoFile, OptionValue::Required},
@@ -222,6 +225,7 @@ void Driver::readOption(const std::string &arg, AddressFlags &startAddresses) {
     case Option::ToFile: toFile_ = true; break;
     case Option::KeepGaps: options_.keepGaps = true; break;
     case Option::AllVectors: options_.allVectors = true; break;
+    case Option::Analyse: options_.analyse = options_.allVectors = true; break;
     case Option::Binary: readBinaryOption(arg); break;
     case Option::StartAddress: addStartAddress(arg, startAddresses); break;
     case Option::InfoFile:
@@ -275,6 +279,7 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     options_ = GenerationOptions{};
     infoFiles_.clear();
     annotations_ = Annotations{};
+    startAddress_.reset();
     try {
         const std::vector<std::string> options = arrangeArguments(args);
         // With -f the console is the terminal's as ever; when the source
@@ -322,8 +327,21 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     if (!(binary_ ? loadBinary(input_, *image) : load(input_, *image))) return 1;
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
-    TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
-    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+    if (!options_.analyse) {
+        TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
+        SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+        return writeSource(emitter, file);
+    }
+    Findings findings;
+    TraceResult trace =
+        traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
+    if (findings.tablesStoppedAt) {
+        std::string at;
+        appendHex4(at, *findings.tablesStoppedAt);
+        say(*errors_, Message::AnalysisStopped, at);
+    }
+    FindingsIndex index(findings);
+    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations, &index);
     return writeSource(emitter, file);
 }
 
@@ -352,21 +370,29 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
     return true;
 }
 
+// The format is told from the first record, whatever the name's extension.
 bool Driver::load(const std::string &argument, Image &image) {
     std::string name = SRecordLoader::fileNameFor(argument);
-    SRecordLoader loader(image);
-    switch (loader.load(name)) {
+    InputFormat format = InputFormat::SRecords;
+    const LoadOutcome outcome = loadRomFile(name, image, format);
+    const std::string line = std::to_string(outcome.line);
+    switch (outcome.result) {
     case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
     case LoadResult::TooLarge: say(*console_, Message::InputTooLarge, name); return false;
-    case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
+    case LoadResult::FormatError:
+        say(*console_, format == InputFormat::IntelHex ? Message::HexFormatError : Message::FormatError, name, line);
+        return false;
+    case LoadResult::AddressAboveMemory: say(*console_, Message::AddressAboveMemory, name, line); return false;
     case LoadResult::Loaded: break;
     }
-    for (std::size_t line : loader.wrappedLines()) say(*errors_, Message::RecordWraps, name + ":" + std::to_string(line));
-    // An Intel HEX file, a text or an empty file is no image.
+    for (std::size_t wrapped : outcome.wrappedLines)
+        say(*errors_, Message::RecordWraps, name + ":" + std::to_string(wrapped));
+    // A text, an empty file or records without data bytes are no image.
     if (!image.holdsData()) {
         say(*console_, Message::NoDataRecord, name);
         return false;
     }
+    startAddress_ = outcome.startAddress;
     return true;
 }
 

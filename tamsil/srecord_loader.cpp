@@ -1,13 +1,14 @@
-// The S-record loader: a reader of S1 records, one record at a time, that
-// stops at the first S9 record.
+// The S-record loader: a reader of S1, S2 and S3 records, one record at a
+// time, that stops at the first end record.
 #include "srecord_loader.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "hex_text.h"
-#include "input_text.h"
 
 namespace tamsil {
 
@@ -84,34 +85,64 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
     return argument + ".S19";
 }
 
-LoadResult SRecordLoader::load(const std::string &fileName) {
-    wrappedLines_.clear();
-    std::string text;
-    switch (readInputText(fileName, text)) {
-    case InputText::CannotOpen: return LoadResult::CannotOpen;
-    case InputText::TooLarge: return LoadResult::TooLarge;
-    case InputText::Read: break;
+namespace {
+
+// The number of address bytes of the data records S1, S2, S3 and of the
+// end records S9, S8, S7; 0 for the other types.
+int addressBytesOf(char type) {
+    switch (type) {
+    case '1': case '9': return 2;
+    case '2': case '8': return 3;
+    case '3': case '7': return 4;
+    default: return 0;
     }
-    return parse(text);
 }
 
-LoadResult SRecordLoader::parse(const std::string &text) {
+}  // namespace
+
+LoadOutcome SRecordLoader::loadText(std::string_view text) {
     RecordReader reader(text);
+    std::vector<std::size_t> wrappedLines;
     bool first = true;
     std::uint16_t lowest = image_.lowest(), highest = image_.highest();
     auto finish = [&](LoadResult result) {
         image_.setLoadedRange(lowest, highest);
-        return result;
+        return LoadOutcome{result, result == LoadResult::Loaded ? 0 : reader.line(), std::move(wrappedLines),
+                           std::nullopt};
     };
     for (char type; reader.nextRecord(type);) {
-        if (type == '9') return finish(LoadResult::Loaded);
-        if (type != '1') continue;
-        // The count covers the two address bytes and the checksum byte,
-        // which is read but not verified.
-        std::uint8_t count = 0, high = 0, low = 0, checksum = 0;
-        if (!reader.readByte(count) || count < 3) return finish(LoadResult::FormatError);
-        if (!reader.readByte(high) || !reader.readByte(low)) return finish(LoadResult::FormatError);
-        auto address = static_cast<std::uint16_t>(high << 8 | low);
+        const int addressBytes = addressBytesOf(type);
+        if (type == '7' || type == '8' || type == '9') {
+            // Loading has ended; the start address is kept when the record
+            // holds one, but a record cut short is no fault here.
+            LoadOutcome done = finish(LoadResult::Loaded);
+            std::uint8_t count = 0, byte = 0;
+            std::uint32_t start = 0;
+            if (!reader.readByte(count) || count < addressBytes + 1) return done;
+            for (int i = 0; i < addressBytes; i++) {
+                if (!reader.readByte(byte)) return done;
+                start = start << 8 | byte;
+            }
+            done.startAddress = start;
+            return done;
+        }
+        if (addressBytes == 0) continue;
+        // The count covers the address bytes and the checksum byte, which
+        // is read but not verified.
+        std::uint8_t count = 0, checksum = 0;
+        if (!reader.readByte(count) || count < addressBytes + 1) return finish(LoadResult::FormatError);
+        std::uint32_t wide = 0;
+        for (int i = 0; i < addressBytes; i++) {
+            std::uint8_t byte = 0;
+            if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
+            wide = wide << 8 | byte;
+        }
+        // S2 and S3 records name 24- and 32-bit addresses; memory ends at
+        // $FFFF, so a record that begins above it has no place.  Bytes that
+        // run on past $FFFF wrap to $0000, as those of an S1 record do.
+        const unsigned dataBytes = count - addressBytes - 1u;
+        if (wide > 0xFFFF) return finish(LoadResult::AddressAboveMemory);
+        auto address = static_cast<std::uint16_t>(wide);
         // The first record sets both ends, even one without data; later
         // records only lower the bottom, their bytes raise the top.
         if (first) {
@@ -120,8 +151,7 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         } else if (address < lowest) {
             lowest = address;
         }
-        const std::uint32_t end = address + (count - 3u);  // past the last byte
-        for (unsigned i = 3; i < count; i++) {
+        for (unsigned i = 0; i < dataBytes; i++) {
             std::uint8_t byte = 0;
             if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
             if (address > highest) highest = address;
@@ -130,9 +160,9 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         }
         // Bytes past $FFFF went on at $0000, which then belongs to the range
         // as it would for a record of its own there.
-        if (end > 0x10000) {
+        if (wide + dataBytes > 0x10000) {
             lowest = 0;
-            wrappedLines_.push_back(reader.line());
+            wrappedLines.push_back(reader.line());
         }
         if (!reader.readByte(checksum)) return finish(LoadResult::FormatError);
     }

@@ -23,7 +23,7 @@ namespace tamsil {
 class SourceEmitter;
 
 // The options, whatever letter case selects them.
-enum class Option { ToFile, KeepGaps, AllVectors, Binary, StartAddress, InfoFile };
+enum class Option { ToFile, KeepGaps, AllVectors, Analyse, Binary, StartAddress, InfoFile };
 
 class Driver {
 public:
@@ -56,7 +56,8 @@ private:
     bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
     // -b: the load address of a raw binary, none for the top of memory.
     void readBinaryOption(const std::string &token);
-    // Loads the S-record file of the argument; false, said, when it cannot.
+    // Loads the S-record or Intel HEX file of the argument; false, said,
+    // when it cannot.
     bool load(const std::string &argument, Image &image);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
@@ -77,10 +78,11 @@ private:
     bool toFile_ = false;  // -f: source to the .ASM file
     bool binary_ = false;  // -b: the input is a raw binary
     std::optional<std::uint16_t> binaryOrigin_;  // -bXXXX; none: ending at $FFFF
-    GenerationOptions options_;  // -g, -v
+    GenerationOptions options_;  // -g, -v, -a
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
     std::string input_;  // the argument that names the input
+    std::optional<std::uint32_t> startAddress_;  // of the input's end record
     std::string outputName_;
 };
 

@@ -50,7 +50,7 @@ std::string roundtrip(const std::string &source, const std::vector<std::string> 
 
 // Without options over the loaded range; with -g (and -v) exactly the
 // loaded addresses, whatever gaps the program has.
-const std::vector<std::vector<std::string>> optionSets = {{}, {"-g"}, {"-g", "-v"}};
+const std::vector<std::vector<std::string>> optionSets = {{}, {"-g"}, {"-g", "-v"}, {"-a"}, {"-a", "-g"}};
 
 TEST(RoundTrip, Examples) {
     int n = 0;
@@ -92,7 +92,10 @@ TEST(RoundTrip, EdgeImages) {
         " ORG $E000\nE LDX #TAB\n LDAA 0,X\n RTS\nTAB FCC /Don't/\n FCB 0,$27,$7F\n"
         " ORG $FFFE\n FDB E\n",                                  // vectors, data with an apostrophe
     };
-    for (const char *src : sources) EXPECT_EQ(roundtrip(src), "") << src;
+    for (const char *src : sources) {
+        EXPECT_EQ(roundtrip(src), "") << src;
+        EXPECT_EQ(roundtrip(src, {"-a", "-g"}), "") << src;
+    }
 }
 
 // Random programs of every instruction form: a main path that calls
@@ -232,6 +235,7 @@ TEST(RoundTrip, GeneratedPrograms) {
         std::string src = Generator(seed).program();
         EXPECT_EQ(roundtrip(src), "") << "seed " << seed << "\n" << src;
         EXPECT_EQ(roundtrip(src, {"-g", "-v"}), "") << "seed " << seed << " with -g -v\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-a", "-g"}), "") << "seed " << seed << " with -a -g\n" << src;
     }
 }
 

@@ -62,10 +62,12 @@ TEST(Refusals, EveryCase) {
     const Case cases[] = {
         // Nothing loaded: no output file, status 1, the message where the
         // loader's others go.
-        {"Intel HEX", {{"p.hex", ":0300000086017600\n:00000001FF\n"}}, {"p.hex", "-f"}, 1,
+        {"Intel HEX without data", {{"p.hex", ":020000020000FC\n:00000001FF\n"}}, {"p.hex", "-f"}, 1,
          BANNER + "Input  file:[p.hex]\nOutput file:[p.ASM]\n" + noData + "p.hex'\n", "", {}},
-        {"S2 records", {{"p.s19", "S2080100000102030400\nS9030000FC\n"}}, {"p"}, 1, "",
+        {"S2 records without data", {{"p.s19", "S204001000EB\nS9030000FC\n"}}, {"p"}, 1, "",
          BANNER + noData + "p.s19'\n", {}},
+        {"an S2 record above $FFFF", {{"p.s19", "S2080100000102030400\nS9030000FC\n"}}, {"p"}, 1, "",
+         BANNER + "address above $FFFF in 'p.s19', line 1\n", {}},
         {"a text", {{"p.S19", "hello world\n"}}, {"p"}, 1, "", BANNER + noData + "p.S19'\n", {}},
         {"an empty file", {{"p.S19", ""}}, {"p", "-f"}, 1,
          BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n" + noData + "p.S19'\n", "", {}},
@@ -86,6 +88,9 @@ TEST(Refusals, EveryCase) {
          BANNER + "tamsil: 'two.s19' ignored (options begin with '-')\n", {}},
         {"letters after a flag", {{"rom.S19", ROM}}, {"rom", "-gv"}, 0, ROM_SOURCE,
          BANNER + "tamsil: in '-gv' only 'g' counts: write -g -v\n", {}},
+        {"letters after -a", {{"rom.S19", ROM}}, {"rom", "-ag"}, 0,
+         "\tORG\t$1000\n* entry: lowest address\n" + ROM_SOURCE.substr(ROM_SOURCE.find("L1000")),
+         BANNER + "tamsil: in '-ag' only 'a' counts: write -a -g\n", {}},
         {"letters that are no options", {{"rom.S19", ROM}}, {"rom", "-gs"}, 0, ROM_SOURCE,
          BANNER + "tamsil: in '-gs' only 'g' counts\n", {}},
         {"options before the file name", {{"rom.s19", ROM}}, {"-f", "-v", "rom.s19"}, 0,
@@ -107,6 +112,10 @@ TEST(Refusals, EveryCase) {
          "\tORG\t$0000\nL0000\tINX  \t                   \n\tRTS  \t                   \nL0102\tEQU\t$0102\n"
          "\tORG\t$1000\n* L1000\n\tFCB\t$01\n\tORG\t$FFFE\n* LFFFE\n\tFCB\t$01,$02\n\tEND\n",
          BANNER + "w.s19:2: warning: record runs past $FFFF and wraps to $0000\n", {}},
+        {"Intel HEX data past $FFFF", {{"w.hex", ":0110000011DE\n:02FFFF000102FD\n:00000001FF\n"}}, {"w.hex", "-g"}, 0,
+         "\tORG\t$0000\nL0000\tIDIV \t                   \nL0001\tEQU\t$0001\n\tORG\t$1000\n* L1000\n\tFCB\t$11\n"
+         "\tORG\t$FFFF\n* LFFFF\n\tFCB\t$01\n\tEND\n",
+         BANNER + "w.hex:2: warning: record runs past $FFFF and wraps to $0000\n", {}},
         // The last instruction's operand would lie past $FFFF.
         {"an instruction at $FFFF", {{"t.s19", s1(0xFFFF, {0x87}) + "\n"}}, {"t.s19", "-sFFFF"}, 0,
          "L0000\tEQU\t$0000\nL0087\tEQU\t$0087\n\tORG\t$FFFF\nLFFFF\tFCB\t$87\n\tEND\n", BANNER, {}},
@@ -143,6 +152,7 @@ TEST(Refusals, EveryCase) {
 TEST(Refusals, NoticesChangeNothing) {
     const std::vector<std::string> pairs[][2] = {
         {{"rom.s19", "-gv", "-f"}, {"rom.s19", "-g", "-f"}},
+        {{"rom.s19", "-ag", "-f"}, {"rom.s19", "-a", "-f"}},
         {{"boot.bin", "-b", "E000", "-f"}, {"boot.bin", "-b", "-f"}},
         {{"rom.s19", "two.s19", "-f"}, {"rom.s19", "-f"}},
         {{"-f", "-v", "rom.s19"}, {"rom.s19", "-f", "-v"}},
