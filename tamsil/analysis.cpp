@@ -945,10 +945,20 @@ void Analyzer::findCodeAfterPathEnds() {
             lastSeldom = seldom;
             count++;
             withOperand += length > (here.prefix ? 2u : 1u);
+            // A routine reads and writes what the rest of the program does:
+            // the zero page, the image, or addresses the traced code names.
+            const Instruction operands = decoder_.decodeWithoutText(a);
+            bool known = true;
+            for (int r = 0; r < operands.referenceCount; r++) {
+                const OperandReference &ref = operands.references[r];
+                if (ref.kind != ReferenceKind::Byte && ref.kind != ReferenceKind::Word) continue;
+                known = known && (ref.address < 0x100 || image_.contains(ref.address) ||
+                                  trace_->flags.hasAny(ref.address, namingFlags));
+            }
+            if (!known) break;
             for (std::uint32_t i = 0; i < length; i++) printableBytes += printable(image_.byteAt(a + i));
             bytes += length;
-            const Instruction insn = decoder_.decodeWithoutText(a);
-            if (insn.endsPath) {
+            if (operands.endsPath) {
                 closed = true;
                 break;
             }
