@@ -4,7 +4,6 @@
 #include "analysis.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "generation_options.h"
 #include "hex_text.h"
@@ -247,15 +246,16 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     // The passes that follow the code come first; the searches through
     // the bytes no path reaches only run on a trace that those left as it
     // was, so that they never take bytes that a later path would decode.
+    searched_ = false;
     findStartRecord();
     findLowestAddress();
     findPseudoVectors();
     findCodePointers(trace);
     findComputedJumps(trace);
     findJumpTables();
-    if (found_.size() != before.size()) return std::move(found_);
+    searched_ = found_.size() == before.size();
+    if (!searched_) return std::move(found_);
     findAddressTables(trace);
-    if (found_.size() != before.size()) return std::move(found_);
     findCodeAfterPathEnds();
     return std::move(found_);
 }
@@ -293,8 +293,76 @@ void Analyzer::mapTrace(const TraceResult &trace, const Findings &before) {
     if (image_.reachesTop()) known(firstVector, 0xFFFF);
 }
 
+namespace {
+
+// What the prefix and the opcode alone tell of an instruction: its length,
+// and whether a program holds it (defined, encoded as the assembler does).
+struct OpcodeFacts {
+    std::uint8_t length = 0;
+    bool held = false;
+};
+
+// For each prefix kind (none, 18, 1A, CD) and opcode, decoded once from a
+// small image; an opcode that is itself a prefix stays 0 (a run of
+// prefixes, decoded in full where it occurs).
+struct OpcodeFactsTable {
+    OpcodeFacts of[4][256];
+};
+
+const OpcodeFactsTable &opcodeFacts() {
+    static const OpcodeFactsTable table = [] {
+        OpcodeFactsTable t;
+        static const std::uint8_t prefixes[4] = {0x00, 0x18, 0x1A, 0xCD};
+        Image image;
+        for (std::uint16_t a = 0x1000; a < 0x1008; a++) image.store(a, 0x01);
+        image.setLoadedRange(0x1000, 0x1007);
+        Decoder decoder(image);
+        for (int p = 0; p < 4; p++) {
+            for (int op = 0; op < 256; op++) {
+                if (prefixKindOf(static_cast<std::uint8_t>(op)) != PrefixKind::None) continue;
+                std::uint16_t at = 0x1000;
+                if (p) image.store(at++, prefixes[p]);
+                image.store(at, static_cast<std::uint8_t>(op));
+                const Instruction insn = decoder.decodeWithoutText(0x1000);
+                t.of[p][op] = OpcodeFacts{static_cast<std::uint8_t>(insn.length),
+                                          !insn.undefined && !insn.textAssemblesDifferently};
+                image.store(0x1000, 0x01);
+                image.store(0x1001, 0x01);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+int prefixColumn(std::uint8_t byte) {
+    switch (prefixKindOf(byte)) {
+    case PrefixKind::Page2: return 1;
+    case PrefixKind::Page3: return 2;
+    case PrefixKind::Page4: return 3;
+    case PrefixKind::None: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The length comes from the prefix and the opcode; only near the end of the
+// range and for runs of prefixes is the instruction decoded in full.
 std::uint32_t Analyzer::lengthAt(std::uint32_t address) const {
-    if (lengths_[address] == 0) {
+    if (lengths_[address] != 0) return lengths_[address];
+    const std::uint8_t first = image_.byteAt(address);
+    const int column = prefixColumn(first);
+    const std::uint8_t opcode = column ? image_.byteAt(address + 1) : first;
+    if (address + 6 <= image_.highest() && prefixKindOf(opcode) == PrefixKind::None) {
+        const OpcodeFacts &facts = opcodeFacts().of[column][opcode];
+        bool loaded = true;
+        for (std::uint32_t i = 0; i < facts.length; i++) loaded = loaded && image_.isLoaded(address + i);
+        firstLength_[address] = static_cast<std::int8_t>(facts.held && loaded && first != 0x00 ? facts.length : 0);
+        lengths_[address] = facts.length;
+        return facts.length;
+    }
+    {
         const Instruction insn = decoder_.decodeWithoutText(address);
         bool defined = !insn.undefined && !insn.runsPastEnd && !insn.readsUnloaded &&
                        !insn.textAssemblesDifferently && insn.length <= 5 && image_.byteAt(address) != 0x00;
@@ -706,6 +774,11 @@ bool Analyzer::isPlausible(std::uint16_t target) const {
     return true;
 }
 
+bool Analyzer::wordAt(std::uint32_t a) const {
+    return a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1) &&
+           plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
+}
+
 void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
                        bool &textBetween) const {
     words.clear();
@@ -728,7 +801,7 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
             while (k < stride - 2 && isWordFree(next + k)) {
                 std::uint8_t b = image_.byteAt(next + k);
                 if (!printable(b)) textBefore = false;
-                letter = letter || std::isalpha(b);
+                letter = letter || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
                 k++;
             }
             if (k != stride - 2) break;
@@ -788,6 +861,8 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         // names of any length ended by a mark, then names after their length.
         static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1};
         for (unsigned stride : strides) {
+            // Most strides fail at the second word: looked at first.
+            if (stride >= 2 && !wordAt(a + stride)) continue;
             bool textBetween = true;
             wordRun(a, stride, words, textBetween);
             // Records of other bytes than names (a key code, a period) are
@@ -870,10 +945,20 @@ void Analyzer::findCodeAfterPathEnds() {
             lastSeldom = seldom;
             count++;
             withOperand += length > (here.prefix ? 2u : 1u);
+            // A routine reads and writes what the rest of the program does:
+            // the zero page, the image, or addresses the traced code names.
+            const Instruction operands = decoder_.decodeWithoutText(a);
+            bool known = true;
+            for (int r = 0; r < operands.referenceCount; r++) {
+                const OperandReference &ref = operands.references[r];
+                if (ref.kind != ReferenceKind::Byte && ref.kind != ReferenceKind::Word) continue;
+                known = known && (ref.address < 0x100 || image_.contains(ref.address) ||
+                                  trace_->flags.hasAny(ref.address, namingFlags));
+            }
+            if (!known) break;
             for (std::uint32_t i = 0; i < length; i++) printableBytes += printable(image_.byteAt(a + i));
             bytes += length;
-            const Instruction insn = decoder_.decodeWithoutText(a);
-            if (insn.endsPath) {
+            if (operands.endsPath) {
                 closed = true;
                 break;
             }
@@ -887,6 +972,17 @@ void Analyzer::findCodeAfterPathEnds() {
     }
 }
 
+namespace {
+
+std::size_t instructionStarts(const Image &image, const TraceResult &trace) {
+    std::size_t n = 0;
+    for (std::uint32_t a = image.lowest(); a <= image.highest() && !image.isPastEnd(a); a++)
+        n += trace.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Code);
+    return n;
+}
+
+}  // namespace
+
 TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, GenerationOptions options,
                               const Annotations *annotations, const AddressFlags &startAddresses,
                               std::optional<std::uint32_t> startAddress, Findings &findings) {
@@ -899,7 +995,11 @@ TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, Genera
         findings = std::move(next);
         FindingsIndex index(findings);
         Tracer tracer(image, decoder, options, annotations, &index);
+        const std::size_t before = instructionStarts(image, trace);
         trace = newText || trace.ranPastEnd ? tracer.trace(startAddresses) : tracer.resume(std::move(trace));
+        // A round that searched and whose entries were all known code (the
+        // targets of table words, mostly) leaves nothing for another.
+        if (analyzer.searched() && !newText && instructionStarts(image, trace) == before) break;
     }
     findings.tablesStoppedAt = analyzer.stoppedAt();
     return trace;

@@ -126,6 +126,8 @@ public:
     // decoded an instruction for every two bytes of the image; none when it
     // did not.
     std::optional<std::uint16_t> stoppedAt() const { return budgetStop_; }
+    // Whether the last round ran the searches through unreached bytes.
+    bool searched() const { return searched_; }
 
 private:
     enum class Cover : std::uint8_t { None, Start, Inside };
@@ -168,6 +170,8 @@ private:
     // bytes between them are printable.
     void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
     bool plausibleTarget(std::uint16_t target) const;
+    // A word at a that a table may hold: free bytes, a plausible target.
+    bool wordAt(std::uint32_t a) const;
     bool isPlausible(std::uint16_t target) const;
     void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
 
@@ -180,6 +184,7 @@ private:
     std::size_t work_ = 0;       // instructions decoded by the trials
     std::size_t workLimit_ = 0;  // set by the first round
     std::optional<std::uint16_t> budgetStop_;
+    bool searched_ = false;
     std::vector<Cover> cover_;
     // Bytes that no guess may decode: tables, texts, the info file's data
     // (knownData), and bytes the traced code reads or writes (readAsData).
