@@ -6,17 +6,20 @@
 // routine that reads its own return address.  The tracer follows the
 // entries and steps over the tables and texts; the emitter comments every
 // entry and writes the table words; other writers may take the value as it
-// is.  The driver repeats trace and analysis until a round finds nothing.
+// is.  traceWithAnalysis repeats trace and analysis until a round finds
+// nothing.
 //
 // A guess is never taken on trust (the start address aside; the lowest
 // address of an image without vectors, which the trace takes without -a,
-// is a guess here): its code is
-// first decoded in a trial, following its branches and calls, and the guess
-// is dropped with everything the trial would have added when any path
-// meets an undefined opcode or TEST, the middle of an instruction already
-// known, bytes known as data (the info file's ranges, the findings, bytes
-// the traced code reads or writes as data), an unloaded byte, or the end
-// of the image.  It never changes the trace result and writes no text.
+// is a guess here): its code is first decoded in a trial, following its
+// branches and calls, and the guess is dropped with everything the trial
+// would have added when any path meets an undefined opcode, TEST, two
+// seldom opcodes in a row, a long run without a write or change of flow,
+// the middle of an instruction already known, bytes known as data (the
+// info file's ranges, the findings, bytes the traced code reads or writes
+// as data), an unloaded byte, or the end of the image.  The trials decode
+// at most one instruction for every two loaded bytes.  It never changes the
+// trace result and writes no text.
 #pragma once
 
 #include <cstdint>
