@@ -200,3 +200,19 @@ TEST(Analysis, TablesOfRecords) {
                                  {0xE200, {0x39, 0x39, 0x39, 0x39}}}));
     EXPECT_EQ(four.findings.tableWords, (std::vector<std::uint16_t>{0xE101, 0xE104, 0xE107, 0xE10A}));
 }
+
+TEST(Analysis, CallsThatNeverReturn) {
+    // JSR $E100 / FCB 3 / BRA *; at $E100: PULX / LDAA 0,X / BRA *, a stop
+    // that never comes back: the byte after the call is data.
+    Analysed stop = analyse(rom({{0xE000, {0xBD, 0xE1, 0x00, 0x03, 0x20, 0xFE}}, {0xE100, {0x38, 0xA6, 0x00, 0x20, 0xFE}}}));
+    EXPECT_FALSE(isCode(stop, 0xE003)) << stop.source;
+    EXPECT_EQ(stop.findings.noReturn, (std::vector<std::uint16_t>{0xE100}));
+    EXPECT_NE(stop.source.find("* never returns: the bytes after its calls are not followed\nLE100"), std::string::npos)
+        << stop.source;
+    // The same routine ending in a jump to one that returns comes back.
+    Analysed back = analyse(rom({{0xE000, {0xBD, 0xE1, 0x00, 0x01, 0x20, 0xFE}},
+                                 {0xE100, {0x38, 0xA6, 0x00, 0x7E, 0xE2, 0x00}},
+                                 {0xE200, {0x3C, 0x39}}}));
+    EXPECT_TRUE(isCode(back, 0xE003)) << back.source;
+    EXPECT_TRUE(back.findings.noReturn.empty());
+}
