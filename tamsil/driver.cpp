@@ -283,6 +283,7 @@ bool Driver::load(const std::string &argument, Image &image) {
     case LoadResult::AddressAboveMemory: say(*console_, Message::AddressAboveMemory, name, line); return false;
     case LoadResult::Loaded: break;
     }
+    if (outcome.endMissing) say(*errors_, Message::HexEndMissing, name);
     startAddress_ = outcome.startAddress;
     return true;
 }

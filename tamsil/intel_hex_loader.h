@@ -3,8 +3,9 @@
 // record (01) and sets the loaded range from the lowest to the highest byte
 // stored.  Extended segment and linear addresses (02, 04) are taken as long
 // as every byte stays below $10000; the start addresses of types 03 and 05
-// are given back.  Every record is checked, checksum included; the first
-// bad one ends the load with its line.  It never prints.
+// are given back, and whether the file ended before its end record.  Every
+// record is checked, checksum included; the first bad one ends the load
+// with its line.  It never prints.
 #pragma once
 
 #include <string_view>
