@@ -100,11 +100,22 @@ Register jumpThrough(const Image &image, std::uint32_t address, Opcode op) {
     return op.prefix == 0x18 ? Register::Y : Register::None;
 }
 
-// LDX n,X or LDY n,Y: the register that reads a word of a table.
-Register indexedSelfLoad(Opcode op) {
-    if (op.is(0, 0xEE)) return Register::X;
-    if (op.is(0x18, 0xEE)) return Register::Y;
-    return Register::None;
+// LDX n,X, LDX n,Y, LDY n,Y or LDY n,X: the register that reads a word of
+// a table, and the index register it reads through.
+struct IndexedLoad {
+    Register loaded = Register::None;
+    Register index = Register::None;
+};
+
+IndexedLoad indexedLoad(Opcode op) {
+    if (op.code != 0xEE) return {};
+    switch (op.prefix) {
+    case 0x00: return {Register::X, Register::X};
+    case 0xCD: return {Register::X, Register::Y};
+    case 0x18: return {Register::Y, Register::Y};
+    case 0x1A: return {Register::Y, Register::X};
+    default: return {};
+    }
 }
 
 // An instruction that writes memory or the stack: stores, CLR, BSET, BCLR,
@@ -739,13 +750,15 @@ void Analyzer::findCodePointers(const TraceResult &) {
     }
 }
 
-// LDX #table ... LDX n,X ... JMP 0,X: the words from table + n.
+// LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
+// LDX n,Y ... JMP 0,X): the words from table + n.
 void Analyzer::findComputedJumps(const TraceResult &) {
     for (std::size_t i = 0; i < starts_.size(); i++) {
         std::uint16_t a = starts_[i];
         Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
         if (reg == Register::None) continue;
         int offset = -1;
+        Register index = Register::None;
         std::optional<std::uint16_t> base;
         std::uint32_t expected = a;
         for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
@@ -754,13 +767,15 @@ void Analyzer::findComputedJumps(const TraceResult &) {
             if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
             expected = b;
             Opcode op = opcodeAt(image_, b);
-            if (offset < 0 && indexedSelfLoad(op) == reg) {
+            const IndexedLoad through = indexedLoad(op);
+            if (offset < 0 && through.loaded == reg) {
                 offset = image_.byteAt(b + insn.length - 1);
-            } else if (offset >= 0 && immediateLoad(op) == reg) {
+                index = through.index;
+            } else if (offset >= 0 && immediateLoad(op) == index) {
                 std::uint32_t v = b + insn.length - 2;
                 base = static_cast<std::uint16_t>(image_.byteAt(v) << 8 | image_.byteAt(v + 1));
                 break;
-            } else if (loadOf(op) == reg) {
+            } else if (loadOf(op) == (offset < 0 ? reg : index)) {
                 break;
             }
         }

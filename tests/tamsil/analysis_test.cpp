@@ -116,6 +116,12 @@ TEST(Analysis, ComputedJumpJumpTableAndStartRecord) {
                               {0xE200, {0x39, 0x39}}}));
     EXPECT_TRUE(isCode(a, 0xE200));
     EXPECT_TRUE(isCode(a, 0xE201));
+    // LDY #$E100 / LDX 0,Y / JSR 0,X: the table read through the other register.
+    Analysed y = analyse(rom({{0xE000, {0x18, 0xCE, 0xE1, 0x00, 0xCD, 0xEE, 0x00, 0xAD, 0x00, 0x20, 0xFE}},
+                              {0xE100, {0xE2, 0x00, 0xE2, 0x01}},
+                              {0xE200, {0x39, 0x39}}}));
+    EXPECT_TRUE(isCode(y, 0xE200)) << y.source;
+    EXPECT_TRUE(isCode(y, 0xE201)) << y.source;
     // An EPROM at $D000 that begins with a JMP out of it and a JMP table.
     Analysed b = analyse(imageOf({{0xD000, {0x7E, 0xE0, 0x00, 0x7E, 0xD0, 0x0C, 0x7E, 0xD0, 0x0D, 0x7E, 0xD0, 0x0E,
                                             0x39, 0x39, 0x39}}}));
