@@ -100,11 +100,22 @@ Register jumpThrough(const Image &image, std::uint32_t address, Opcode op) {
     return op.prefix == 0x18 ? Register::Y : Register::None;
 }
 
-// LDX n,X or LDY n,Y: the register that reads a word of a table.
-Register indexedSelfLoad(Opcode op) {
-    if (op.is(0, 0xEE)) return Register::X;
-    if (op.is(0x18, 0xEE)) return Register::Y;
-    return Register::None;
+// LDX n,X, LDX n,Y, LDY n,Y or LDY n,X: the register that reads a word of
+// a table, and the index register it reads through.
+struct IndexedLoad {
+    Register loaded = Register::None;
+    Register index = Register::None;
+};
+
+IndexedLoad indexedLoad(Opcode op) {
+    if (op.code != 0xEE) return {};
+    switch (op.prefix) {
+    case 0x00: return {Register::X, Register::X};
+    case 0xCD: return {Register::X, Register::Y};
+    case 0x18: return {Register::Y, Register::Y};
+    case 0x1A: return {Register::Y, Register::X};
+    default: return {};
+    }
 }
 
 // An instruction that writes memory or the stack: stores, CLR, BSET, BCLR,
@@ -190,6 +201,7 @@ FindingsIndex::FindingsIndex(const Findings &findings) : findings_(findings), la
     }
     for (const FoundEntry &e : findings.entries) layout_[e.address] |= commented;
     for (const FoundRange &t : findings.tables) layout_[t.first] |= commented;
+    for (std::uint16_t r : findings.noReturn) layout_[r] |= noReturnStart | commented;
 }
 
 std::optional<std::uint16_t> FindingsIndex::textFrom(std::uint32_t address) const {
@@ -200,6 +212,7 @@ std::optional<std::uint16_t> FindingsIndex::textFrom(std::uint32_t address) cons
 std::vector<std::string> FindingsIndex::commentsAt(std::uint16_t address) const {
     std::vector<std::string> lines;
     if (!hasComments(address)) return lines;
+    if (neverReturns(address)) lines.push_back("never returns: the bytes after its calls are not followed");
     for (const FoundRange &t : findings_.tables) {
         if (t.first != address) continue;
         auto words = std::count_if(findings_.tableWords.begin(), findings_.tableWords.end(),
@@ -240,9 +253,18 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     if (printRoutine_.empty()) printRoutine_.assign(0x10000, unknownRoutine);
     entryKnown_.assign(0x10000, 0);
     for (const FoundEntry &e : found_.entries) entryKnown_[e.address] = 1;
+    noReturn_.assign(0x10000, 0);
+    for (std::uint16_t r : found_.noReturn) noReturn_[r] = 1;
+    // What the traced code of a routine reaches stays as it is from round
+    // to round, the trace having followed every path of it, unless text
+    // found since took some of that code away.
+    if (returns_.empty() || before.texts.size() != textsSeen_) returns_.assign(0x10000, -1);
+    textsSeen_ = before.texts.size();
     // Text that the paths ran into is decoded as code until the trace is
     // made again: the other passes wait for that round.
     if (findTextAfterCalls(trace)) return std::move(found_);
+    // So does a call that never returns.
+    if (findCallsThatDoNotReturn()) return std::move(found_);
     // The passes that follow the code come first; the searches through
     // the bytes no path reaches only run on a trace that those left as it
     // was, so that they never take bytes that a later path would decode.
@@ -440,6 +462,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
                     continue;
                 }
                 if (isCall(op) && printRoutine_[ref.address] >= 0) callsPrinter = true;
+                if (isCall(op) && noReturn_[ref.address]) callsPrinter = true;
                 if (cover_[ref.address] != Cover::Start && trialMark_[ref.address] != 1)
                     trial.work.push_back(ref.address);
             }
@@ -578,6 +601,66 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
     return found_.texts.size() != before;
 }
 
+bool Analyzer::mayReturn(std::uint16_t routine) {
+    std::int8_t &known = returns_[routine];
+    if (known >= 0) return known != 0;
+    known = 1;
+    if (seen_.empty()) seen_.assign(0x10000, 0);
+    std::vector<std::uint32_t> &work = returnWork_, &visited = returnVisited_;
+    work.assign(1, routine);
+    visited.clear();
+    // The marks are taken away again on every way out.
+    struct Unmark {
+        std::vector<std::uint8_t> &seen;
+        std::vector<std::uint32_t> &visited;
+        ~Unmark() {
+            for (std::uint32_t v : visited) seen[v] = 0;
+        }
+    } unmark{seen_, visited};
+    while (!work.empty()) {
+        if (visited.size() > 64) return true;
+        std::uint32_t a = work.back();
+        work.pop_back();
+        if (a > 0xFFFF || seen_[a]) continue;
+        seen_[a] = 1;
+        visited.push_back(a);
+        if (!isCode(a)) return true;
+        Opcode op = opcodeAt(image_, a);
+        if (op.code == 0x39 || op.code == 0x3B || op.code == 0x6E) return true;  // RTS, RTI, JMP n,X
+        // Only branches, jumps and the bit branches go elsewhere.
+        const bool turns = (op.code >= 0x20 && op.code <= 0x2F) || op.code == 0x7E || op.code == 0x12 ||
+                           op.code == 0x13 || op.code == 0x1E || op.code == 0x1F;
+        if (!turns) {
+            work.push_back(a + lengthAt(a));
+            continue;
+        }
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        for (int r = 0; r < insn.referenceCount; r++) {
+            const OperandReference &ref = insn.references[r];
+            if (ref.kind != ReferenceKind::Label || isCall(op)) continue;
+            if (!image_.contains(ref.address)) return true;
+            work.push_back(ref.address);
+        }
+        if (!insn.endsPath) work.push_back(a + insn.length);
+    }
+    known = 0;
+    return false;
+}
+
+bool Analyzer::findCallsThatDoNotReturn() {
+    const std::size_t before = found_.noReturn.size();
+    for (std::uint16_t a : starts_) {
+        if (!isCall(opcodeAt(image_, a))) continue;
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        const std::uint16_t routine = insn.references[0].address;
+        if (!image_.contains(routine) || !isCode(routine) || noReturn_[routine]) continue;
+        if (mayReturn(routine)) continue;
+        noReturn_[routine] = 1;
+        found_.noReturn.push_back(routine);
+    }
+    return found_.noReturn.size() != before;
+}
+
 void Analyzer::findStartRecord() {
     if (!startAddress_ || *startAddress_ == 0 || *startAddress_ > 0xFFFF) return;
     auto start = static_cast<std::uint16_t>(*startAddress_);
@@ -667,13 +750,15 @@ void Analyzer::findCodePointers(const TraceResult &) {
     }
 }
 
-// LDX #table ... LDX n,X ... JMP 0,X: the words from table + n.
+// LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
+// LDX n,Y ... JMP 0,X): the words from table + n.
 void Analyzer::findComputedJumps(const TraceResult &) {
     for (std::size_t i = 0; i < starts_.size(); i++) {
         std::uint16_t a = starts_[i];
         Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
         if (reg == Register::None) continue;
         int offset = -1;
+        Register index = Register::None;
         std::optional<std::uint16_t> base;
         std::uint32_t expected = a;
         for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
@@ -682,13 +767,15 @@ void Analyzer::findComputedJumps(const TraceResult &) {
             if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
             expected = b;
             Opcode op = opcodeAt(image_, b);
-            if (offset < 0 && indexedSelfLoad(op) == reg) {
+            const IndexedLoad through = indexedLoad(op);
+            if (offset < 0 && through.loaded == reg) {
                 offset = image_.byteAt(b + insn.length - 1);
-            } else if (offset >= 0 && immediateLoad(op) == reg) {
+                index = through.index;
+            } else if (offset >= 0 && immediateLoad(op) == index) {
                 std::uint32_t v = b + insn.length - 2;
                 base = static_cast<std::uint16_t>(image_.byteAt(v) << 8 | image_.byteAt(v + 1));
                 break;
-            } else if (loadOf(op) == reg) {
+            } else if (loadOf(op) == (offset < 0 ? reg : index)) {
                 break;
             }
         }
@@ -991,7 +1078,8 @@ TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, Genera
     for (int round = 0; round < longestAnalysis; round++) {
         Findings next = analyzer.analyse(trace, findings);
         if (next.size() == findings.size()) break;
-        const bool newText = next.texts.size() != findings.texts.size();
+        const bool newText =
+            next.texts.size() != findings.texts.size() || next.noReturn.size() != findings.noReturn.size();
         findings = std::move(next);
         FindingsIndex index(findings);
         Tracer tracer(image, decoder, options, annotations, &index);

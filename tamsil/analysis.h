@@ -71,11 +71,14 @@ struct Findings {
     std::vector<FoundRange> tables;
     // Text after a call; the code goes on after its last byte.
     std::vector<FoundRange> texts;
+    // Routines that never return (every path ends in a loop on itself or
+    // in a jump to one): the bytes after a call of one are not followed.
+    std::vector<std::uint16_t> noReturn;
     // Where the search for address tables gave up, when the image held more
     // guesses than it was worth trying (a ROM full of data or noise).
     std::optional<std::uint16_t> tablesStoppedAt;
 
-    std::size_t size() const { return entries.size() + tableWords.size() + texts.size(); }
+    std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
 };
 
 // The pseudo-vector slots: three bytes each from $00C4 (SCI) to $00FD
@@ -101,6 +104,10 @@ public:
     }
     // The last byte of a text that starts here, if one does.
     std::optional<std::uint16_t> textFrom(std::uint32_t address) const;
+    // Whether a call of the routine at the address never comes back.
+    bool neverReturns(std::uint32_t address) const {
+        return address <= 0xFFFF && (layout_[address] & noReturnStart) != 0;
+    }
     // Whether comment lines stand before the line at the address.
     bool hasComments(std::uint32_t address) const {
         return address <= 0xFFFF && (layout_[address] & commented) != 0;
@@ -110,7 +117,7 @@ public:
 
 private:
     static constexpr std::uint8_t tableByte = 0x01, wordStart = 0x02, textByte = 0x04, textStart = 0x08,
-                                  commented = 0x10, dataBits = tableByte | textByte;
+                                  commented = 0x10, noReturnStart = 0x20, dataBits = tableByte | textByte;
     const Findings &findings_;
     std::vector<std::uint8_t> layout_;
     std::unordered_map<std::uint16_t, std::uint16_t> textEnds_;
@@ -158,6 +165,10 @@ private:
 
     // The passes, each adding to found_.
     bool findTextAfterCalls(const TraceResult &trace);
+    bool findCallsThatDoNotReturn();
+    // Whether the traced code from a routine on reaches RTS, RTI, an
+    // indexed jump or code the trace does not know.
+    bool mayReturn(std::uint16_t routine);
     void findStartRecord();
     void findLowestAddress();
     void findPseudoVectors();
@@ -205,6 +216,11 @@ private:
     std::int16_t terminatorRead(std::uint32_t from, int pointerRegister, int calls) const;
     std::optional<std::uint16_t> textEnd(std::uint32_t from, std::int16_t terminator) const;
     std::vector<std::uint8_t> entryKnown_;  // 1: already an entry of the findings
+    std::vector<std::uint8_t> noReturn_;    // 1: a routine of the findings that never returns
+    std::vector<std::int8_t> returns_;      // mayReturn of a routine; -1: not asked yet
+    std::size_t textsSeen_ = 0;             // texts of the findings when returns_ was made
+    std::vector<std::uint8_t> seen_;        // the instructions mayReturn has been through
+    std::vector<std::uint32_t> returnWork_, returnVisited_;  // its work list and what it marked
     // Decoded once, since the image never changes: the length of the
     // instruction at an address (a long prefix run counts 255; 0 before it
     // is decoded), and that length again when the instruction is one a

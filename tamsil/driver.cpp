@@ -392,6 +392,7 @@ bool Driver::load(const std::string &argument, Image &image) {
         say(*console_, Message::NoDataRecord, name);
         return false;
     }
+    if (outcome.endMissing) say(*errors_, Message::HexEndMissing, name);
     startAddress_ = outcome.startAddress;
     return true;
 }

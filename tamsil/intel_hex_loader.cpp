@@ -108,8 +108,9 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
         default: return fail(LoadResult::FormatError);
         }
     }
-    // A file without its end record loads what it holds.
+    // A file without its end record loads what it holds, and says so.
     image_.setLoadedRange(lowest, highest);
+    outcome.endMissing = true;
     return outcome;
 }
 

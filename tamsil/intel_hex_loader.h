@@ -4,9 +4,9 @@
 // stored.  Extended segment and linear addresses (02, 04) are taken as long
 // as every record begins below $10000; bytes of a record that run past $FFFF
 // go on at $0000, as the address wraps, and its line is given back.  The
-// start addresses of types 03 and 05 are given back.  Every record is
-// checked, checksum included; the first bad one ends the load with its
-// line.  It never prints.
+// start addresses of types 03 and 05 are given back, and whether the file
+// ended before its end record.  Every record is checked, checksum included;
+// the first bad one ends the load with its line.  It never prints.
 #pragma once
 
 #include <string_view>

@@ -24,6 +24,9 @@ struct LoadOutcome {
     // The execution start address of an end record (S7, S8, S9, or Intel
     // HEX type 03 or 05), as the file gives it; none when it has none.
     std::optional<std::uint32_t> startAddress;
+    // The file ended before its end record (Intel HEX type 01), which may
+    // mean it was cut short.
+    bool endMissing = false;
 };
 
 // The text formats of a ROM file, told from the file's first record.

@@ -31,6 +31,7 @@ enum class Message {
     BinaryDoesNotFit,
     WriteError,
     AnalysisStopped,
+    HexEndMissing,
     InvalidInfoOption,
     CannotOpenInfoFile,
     InfoCannotOpenInclude,
@@ -101,6 +102,7 @@ constexpr MessageText messageTable[] = {
     {Message::WriteError,             "Write error on '", "'\n"},
     {Message::AnalysisStopped,        "tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
                                       " address tables stopped at $", " (an info file can name what it missed)\n"},
+    {Message::HexEndMissing,          "tamsil: warning: '", "' ends before its end record (type 01): loaded what it holds\n"},
     // Info file errors: the place (FILE:LINE) is the first parameter.
     {Message::InvalidInfoOption,      "Info file name missing in '", "'\n"},
     {Message::CannotOpenInfoFile,     "Info file cannot open '", "'\n"},

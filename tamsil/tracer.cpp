@@ -55,6 +55,12 @@ void Tracer::markEntryPoints() {
 // The lowest pending entry is always followed next, as a scan from the
 // bottom of the range would find it; entries already decoded are dropped
 // when they come up.  Running past the loaded range ends the whole trace.
+// JSR extended or direct, or BSR: the path goes on after them.
+bool Tracer::callsAt(std::uint32_t address) const {
+    std::uint8_t op = image_.byteAt(address);
+    return op == 0xBD || op == 0x9D || op == 0x8D;
+}
+
 TraceResult Tracer::trace(AddressFlags startAddresses) {
     result_ = TraceResult{std::move(startAddresses), {}, false};
     ranPastEnd_ = false;
@@ -145,6 +151,10 @@ void Tracer::followPath(std::uint32_t entry) {
             return;
         }
         if (insn.endsPath) return;
+        // A call of a routine that never returns ends the path.
+        if (findings_ && insn.referenceCount > 0 && insn.references[0].kind == ReferenceKind::Label &&
+            findings_->neverReturns(insn.references[0].address) && callsAt(address))
+            return;
         address += insn.length;
     }
 }

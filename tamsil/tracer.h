@@ -8,7 +8,8 @@
 // data, never decodes an instruction that touches a table or data range,
 // and marks no 16-bit immediate of a const range.  With the findings of
 // the analysis it also takes their entries, steps over the text after a
-// call and ends a path before a table.  It never writes source text.
+// call, ends a path before a table and after a call of a routine that
+// never returns.  It never writes source text.
 #pragma once
 
 #include <bitset>
@@ -57,6 +58,7 @@ private:
     // Whether an instruction touches a table or data range.
     bool touchesTable(const Instruction &instruction) const;
     void followPath(std::uint32_t entry);
+    bool callsAt(std::uint32_t address) const;
     void record(const Instruction &instruction);
     void markLabel(std::uint16_t address);
 

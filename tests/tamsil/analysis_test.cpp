@@ -116,6 +116,12 @@ TEST(Analysis, ComputedJumpJumpTableAndStartRecord) {
                               {0xE200, {0x39, 0x39}}}));
     EXPECT_TRUE(isCode(a, 0xE200));
     EXPECT_TRUE(isCode(a, 0xE201));
+    // LDY #$E100 / LDX 0,Y / JSR 0,X: the table read through the other register.
+    Analysed y = analyse(rom({{0xE000, {0x18, 0xCE, 0xE1, 0x00, 0xCD, 0xEE, 0x00, 0xAD, 0x00, 0x20, 0xFE}},
+                              {0xE100, {0xE2, 0x00, 0xE2, 0x01}},
+                              {0xE200, {0x39, 0x39}}}));
+    EXPECT_TRUE(isCode(y, 0xE200)) << y.source;
+    EXPECT_TRUE(isCode(y, 0xE201)) << y.source;
     // An EPROM at $D000 that begins with a JMP out of it and a JMP table.
     Analysed b = analyse(imageOf({{0xD000, {0x7E, 0xE0, 0x00, 0x7E, 0xD0, 0x0C, 0x7E, 0xD0, 0x0D, 0x7E, 0xD0, 0x0E,
                                             0x39, 0x39, 0x39}}}));
@@ -199,4 +205,20 @@ TEST(Analysis, TablesOfRecords) {
                                  {0xE100, {0x0D, 0xE2, 0x00, 0x08, 0xE2, 0x01, 0x7F, 0xE2, 0x02, 0x18, 0xE2, 0x03, 0x00}},
                                  {0xE200, {0x39, 0x39, 0x39, 0x39}}}));
     EXPECT_EQ(four.findings.tableWords, (std::vector<std::uint16_t>{0xE101, 0xE104, 0xE107, 0xE10A}));
+}
+
+TEST(Analysis, CallsThatNeverReturn) {
+    // JSR $E100 / FCB 3 / BRA *; at $E100: PULX / LDAA 0,X / BRA *, a stop
+    // that never comes back: the byte after the call is data.
+    Analysed stop = analyse(rom({{0xE000, {0xBD, 0xE1, 0x00, 0x03, 0x20, 0xFE}}, {0xE100, {0x38, 0xA6, 0x00, 0x20, 0xFE}}}));
+    EXPECT_FALSE(isCode(stop, 0xE003)) << stop.source;
+    EXPECT_EQ(stop.findings.noReturn, (std::vector<std::uint16_t>{0xE100}));
+    EXPECT_NE(stop.source.find("* never returns: the bytes after its calls are not followed\nLE100"), std::string::npos)
+        << stop.source;
+    // The same routine ending in a jump to one that returns comes back.
+    Analysed back = analyse(rom({{0xE000, {0xBD, 0xE1, 0x00, 0x01, 0x20, 0xFE}},
+                                 {0xE100, {0x38, 0xA6, 0x00, 0x7E, 0xE2, 0x00}},
+                                 {0xE200, {0x3C, 0x39}}}));
+    EXPECT_TRUE(isCode(back, 0xE003)) << back.source;
+    EXPECT_TRUE(back.findings.noReturn.empty());
 }

@@ -371,6 +371,26 @@ TEST(Driver, FileFailures) {
         RunResult r = runtamsil(dir, {"rom.s19"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "\tORG\t$E000\nLE000\tLDAA \t#$01               \n\tRTS  \t                   \n\tEND\n");
+        // Cut before its end record: the same source, and a warning.
+        testutil::writefile(dir.file("cut.hex"), ":03E000008601395D\n");
+        RunResult cut = runtamsil(dir, {"cut.hex"});
+        EXPECT_EQ(cut.status, 0);
+        EXPECT_EQ(cut.out, r.out);
+        EXPECT_EQ(cut.err, BANNER + "tamsil: warning: 'cut.hex' ends before its end record (type 01): loaded what it holds\n");
+    }
+    {
+        // -a on 64 KiB of noise: the search for tables stops, and says so.
+        Folder dir;
+        std::string noise(0x10000, '\0');
+        std::uint32_t x = 12345;
+        for (char &c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        testutil::writefile(dir.file("noise.bin"), noise);
+        RunResult r = runtamsil(dir, {"noise.bin", "-b", "-a"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
+                             " address tables stopped at $"),
+                  std::string::npos)
+            << r.err;
     }
 }
 

@@ -237,6 +237,7 @@ TEST(Loader, IntelHex) {
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.line, c.line);
         if (c.result != LoadResult::Loaded) continue;
+        EXPECT_EQ(outcome.endMissing, c.content.find(":00000001FF") == std::string::npos);
         EXPECT_EQ(image.lowest(), c.range.low);
         EXPECT_EQ(image.highest(), c.range.high);
         for (auto [addr, value] : c.bytes) EXPECT_EQ(image.byteAt(addr), value) << std::hex << addr;
