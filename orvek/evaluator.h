@@ -32,6 +32,10 @@ public:
         if (*at_) at_++;
     }
     bool atEnd() const { return *at_ == '\0'; }
+    // The text from the cursor on, and a move past n characters of it
+    // that are known to be there (none of them the NUL).
+    const char *position() const { return at_; }
+    void advance(std::size_t n) { at_ += n; }
     // Skips to the next blank or the end.
     void skipToBlank() {
         while (*at_ && *at_ != ' ') at_++;

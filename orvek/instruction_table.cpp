@@ -183,6 +183,17 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
     directive(".PAGE", Directive::Opt),
     directive(".END", Directive::End),
     directive(".INCLUDE", Directive::Include),
+    // the data directives of other assemblers (AS11, MGTEK, asl, Z80-style)
+    directive("DB", Directive::Fcb),
+    directive("DEFB", Directive::Fcb),
+    directive("DC.B", Directive::Fcb),
+    directive("DW", Directive::Fdb),
+    directive("DEFW", Directive::Fdb),
+    directive("DC.W", Directive::Fdb),
+    directive("DS", Directive::Rmb),
+    directive("DEFS", Directive::Rmb),
+    directive("DS.B", Directive::Rmb),
+    directive("DS.W", Directive::ReserveWords),
 };
 // clang-format on
 
