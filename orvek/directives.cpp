@@ -8,6 +8,28 @@
 
 namespace orvek {
 
+namespace {
+
+// The names of the HC11 family a CPU line may give, in any case: 6811,
+// HC11, 68HC11, 68HC711, 68HC811, with an MC before and a variant after
+// (68HC11A1, MC68HC711E9).
+bool namesTheHc11(std::string_view name) {
+    std::string n;
+    for (char c : name) n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (n.rfind("MC", 0) == 0) n.erase(0, 2);
+    if (n == "6811") return true;
+    if (n.rfind("68", 0) == 0) n.erase(0, 2);
+    if (n.rfind("HC", 0) != 0) return false;
+    n.erase(0, 2);
+    if (!n.empty() && (n[0] == '7' || n[0] == '8')) n.erase(0, 1);
+    if (n.rfind("11", 0) != 0) return false;
+    for (std::size_t i = 2; i < n.size(); i++)
+        if (!((n[i] >= 'A' && n[i] <= 'Z') || (n[i] >= '0' && n[i] <= '9'))) return false;
+    return true;
+}
+
+}  // namespace
+
 void Directives::skipStrayImmediate(OperandCursor &at) const {
     if (evaluator_.language() == SourceLanguage::Extended && at.peek() == '#') at.skip();
 }
@@ -108,6 +130,9 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
         r.reserved = line.directive() == Directive::Rmb ? v.value : static_cast<std::uint16_t>(2 * v.value);
         break;
     }
+    case Directive::Cpu:
+        if (!namesTheHc11(line.operand.view())) diagnostics_.report(LineMessage::UnsupportedProcessor);
+        break;
     default:   // END, OPT and NAM only show in the listing; INCLUDE is the assembler's
         break;
     }

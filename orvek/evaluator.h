@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
+#include "forward_forms.h"
 #include "source_language.h"
 #include "symbol_table.h"
 
@@ -85,10 +86,15 @@ public:
 
     SourceLanguage language() const { return language_; }
 
+    // With -z: forward addresses are direct on the lines the forms still
+    // keep short, and a line whose value comes out at $100 or more grows.
+    void useForwardForms(ForwardForms *forms) { forwardForms_ = forms; }
+
 private:
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
     SourceLanguage language_;
+    ForwardForms *forwardForms_ = nullptr;
 };
 
 }  // namespace orvek

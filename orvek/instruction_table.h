@@ -44,6 +44,7 @@ enum class Directive : std::uint8_t {
     Ascis,       // .ascis: the last character with bit 7 set
     Include,     // INCLUDE, .include: the lines of another file
     ReserveWords,   // DS.W n: reserves 2n bytes
+    Cpu,            // CPU, .cpu, PROCESSOR: names the processor, listed
 };
 
 struct InstructionRow {

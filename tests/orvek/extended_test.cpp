@@ -133,6 +133,49 @@ TEST(Extended, DataDirectivesStringsAndDup) {
     EXPECT_FALSE(r.messages.empty());
 }
 
+TEST(Extended, ProcessorLines) {
+    const Form cases[] = {
+        {" CPU 6811\n cpu 68hc11\n .cpu 68HC711\n PROCESSOR 68HC811\n processor HC11\n CPU 68HC11A1\n NOP", {0x01}},
+        {" CPU MC68HC711E9\n NOP", {0x01}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    for (const char *other : {" CPU 6809", " CPU 68HC12", " .cpu z80", " CPU"}) {
+        auto r = harness::assemble(std::string(other) + "\n", "x");
+        EXPECT_EQ(r.messages, std::vector<std::string>{"unsupported processor"}) << other;
+    }
+}
+
+// -z: forward references below $100 in the direct form, from the short
+// layout; a line grows only when its value comes out at $100 or more.
+TEST(DirectForward, FromTheShortLayout) {
+    // ROUTINE lands at $00FF only when both calls before it are direct.
+    const std::string source =
+        " ORG $00F0\n JSR ROUTINE\n LDAA VAR\n RMB 11\nROUTINE RTS\nVAR EQU $10\n";
+    auto r = harness::assemble(source, "z");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0x9D, 0xFF, 0x96, 0x10, 0x39}));
+    // Without -z every forward reference is extended.
+    r = harness::assemble(source);
+    EXPECT_EQ(hex(r.bytes), hex({0xBD, 0x01, 0x01, 0xB6, 0x00, 0x10, 0x39}));
+    // A chain of growths: PAD at $00FF moves to $0100 once LATE's call grows.
+    const std::string chain = " JSR PAD\n JSR LATE\n RMB $FF-4\nPAD RTS\nLATE RTS\n";
+    r = harness::assemble(chain, "z");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0xBD, 0x01, 0x01, 0xBD, 0x01, 0x02, 0x39, 0x39}));
+    // Bit instructions get their only form; -z works with -x too.
+    r = harness::assemble(" BSET FLAGS,#1\n BRCLR FLAGS,#2,*\nFLAGS EQU $40\n", "xz");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0x14, 0x40, 0x01, 0x13, 0x40, 0x02, 0xFC}));
+    r = harness::assemble(" BSET FLAGS 1\nFLAGS EQU $40\n", "z");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0x14, 0x40, 0x01}));
+    // Instructions without a direct form stay extended; undefined names are
+    // reported once, as without -z.
+    r = harness::assemble(" CLR CNT\n JMP GO\nCNT RMB 1\nGO LDAA NONE\n", "z");
+    EXPECT_EQ(hex(r.bytes), hex({0x7F, 0x00, 0x06, 0x7E, 0x00, 0x07, 0x96, 0x00}));
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
+}
+
 struct Fault {
     const char *line;
     std::vector<std::string> messages;
