@@ -34,9 +34,39 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
       listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
                options.editorMessages ? outputs.editor : nullptr, outputs.editor) {}
 
+// The names of -D, before the first line: NAME alone is 1, NAME=VALUE the
+// value of an expression that may use the names before it. A value that
+// does not read whole ends the run before any file is written.
+void Assembler::predefine() {
+    for (const std::string &d : options_.defines) {
+        const std::size_t equals = d.find('=');
+        const std::string name = d.substr(0, equals);
+        std::uint16_t value = 1;
+        bool good = !name.empty();
+        if (equals != std::string::npos) {
+            const std::string text = d.substr(equals + 1);
+            OperandCursor at(text.c_str());
+            const Value v = evaluator_.expression(at, {0, 0});
+            good = good && !text.empty() && at.atEnd() && v.resolved;
+            value = v.value;
+        }
+        if (!good) {
+            outputs_.console.write(std::string(console::BAD_DEFINITION_BEFORE) + d + console::BAD_DEFINITION_AFTER);
+            throw RunAborted{ExitCode::BadOption};
+        }
+        Symbol *s = symbols_.define(name, value, 0, Definition::Label);
+        if (!s) {
+            outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
+            throw RunAborted{ExitCode::SymbolTableFull};
+        }
+        s->flags.add(SymbolFlag::Assigned | SymbolFlag::Defined);
+    }
+}
+
 // A first pass over a fresh symbol table.
 void Assembler::defineFresh(SourceReader &source) {
     symbols_ = SymbolTable();
+    predefine();
     runPass(source, Pass::Define);
     source.rewind();
 }
@@ -75,10 +105,13 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     defining_ = pass == Pass::Define;
     diagnostics_.setRecording(reporting_);
     location_ = 0;
+    conditionals_.startPass();
+    segments_.startPass();
     const bool extended = options_.language == SourceLanguage::Extended;
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
+        if (extended) conditionals_.enterLine(line.depth);
         if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
             if (reporting_) listing_.commentLine(line.fileLine, line.text);
             if (reporting_) finishLine(line);
@@ -86,6 +119,30 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
             assembleLine(line, source);
         }
     }
+    conditionals_.endOfSource();
+}
+
+// IF and its kin open a stretch, ELSE turns it, ENDIF closes it; a
+// condition is read only where lines are assembled.
+void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source) {
+    const LinePosition where{location_, source.number};
+    switch (line.directive()) {
+    case Directive::Else:
+        if (!conditionals_.otherwise(source.depth)) diagnostics_.report(LineMessage::ElseWithoutIf);
+        break;
+    case Directive::EndIf:
+        if (!conditionals_.close(source.depth)) diagnostics_.report(LineMessage::EndifWithoutIf);
+        break;
+    default: {
+        const bool condition = conditionals_.assembling() && directives_.condition(line, where);
+        if (conditionals_.unclosed(source.number)) diagnostics_.report(LineMessage::IfWithoutEndif);
+        conditionals_.open(condition, source.number, source.depth);
+        break;
+    }
+    }
+    if (!reporting_) return;
+    listing_.fieldsLine(source.fileLine, line);
+    finishLine(source);
 }
 
 // The first pass defines the label of a line; the second finds it again.
@@ -141,6 +198,18 @@ void Assembler::include(const ParsedLine &line, SourceReader &source) {
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const ParsedLine line = splitter_.split(source);
+    if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
+        conditionalLine(line, source);
+        return;
+    }
+    // A line of a stretch that is not assembled is listed as it is.
+    if (!conditionals_.assembling()) {
+        if (reporting_) {
+            listing_.commentLine(source.fileLine, source.text);
+            finishLine(source);
+        }
+        return;
+    }
     if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
     if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
 
@@ -179,8 +248,10 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     }
     case InstructionKind::Directive: {
         if (line.directive() == Directive::Include) include(line, reader);
-        const DirectiveResult r = directives_.process(line, label, where);
+        DirectiveResult r = directives_.process(line, label, where);
         settle(label);
+        if (line.directive() == Directive::Segment)
+            r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
         location_ = r.location;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:

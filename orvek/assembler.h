@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "conditionals.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "evaluator.h"
 #include "instruction_encoder.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
+#include "segments.h"
 #include "source_reader.h"
 #include "srecord_writer.h"
 #include "symbol_table.h"
@@ -43,6 +47,7 @@ struct AssemblerOptions {
     SourceLanguage language = SourceLanguage::Classic;   // -x: Extended
     bool editorMessages = false; // -e: every message also as FILE:LINE to the editor output
     bool directForward = false;  // -z: forward references below $100 in the direct form
+    std::vector<std::string> defines;   // -DNAME or -DNAME=VALUE, defined before the first line
 };
 
 struct AssemblerOutputs {
@@ -74,8 +79,10 @@ private:
     void runPass(SourceReader &source, Pass pass);
     void layOut(SourceReader &source);
     void defineFresh(SourceReader &source);
+    void predefine();
     void assembleLine(const SourceLine &line, SourceReader &source);
     void include(const ParsedLine &line, SourceReader &source);
+    void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void finishLine(const SourceLine &line) {
         listing_.finishLine(line, diagnostics_.lineMessages());
         listing_.warnings(line, diagnostics_.lineWarnings());
@@ -96,6 +103,8 @@ private:
     SRecordWriter object_;
 
     ForwardForms forwardForms_;
+    Conditionals conditionals_;
+    Segments segments_;
 
     bool reporting_ = false;          // the second pass
     bool defining_ = false;           // the first pass

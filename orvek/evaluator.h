@@ -86,6 +86,12 @@ public:
 
     SourceLanguage language() const { return language_; }
 
+    // Whether a name has a value from a line above this one (or from -D).
+    bool definedAbove(std::string_view name, LinePosition where) const {
+        const Symbol *s = symbols_.find(NameKey(name));
+        return s && s->flags.has(SymbolFlag::Defined) && s->line < where.line;
+    }
+
     // With -z: forward addresses are direct on the lines the forms still
     // keep short, and a line whose value comes out at $100 or more grows.
     void useForwardForms(ForwardForms *forms) { forwardForms_ = forms; }

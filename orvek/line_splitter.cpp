@@ -155,12 +155,16 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
     }
 }
 
-bool takesOperand(const ParsedLine &p) {
+// END takes a start address only in the extended language; ELSE and ENDIF
+// take nothing.
+bool takesOperand(const ParsedLine &p, bool extended = false) {
     switch (p.kind()) {
     case InstructionKind::Unknown:
     case InstructionKind::Inherent:
     case InstructionKind::Stack: return false;
-    case InstructionKind::Directive: return p.directive() != Directive::End;
+    case InstructionKind::Directive:
+        return p.directive() == Directive::End ? extended
+                                               : p.directive() != Directive::Else && p.directive() != Directive::EndIf;
     default: return true;
     }
 }
@@ -354,9 +358,10 @@ bool assignmentFollows(const LineText &text, std::size_t pos) {
 }
 
 // The label of the extended language: it may begin with '.'; a dot
-// directive in column 1 is the mnemonic and no label.
+// directive or a '#' one (#INCLUDE, #ROM, #IFDEF ...) in column 1 is the
+// mnemonic and no label.
 void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
-    if (text[0] == '.') {
+    if (text[0] == '.' || text[0] == '#') {
         std::size_t k = 0;
         while (!blank(text[k]) && !lineEnd(text[k]) && text[k] != ';') k++;
         if (instruction_table::matchExtended(text.part(0, k)).kind != InstructionKind::Unknown) {
@@ -397,7 +402,7 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
         p.mnemonic.overflowInto(&mnemonicOverflow_);
         splitMnemonic<true>(text, pos, p);
     }
-    if (takesOperand(p)) {
+    if (takesOperand(p, true)) {
         switch (p.directive()) {
         case Directive::Fcc: splitString<true>(text, pos, p, false, true); break;
         case Directive::Ascii:

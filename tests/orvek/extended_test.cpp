@@ -102,6 +102,12 @@ TEST(Extended, AsxxxxDirectives) {
     expectForms(std::begin(cases), std::end(cases));
 }
 
+struct Fault {
+    const char *line;
+    std::vector<std::string> messages;
+    std::vector<unsigned char> bytes;
+};
+
 // Data directives of other assemblers, string items and DUP in data lists.
 TEST(Extended, DataDirectivesStringsAndDup) {
     const Form cases[] = {
@@ -176,11 +182,75 @@ TEST(DirectForward, FromTheShortLayout) {
     EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
 }
 
-struct Fault {
-    const char *line;
-    std::vector<std::string> messages;
-    std::vector<unsigned char> bytes;
-};
+// Segments of the aspisys dialect, each with its own location counter.
+TEST(Extended, Segments) {
+    const char *source =
+        "#RAM $0040\ncount rmb 1\n#ROM $E000\n clr count\n#RAM\nflags rmb 1\n#ROM\n ldaa flags\n"
+        "#VECTORS $FFFE\n dw $E000\n#SEG3\n db 1\n #DATA\n db 2\n ORG $10\n db 3\n#SEG3\n db 4\n#DATA\n db 5\n";
+    auto r = harness::assemble(source, "x");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    // #SEG3 was never placed: it starts at 0, right after the vector at $FFFE.
+    EXPECT_EQ(r.srec,
+              "S108E0007F0040964181\nS106FFFEE000011B\nS104000002F9\nS104001003E8\nS104000104F6\nS104001105E5\n"
+              "S9030000FC\n");
+}
+
+TEST(Conditionals, AssembleOneSide) {
+    const Form cases[] = {
+        {" IF 1\n FCB 1\n ELSE\n FCB 2\n ENDIF", {1}}, {" IF NEAR-$10\n FCB 1\n ELSE\n FCB 2\n ENDC", {2}},
+        {" IFEQ 0\n FCB 1\n ENDIF", {1}}, {" IFNE 0\n FCB 1\n ENDIF\n FCB 3", {3}},
+        {" IFDEF NEAR\n FCB 1\n ENDIF", {1}}, {" IFNDEF NEAR\n FCB 1\n ELSE\n FCB 2\n ENDIF", {2}},
+        {" IFDEF ZP\n FCB 1\n ENDIF", {}},   // defined only further down
+        {" .if 1\n .db 1\n .else\n .db 2\n .endif", {1}}, {" .ifdef NEAR\n .db 1\n .endif", {1}},
+        {" .ifndef NONE\n .db 1\n .endif", {1}},
+        {"#IFDEF NEAR\n FCB 1\n#ELSE\n FCB 2\n#ENDIF", {1}}, {"#IFNDEF NEAR\n FCB 1\n#ENDIF", {}},
+        {" IF 0\n IF 1\n FCB 1\n ELSE\n FCB 2\n ENDIF\n ELSE\n FCB 3\n ENDIF", {3}},
+        {" IF 0\nLAB ZZZ junk ( \n ENDIF\nLAB FCB 4", {4}},   // skipped lines are not read
+        {" IF 1 ; comment\n FCB 1\n ENDIF ; comment", {1}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // 40 levels deep.
+    std::string deep;
+    for (int i = 0; i < 40; i++) deep += " IF 1\n";
+    deep += " FCB 7\n";
+    for (int i = 0; i < 40; i++) deep += " ENDIF\n";
+    auto r = harness::assemble(deep, "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({7}));
+    // Skipped lines are listed without address; the conditional lines show no address either.
+    r = harness::assemble(" IF 0\n LDAA #1\n ENDIF\n", "x");
+    EXPECT_NE(r.listing.find("    1                          IF      0"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("    2                  LDAA #1\n"), std::string::npos) << r.listing;
+}
+
+TEST(Conditionals, Faults) {
+    const Fault cases[] = {
+        {" ELSE\n FCB 1", {"ELSE without IF"}, {1}},
+        {" ENDIF\n FCB 1", {"ENDIF without IF"}, {1}},
+        {" FCB 1\n IF 1\n FCB 2", {"IF without ENDIF"}, {1, 2}},
+        {" IF LATER\n FCB 1\n ENDIF\nLATER EQU 1", {"Forward reference in condition"}, {}},
+        {" IF NONE\n FCB 1\n ENDIF", {"Undefined label"}, {}},
+    };
+    for (const auto &c : cases) {
+        auto r = harness::assemble(std::string(c.line) + "\n", "x");
+        EXPECT_EQ(r.messages, c.messages) << c.line;
+        EXPECT_EQ(hex(r.bytes), hex(c.bytes)) << c.line;
+    }
+    // An IF belongs to its file: an included file that leaves one open is
+    // reported there, and its ENDIF in the including file has no IF.
+    harness::Files files = {{"half.inc", " IF 1\n FCB 1\n"}};
+    auto r = harness::assemble(" INCLUDE half.inc\n FCB 2\n ENDIF\n", "xe", files);
+    EXPECT_EQ(r.editor, "half.inc:1: error: IF without ENDIF\nmain.asm:3: error: ENDIF without IF\n");
+    EXPECT_EQ(hex(r.bytes), hex({1, 2}));
+}
+
+TEST(Conditionals, DefinitionsOfTheCommandLine) {
+    auto o = harness::options("x");
+    o.defines = {"DEBUG", "LEVEL=$10", "TWICE=LEVEL*2"};
+    auto r = harness::assemble(" IFDEF DEBUG\n FCB DEBUG,LEVEL,TWICE\n ENDIF\n LDAA LEVEL\n", o);
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({1, 0x10, 0x20, 0x96, 0x10}));
+}
 
 TEST(Extended, Faults) {
     const Fault cases[] = {
