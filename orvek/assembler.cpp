@@ -26,6 +26,7 @@ constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
 
 Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
     : options_(options),
+      extended_(options.language == SourceLanguage::Extended),
       outputs_(outputs),
       splitter_(options.language),
       evaluator_(symbols_, diagnostics_, options.language),
@@ -107,7 +108,7 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     location_ = 0;
     conditionals_.startPass();
     segments_.startPass();
-    const bool extended = options_.language == SourceLanguage::Extended;
+    const bool extended = extended_;
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
@@ -120,6 +121,28 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
         }
     }
     conditionals_.endOfSource();
+}
+
+// The extended language joins blanks around one operator and one term; a
+// comment after an operand that begins with another operator may be an
+// expression cut short ('STD OPCHAR + 2 + 1'), so it is told. A '*' is
+// the usual comment mark and passes.
+void Assembler::warnOperatorInComment(const ParsedLine &line) {
+    if (line.operand.empty() || line.rest.empty()) return;
+    switch (line.rest.front()) {
+    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': break;
+    default: return;
+    }
+    if (line.kind() == InstructionKind::Directive) {
+        switch (line.directive()) {
+        case Directive::Opt: case Directive::Nam: case Directive::Fcc: case Directive::Ascii:
+        case Directive::Asciz: case Directive::Ascis: case Directive::Include: case Directive::Cpu: return;
+        default: break;
+        }
+    }
+    std::string_view text = line.rest;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    diagnostics_.warn(LineWarning::TextReadAsComment, text);
 }
 
 // IF and its kin open a stretch, ELSE turns it, ENDIF closes it; a
@@ -210,6 +233,7 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         }
         return;
     }
+    if (extended_) warnOperatorInComment(line);
     if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
     if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
 
@@ -250,6 +274,7 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         if (line.directive() == Directive::Include) include(line, reader);
         DirectiveResult r = directives_.process(line, label, where);
         settle(label);
+        if (r.started && reporting_) object_.setStart(r.assigned);
         if (line.directive() == Directive::Segment)
             r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
         location_ = r.location;

@@ -83,6 +83,7 @@ private:
     void assembleLine(const SourceLine &line, SourceReader &source);
     void include(const ParsedLine &line, SourceReader &source);
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
+    void warnOperatorInComment(const ParsedLine &line);
     void finishLine(const SourceLine &line) {
         listing_.finishLine(line, diagnostics_.lineMessages());
         listing_.warnings(line, diagnostics_.lineWarnings());
@@ -92,6 +93,7 @@ private:
     void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 
     AssemblerOptions options_;
+    bool extended_;
     AssemblerOutputs outputs_;
     SymbolTable symbols_;
     Diagnostics diagnostics_;

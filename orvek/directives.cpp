@@ -130,6 +130,21 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
         r.reserved = line.directive() == Directive::Rmb ? v.value : static_cast<std::uint16_t>(2 * v.value);
         break;
     }
+    case Directive::End:
+        // The extended language: END START gives the start address; any
+        // other text after END stays a comment, with a warning.
+        if (!line.operand.empty()) {
+            diagnostics_.beginQuiet();
+            const Value v = evaluator_.expression(at, where);
+            const bool faults = diagnostics_.endQuiet();
+            if (!faults && at.atEnd() && v.resolved) {
+                r.started = true;
+                r.assigned = v.value;
+            } else {
+                diagnostics_.warn(LineWarning::EndOperandIgnored, line.operand.view());
+            }
+        }
+        break;
     case Directive::Segment:
         if (!at.atEnd()) {
             Value v = evaluator_.expression(at, where);

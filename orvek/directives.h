@@ -33,6 +33,7 @@ struct DirectiveResult {
     std::uint16_t assigned = 0;   // the value of EQU or SET, for the listing
     DataBytes data;               // for Listing::Data
     bool placed = false;          // a segment line gave its start, in location
+    bool started = false;         // END gave the start address, in assigned
 };
 
 class Directives {

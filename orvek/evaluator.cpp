@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "string_items.h"
+
 namespace orvek {
 
 namespace {
@@ -40,6 +42,7 @@ struct Scan {
     std::uint32_t latestLine = 0;
     bool resolved = true;
     int nesting = 0;   // parentheses and byte selections around the current term
+    bool nestingRefused = false;
 };
 
 // Deeper nesting than any program needs is refused, so a hostile line
@@ -107,7 +110,10 @@ bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
 // A nested term, within the nesting limit.
 bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     if (first != '(' && first != '<' && first != '>') return false;
-    if (scan.nesting == MAX_NESTING) return false;   // "Syntax error"
+    if (scan.nesting == MAX_NESTING) {
+        scan.nestingRefused = true;
+        return false;   // "Syntax error"
+    }
     scan.nesting++;
     const bool taken = nestedTerm(c, first, scan, v);
     scan.nesting--;
@@ -150,6 +156,18 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         at = c;
         return v;
     case '\'':
+        // The extended language: a backslash escape with its closing quote, '\n'.
+        if (Extended && c.peek() == '\\' && c.peekNext() != '\0') {
+            OperandCursor probe = c;
+            probe.skip();
+            const int byte = string_items::escapeByte(probe.peek());
+            const char letter = probe.take();
+            if ((byte >= 0 || letter == '0') && probe.peek() == '\'') {
+                probe.skip();
+                at = probe;
+                return static_cast<std::uint16_t>(byte < 0 ? 0 : byte);
+            }
+        }
         // The character after the quote, exactly as written; no closing quote.
         v = static_cast<unsigned char>(c.take());
         // The extended language also takes a closing quote: 'A'.
@@ -161,6 +179,28 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         return where.location;
     default:
         break;
+    }
+    if (Extended) {
+        switch (first) {
+        case '!':   // decimal
+            if (c.peek() < '0' || c.peek() > '9') break;
+            while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
+            at = c;
+            return v;
+        case '@':   // octal
+            if (c.peek() < '0' || c.peek() > '7') break;
+            while (c.peek() >= '0' && c.peek() <= '7') v = static_cast<std::uint16_t>(v * 8 + (c.take() - '0'));
+            at = c;
+            return v;
+        case '#':   // a stray '#' inside an expression: 'CPY #BUF+#HDR_SIZE'
+            if (c.peek() == '#' || c.peek() == '\0') break;
+            at = c;
+            return term<true>(at, scan);
+        case '~':
+            at = c;
+            return static_cast<std::uint16_t>(~term<true>(at, scan));
+        default: break;
+        }
     }
     at = c;
     if (!((first >= 'A' && first <= 'Z') || first == '.' || first == '_')) {
@@ -197,11 +237,29 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     return s->value;
 }
 
+// The operator at the cursor, taken: + - * / & | and, in the extended
+// language, ^ and the shifts << and >> (written here as L and R); 0 when
+// none is there.
+template <bool Extended>
+char takeOperator(OperandCursor &at) {
+    const char c = at.peek();
+    if (isOperator(c)) return at.take();
+    if (!Extended) return 0;
+    if (c == '^') return at.take();
+    if ((c == '<' || c == '>') && at.peekNext() == c) {
+        at.skip();
+        at.skip();
+        return c == '<' ? 'L' : 'R';
+    }
+    return 0;
+}
+
 // Terms joined by operators, applied left to right.
 template <bool Extended>
 std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     std::uint16_t total = 0;
     char pending = '+';
+    bool added = false;   // a + or - joined two terms before
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
         std::uint16_t v = term<Extended>(at, scan);
@@ -219,9 +277,20 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
             break;
         case '&': total = static_cast<std::uint16_t>(total & v); break;
         case '|': total = static_cast<std::uint16_t>(total | v); break;
+        case '^': total = static_cast<std::uint16_t>(total ^ v); break;
+        case 'L': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total << v); break;
+        case 'R': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total >> v); break;
         }
-        if (!isOperator(at.peek())) return total;
-        pending = at.take();
+        // Past the nesting limit the rest is not read: '<<<<7' stays one error, not a row of shifts.
+        if (Extended && scan.nestingRefused) return total;
+        const char next = takeOperator<Extended>(at);
+        if (!next) return total;
+        if (Extended) {
+            // 'A+B*C' means (A+B)*C here; a source written for precedence is told.
+            if ((next == '*' || next == '/') && added) scan.diagnostics.warn(LineWarning::EvaluatedLeftToRight);
+            if (next == '+' || next == '-') added = true;
+        }
+        pending = next;
     }
 }
 

@@ -182,6 +182,61 @@ TEST(DirectForward, FromTheShortLayout) {
     EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
 }
 
+// Blanks inside operands: before an index register, between bit fields,
+// around one operator and one term at the end of the operand.
+TEST(Extended, BlanksInOperands) {
+    const Form cases[] = {
+        {" LDAB 0, X", {0xE6, 0x00}}, {" LDAA NEAR,  Y", {0x18, 0xA6, 0x10}}, {" BSET 0, X, #$01", {0x1C, 0x00, 0x01}},
+        {" BRCLR 0, Y , #1, *", {0x18, 0x1F, 0x00, 0x01, 0xFB}},
+        {" STD NEAR + 2", {0xDD, 0x12}}, {" STD NEAR+ 2", {0xDD, 0x12}}, {" STD NEAR +2 ; c", {0xDD, 0x12}},
+        {" LDAA NEAR + 1, X", {0xA6, 0x11}}, {" LDAA #1 << 4", {0x86, 0x10}}, {" FCB NEAR - 1", {0x0F}},
+        {" LDAA $14  * PM/AM", {0x96, 0x14}},   // a comment, as written
+        {" LDAA #'A' + 1", {0x86, 0x42}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // More than one operator and term stays a comment, with a warning.
+    auto r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2 + 1\n LDAA NEAR * 2 ok\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10, 0x96, 0x10}));
+    EXPECT_EQ(r.editor, "main.asm:3: warning: text after the operand read as a comment: '+ 2 + 1'\n");
+    // Without -x nothing is joined and nothing is told.
+    r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2\n");
+    EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10}));
+    EXPECT_EQ(r.editor, "");
+}
+
+TEST(Extended, StartAddressInTheEndRecord) {
+    auto r = harness::assemble(" ORG $E000\nSTART NOP\n END START\n", "x");
+    EXPECT_EQ(r.srec, "S104E000011A\nS903E0001C\n");
+    r = harness::assemble(" ORG $E000\nSTART NOP\n .end START+1\n", "x");
+    EXPECT_EQ(r.srec, "S104E000011A\nS903E0011B\n");
+    // Text that is no value stays a comment, with a warning; classically END reads nothing.
+    r = harness::assemble(" NOP\n END of it\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
+    EXPECT_EQ(r.editor, "main.asm:2: warning: text after END read as a comment: 'of'\n");
+    r = harness::assemble("START NOP\n END START\n");
+    EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
+}
+
+TEST(Extended, NumbersCharactersAndOperators) {
+    const Form cases[] = {
+        {" LDAA #!255", {0x86, 0xFF}}, {" FCB !10,@17,@0", {10, 15, 0}}, {" CPY #NEAR+#2", {0x18, 0x8C, 0x00, 0x12}},
+        {" LDAA #'\\n'", {0x86, 0x0A}}, {" CMPA #'\\r'", {0x81, 0x0D}}, {" FCB '\\t','\\0','\\\\','\\''", {9, 0, 0x5C, 0x27}},
+        {" LDAA #'\\'", {0x86, 0x5C}},   // a backslash alone, with its closing quote
+        {" FDB 1<<12,$8000>>15", {0x10, 0x00, 0x00, 0x01}}, {" FDB ~0,~$FF00", {0xFF, 0xFF, 0x00, 0xFF}},
+        {" FCB $F0^$FF,3^1", {0x0F, 0x02}}, {" FCB 1+1<<2", {8}}, {" FDB 1<<16", {0, 0}},
+        {" LDAA #<$1234", {0x86, 0x34}},   // still the low byte
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // A * or / after a + or - is evaluated left to right, and told.
+    auto r = harness::assemble(" FCB 2+3*4\n FCB 2*3+4\n FCB (2+3)*4\n FCB 8-4/2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({20, 10, 20, 2}));
+    EXPECT_EQ(r.editor, "main.asm:1: warning: evaluated left to right\nmain.asm:4: warning: evaluated left to right\n");
+    r = harness::assemble(" FCB 2+3*4\n");
+    EXPECT_EQ(r.editor, "");
+}
+
 // Segments of the aspisys dialect, each with its own location counter.
 TEST(Extended, Segments) {
     const char *source =
