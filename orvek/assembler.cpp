@@ -33,7 +33,9 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
       listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
-               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {}
+               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
+    if (extended_) evaluator_.useLocalLabels(&localLabels_);
+}
 
 // The names of -D, before the first line: NAME alone is 1, NAME=VALUE the
 // value of an expression that may use the names before it. A value that
@@ -108,6 +110,7 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     location_ = 0;
     conditionals_.startPass();
     segments_.startPass();
+    localLabels_.startPass();
     const bool extended = extended_;
     SourceLine line;
     while (source.next(line)) {
@@ -169,14 +172,31 @@ void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source
 }
 
 // The first pass defines the label of a line; the second finds it again.
-Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source) {
+// The name the label of a line is kept under. In the extended language an
+// ordinary label (not of an EQU or SET) begins a new stretch for the '1$'
+// labels, a PROC line begins the procedure of its 'name@@' labels, and a
+// local label is kept with its scope.
+std::string_view Assembler::labelName(const ParsedLine &line) {
+    if (!extended_) return line.label;
+    const bool assignment = line.kind() == InstructionKind::Directive &&
+                            (line.directive() == Directive::Equ || line.directive() == Directive::Set);
+    if (!line.label.empty() && !assignment && !LocalLabels::isLocal(line.label)) localLabels_.ordinaryLabel(line.label);
+    const std::string_view name = localLabels_.scoped(line.label, scopedLabel_);
+    if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Procedure)
+        localLabels_.enterProcedure(line.label.empty() ? line.operand.view() : line.label);
+    if (line.kind() == InstructionKind::Directive && line.directive() == Directive::EndProcedure)
+        localLabels_.leaveProcedure();
+    return name;
+}
+
+Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source) {
     if (!defining_) {
-        Symbol *label = symbols_.find(line.label);
+        Symbol *label = symbols_.find(name);
         if (reporting_) checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
-    Symbol *label = symbols_.define(line.label, location_, source.number, how);
+    Symbol *label = symbols_.define(name, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
         throw RunAborted{ExitCode::SymbolTableFull};
@@ -237,7 +257,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
     if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
 
-    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source);
+    const std::string_view name = labelName(line);
+    Symbol *label = name.empty() ? nullptr : defineLabel(name, line, source);
     const LinePosition where{location_, source.number};
     char code[12];
 

@@ -16,6 +16,7 @@
 #include "instruction_encoder.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
+#include "local_labels.h"
 #include "segments.h"
 #include "source_reader.h"
 #include "srecord_writer.h"
@@ -88,7 +89,8 @@ private:
         listing_.finishLine(line, diagnostics_.lineMessages());
         listing_.warnings(line, diagnostics_.lineWarnings());
     }
-    Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
+    Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
+    std::string_view labelName(const ParsedLine &line);
     void checkLabel(Symbol *label, const ParsedLine &line);
     void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 
@@ -107,6 +109,8 @@ private:
     ForwardForms forwardForms_;
     Conditionals conditionals_;
     Segments segments_;
+    LocalLabels localLabels_;
+    std::string scopedLabel_;   // the text of a local label's scoped name
 
     bool reporting_ = false;          // the second pass
     bool defining_ = false;           // the first pass

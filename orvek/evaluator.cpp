@@ -2,6 +2,7 @@
 #include "evaluator.h"
 
 #include <algorithm>
+#include <string>
 
 #include "string_items.h"
 
@@ -39,6 +40,7 @@ struct Scan {
     LinePosition where;
     const SymbolTable &symbols;
     Diagnostics &diagnostics;
+    const LocalLabels *locals;
     std::uint32_t latestLine = 0;
     bool resolved = true;
     int nesting = 0;   // parentheses and byte selections around the current term
@@ -91,6 +93,26 @@ bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
 template <bool Extended>
 std::uint16_t term(OperandCursor &at, Scan &scan);
 
+// The value of a symbol record found for a name; an undefined one is 0
+// and makes the expression a forward reference.
+std::uint16_t symbolValue(const Symbol *s, Scan &scan) {
+    if (!s || !s->flags.has(SymbolFlag::Defined)) {
+        scan.diagnostics.report(LineMessage::UndefinedLabel);
+        scan.resolved = false;
+        scan.latestLine = FORWARD_LINE;
+        return 0;
+    }
+    if (s->line > scan.latestLine) scan.latestLine = s->line;
+    return s->value;
+}
+
+// A local name ('1$', 'NAME@@'), looked up in its scope.
+std::uint16_t localValue(const std::string &name, Scan &scan) {
+    std::string kept;
+    return symbolValue(scan.symbols.find(NameKey(scan.locals->scoped(name, kept))), scan);
+}
+
+
 // A parenthesised expression, or the low (<) or high (>) byte of a term.
 bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     switch (first) {
@@ -137,6 +159,18 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     c.skip();
     std::uint16_t v = 0;
     if (first >= '0' && first <= '9') {
+        // The extended language: '1$' is a local label of ASxxxx.
+        if (Extended && scan.locals) {
+            OperandCursor probe = c;
+            while (probe.peek() >= '0' && probe.peek() <= '9') probe.skip();
+            if (probe.peek() == '$' && !nameCharacter(probe.peekNext())) {
+                std::string digits(1, first);
+                while (c.peek() != '$') digits += c.take();
+                c.skip();
+                at = c;
+                return localValue(digits + '$', scan);
+            }
+        }
         if (Extended && extendedNumber(c, first, v)) {
             at = c;
             return v;
@@ -222,19 +256,21 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         if (n < kept) name[n++] = upper(d);
     }
     at = c;
+    // The extended language: 'name@@' is local to its procedure.
+    if (Extended && c.peek() == '@' && c.peekNext() == '@' && scan.locals) {
+        c.skip();
+        c.skip();
+        at = c;
+        std::string local(name, static_cast<std::size_t>(n));
+        local += "@@";
+        return localValue(local, scan);
+    }
     // The name was put in upper case as it was read.
     const Symbol *s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))}));
     // The extended language also finds a longer label by all the characters
     // it keeps, when its first 16 name no record.
     if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)}));
-    if (!s || !s->flags.has(SymbolFlag::Defined)) {
-        diagnostics.report(LineMessage::UndefinedLabel);
-        scan.resolved = false;
-        scan.latestLine = FORWARD_LINE;
-        return 0;
-    }
-    if (s->line > scan.latestLine) scan.latestLine = s->line;
-    return s->value;
+    return symbolValue(s, scan);
 }
 
 // The operator at the cursor, taken: + - * / & | and, in the extended
@@ -312,7 +348,7 @@ char forcedForm(OperandCursor &at) {
 }  // namespace
 
 Value Evaluator::expression(OperandCursor &at, LinePosition where) {
-    Scan scan{where, symbols_, diagnostics_};
+    Scan scan{where, symbols_, diagnostics_, localLabels_};
     const std::uint16_t total = language_ == SourceLanguage::Extended ? expressionValue<true>(at, scan)
                                                                       : expressionValue<false>(at, scan);
     return {total, scan.latestLine > where.line, scan.resolved};

@@ -246,6 +246,15 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
     directive("#LISTOFF", Directive::Opt),
     directive("#PAGE", Directive::Opt),
     directive("#EJECT", Directive::Opt),
+    directive("PROC", Directive::Procedure),
+    directive("ENDP", Directive::EndProcedure),
+    // older Motorola-style names: B forms without their letter, CMP for CP
+    op("LDB",  K::Accumulator, 0x86),
+    op("STB",  K::StoreAccumulator, 0x87),
+    op("ORB",  K::Accumulator, 0x8A),
+    op("CMPD", K::CompareD, 0x1A, 0x83),
+    op("CMPX", K::IndexX, 0x8C),
+    op("CMPY", K::IndexY, 0x18, 0x8C),
 };
 // clang-format on
 

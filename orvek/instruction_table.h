@@ -52,6 +52,8 @@ enum class Directive : std::uint8_t {
     IfNotDefined,   // IFNDEF name
     Else,
     EndIf,          // ENDIF, ENDC
+    Procedure,      // PROC: name@@ labels after it are its own
+    EndProcedure,   // ENDP
 };
 
 struct InstructionRow {

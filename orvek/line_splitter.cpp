@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "local_labels.h"
 #include "string_items.h"
 
 namespace orvek {
@@ -197,7 +198,7 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
         if (!letter) p.invalidLabel = true;
     }
     p.label = text.part(start, n);
-    if (extended && n > 0 && p.label[0] == '.') p.invalidLabel = false;
+    if (extended && n > 0 && (p.label[0] == '.' || LocalLabels::isLocal(p.label))) p.invalidLabel = false;
     while (blank(text[pos])) pos++;
 }
 
@@ -224,6 +225,12 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     p.registerLetter = m.registerLetter;
     if (extended && m.row->kind == InstructionKind::Unknown)
         p.instruction = &instruction_table::matchExtended(text.part(start, pos - start));
+    // CMPD, CMPX, CMPY: the compares of CPD, CPX, CPY, not CMP with a letter.
+    const char letter = static_cast<char>(m.registerLetter & ~0x20);
+    if (extended && m.row->mnemonic == "CMP" && (letter == 'D' || letter == 'X' || letter == 'Y')) {
+        p.instruction = &instruction_table::matchExtended(text.part(start, pos - start));
+        p.registerLetter = 0;
+    }
     // A register letter written apart from its stem ('LDA A', 'PSH X')
     // means the joined form; the field then reads stem, blank, letter.
     if (pos - start == 3 && instruction_table::takesRegisterLetter(p.kind())) {
@@ -470,7 +477,7 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     const bool assigned = p.kind() == InstructionKind::Unknown && !p.mnemonic.empty() && assignmentFollows(text, pos);
     if (p.label.empty() && start > 0 && labelSize > 0 && (colon || assigned)) {
         p.label = text.part(start, std::min(labelSize, MAX_LABEL));
-        p.invalidLabel = !labelStart(p.label[0]);
+        p.invalidLabel = !labelStart(p.label[0]) && !LocalLabels::isLocal(p.label);
         p.mnemonic = FieldText<136>();
         p.mnemonic.overflowInto(&mnemonicOverflow_);
         splitMnemonic<true>(text, pos, p);

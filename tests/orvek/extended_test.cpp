@@ -237,6 +237,32 @@ TEST(Extended, NumbersCharactersAndOperators) {
     EXPECT_EQ(r.editor, "");
 }
 
+TEST(Extended, NamesOfOtherAssemblers) {
+    const Form cases[] = {
+        {" LDB #1\n STB 0,X\n ORB NEAR", {0xC6, 0x01, 0xE7, 0x00, 0xDA, 0x10}},
+        {" CMPD 4,X\n CMPX #$1234\n CMPY 0,Y\n cmpd #1", {0x1A, 0xA3, 0x04, 0x8C, 0x12, 0x34, 0x18, 0xAC, 0x00, 0x1A, 0x83, 0x00, 0x01}},
+        {" CMPA #1\n CMPB NEAR", {0x81, 0x01, 0xD1, 0x10}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+}
+
+// Local labels: ASxxxx '1$' between two ordinary labels, 'name@@' within PROC ... ENDP.
+TEST(Extended, LocalLabels) {
+    const char *source =
+        "one: ldx #0\n1$: inx\n bne 1$\n bra 2$\n2$: nop\ntwo: ldab #3\n1$: decb\n bne 1$\nK = 5\n bra 1$\n"
+        "P1 PROC\nloop@@ nop\n bra loop@@\n ENDP\nP2 PROC\nloop@@ bra loop@@\n ENDP\n";
+    auto r = harness::assemble(source, "xs");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0xCE, 0x00, 0x00, 0x08, 0x26, 0xFD, 0x20, 0x00, 0x01, 0xC6, 0x03, 0x5A, 0x26, 0xFD,
+                                 0x20, 0xFB, 0x01, 0x20, 0xFD, 0x20, 0xFE}));
+    // The symbol list shows each local name with its scope.
+    for (const char *name : {"one:1$ ", "one:2$ ", "two:1$ ", "P1:loop@@ ", "P2:loop@@ "})
+        EXPECT_NE(r.listing.find(name), std::string::npos) << name;
+    // A local label of another stretch is not found.
+    r = harness::assemble("a: nop\n1$: nop\nb: bra 1$\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
+}
+
 // Segments of the aspisys dialect, each with its own location counter.
 TEST(Extended, Segments) {
     const char *source =
