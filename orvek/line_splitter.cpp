@@ -319,6 +319,9 @@ bool loneTermAt(const LineText &text, std::size_t pos) {
 // ends in one, the term) begins, or 0: then the text is comment.
 std::size_t joinedOperatorAt(const LineText &text, std::size_t pos, char last) {
     while (blank(text[pos])) pos++;
+    // A '*' never joins: after blanks it is the comment mark of Motorola
+    // sources ('LDAA $14 * PM'), before them the location ('LDAA * here').
+    if (last == '*' || text[pos] == '*') return 0;
     if (binaryOperator(last)) return loneTermAt(text, pos) ? pos : 0;
     if (!binaryOperator(text[pos])) return 0;
     std::size_t term = pos + 1;
