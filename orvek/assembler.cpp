@@ -178,14 +178,17 @@ void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source
 // local label is kept with its scope.
 std::string_view Assembler::labelName(const ParsedLine &line) {
     if (!extended_) return line.label;
-    const bool assignment = line.kind() == InstructionKind::Directive &&
-                            (line.directive() == Directive::Equ || line.directive() == Directive::Set);
-    if (!line.label.empty() && !assignment && !LocalLabels::isLocal(line.label)) localLabels_.ordinaryLabel(line.label);
-    const std::string_view name = localLabels_.scoped(line.label, scopedLabel_);
-    if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Procedure)
+    const bool directive = line.kind() == InstructionKind::Directive;
+    std::string_view name = line.label;
+    if (!name.empty()) {
+        if (LocalLabels::isLocal(name))
+            name = localLabels_.scoped(name, scopedLabel_);
+        else if (!directive || (line.directive() != Directive::Equ && line.directive() != Directive::Set))
+            localLabels_.ordinaryLabel(name);
+    }
+    if (directive && line.directive() == Directive::Procedure)
         localLabels_.enterProcedure(line.label.empty() ? line.operand.view() : line.label);
-    if (line.kind() == InstructionKind::Directive && line.directive() == Directive::EndProcedure)
-        localLabels_.leaveProcedure();
+    if (directive && line.directive() == Directive::EndProcedure) localLabels_.leaveProcedure();
     return name;
 }
 

@@ -159,24 +159,21 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     c.skip();
     std::uint16_t v = 0;
     if (first >= '0' && first <= '9') {
-        // The extended language: '1$' is a local label of ASxxxx.
-        if (Extended && scan.locals) {
-            OperandCursor probe = c;
-            while (probe.peek() >= '0' && probe.peek() <= '9') probe.skip();
-            if (probe.peek() == '$' && !nameCharacter(probe.peekNext())) {
-                std::string digits(1, first);
-                while (c.peek() != '$') digits += c.take();
-                c.skip();
-                at = c;
-                return localValue(digits + '$', scan);
-            }
-        }
         if (Extended && extendedNumber(c, first, v)) {
             at = c;
             return v;
         }
+        const OperandCursor digits = c;
         v = static_cast<std::uint16_t>(first - '0');
         while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
+        // The extended language: '1$' is a local label of ASxxxx.
+        if (Extended && c.peek() == '$' && !nameCharacter(c.peekNext()) && scan.locals) {
+            std::string name(1, first);
+            name.append(digits.position(), static_cast<std::size_t>(c.position() - digits.position()));
+            c.skip();
+            at = c;
+            return localValue(name + '$', scan);
+        }
         at = c;
         return v;
     }

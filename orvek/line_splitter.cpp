@@ -334,12 +334,26 @@ std::size_t joinedOperatorAt(const LineText &text, std::size_t pos, char last) {
 // character after a quote belongs to it; a second quote right after that
 // character closes the constant. A ';' outside a quote begins the comment;
 // blanks inside parentheses are dropped, so '( A + 1 )' is one field.
+// The characters an extended operand field looks at; every other one is
+// taken as it is.
+constexpr std::array<bool, 256> fieldSpecials() {
+    std::array<bool, 256> special{};
+    for (char c : {'\'', '\n', '\0', ';', ' ', '\t', '(', ')', ','}) special[static_cast<unsigned char>(c)] = true;
+    return special;
+}
+constexpr std::array<bool, 256> FIELD_SPECIALS = fieldSpecials();
+
 void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, FieldRules rules = {}) {
     bool afterQuote = false;
     bool itemStart = true;
     int depth = 0;
     for (;;) {
         char c = text[pos];
+        if (!afterQuote && !itemStart && !FIELD_SPECIALS[static_cast<unsigned char>(c)]) {
+            p.operand.push(c);
+            pos++;
+            continue;
+        }
         if (itemStart && rules.stringItems) {
             if (const std::size_t n = string_items::itemLength(text.at(pos))) {
                 for (std::size_t i = 0; i < n; i++) p.operand.push(text[pos++]);

@@ -8,6 +8,8 @@
 // line in every pass, so both passes scope alike.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,7 @@ namespace orvek {
 class LocalLabels {
 public:
     void startPass() {
-        stretch_.clear();
+        stretchSize_ = 0;
         procedures_.clear();
     }
 
@@ -31,7 +33,12 @@ public:
     }
 
     // An ordinary label begins a new stretch for the '1$' labels.
-    void ordinaryLabel(std::string_view name) { stretch_.assign(name); }
+    // Labels keep 32 characters, so the name fits in place: this is done
+    // for almost every label of a program.
+    void ordinaryLabel(std::string_view name) {
+        stretchSize_ = std::min(name.size(), sizeof stretch_);
+        std::memcpy(stretch_, name.data(), stretchSize_);
+    }
     void enterProcedure(std::string_view name) { procedures_.emplace_back(name); }
     void leaveProcedure() {
         if (!procedures_.empty()) procedures_.pop_back();
@@ -43,14 +50,15 @@ public:
         if (!isLocal(name)) return name;
         const bool procedureLocal = name.back() == '@';
         kept.assign(procedureLocal ? (procedures_.empty() ? std::string_view() : procedures_.back())
-                                   : std::string_view(stretch_));
+                                   : std::string_view(stretch_, stretchSize_));
         kept += ':';
         kept += name;
         return kept;
     }
 
 private:
-    std::string stretch_;
+    char stretch_[32];
+    std::size_t stretchSize_ = 0;
     std::vector<std::string> procedures_;
 };
 
