@@ -126,6 +126,19 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     conditionals_.endOfSource();
 }
 
+// An END whose text is no value is listed as before the start address
+// was read: the text is its comment.
+void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source) {
+    ParsedLine listed = line;
+    listed.operand = FieldText<264>();
+    const std::size_t mnemonic = source.text.find(line.mnemonic.view());
+    const std::size_t operand = mnemonic == std::string_view::npos
+                                    ? mnemonic
+                                    : source.text.find(line.operand.view(), mnemonic + line.mnemonic.size());
+    if (operand != std::string_view::npos) listed.rest = source.text.substr(operand);
+    listing_.sourceLine(source.fileLine, location_, "", listed);
+}
+
 // The extended language joins blanks around one operator and one term; a
 // comment after an operand that begins with another operator may be an
 // expression cut short ('STD OPCHAR + 2 + 1'), so it is told. A '*' is
@@ -304,7 +317,10 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         location_ = r.location;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:
-            if (reporting_) listing_.sourceLine(source.fileLine, location_, "", line);
+            if (reporting_ && line.directive() == Directive::End && !r.started && !line.operand.empty())
+                listEndComment(line, source);
+            else if (reporting_)
+                listing_.sourceLine(source.fileLine, location_, "", line);
             location_ = static_cast<std::uint16_t>(location_ + r.reserved);
             break;
         case DirectiveResult::Listing::Assignment:

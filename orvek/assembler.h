@@ -85,6 +85,7 @@ private:
     void include(const ParsedLine &line, SourceReader &source);
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
+    void listEndComment(const ParsedLine &line, const SourceLine &source);
     void finishLine(const SourceLine &line) {
         listing_.finishLine(line, diagnostics_.lineMessages());
         listing_.warnings(line, diagnostics_.lineWarnings());

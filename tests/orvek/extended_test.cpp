@@ -215,6 +215,8 @@ TEST(Extended, StartAddressInTheEndRecord) {
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
     EXPECT_EQ(r.editor, "main.asm:2: warning: text after END read as a comment: 'of'\n");
+    // ... and listed as before.
+    EXPECT_EQ(r.listing, harness::assemble(" NOP\n END of it\n").listing);
     r = harness::assemble("START NOP\n END START\n");
     EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
 }
