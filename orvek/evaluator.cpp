@@ -224,12 +224,19 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
             at = c;
             return v;
         case '#':   // a stray '#' inside an expression: 'CPY #BUF+#HDR_SIZE'
+        case '~': {
             if (c.peek() == '#' || c.peek() == '\0') break;
+            // Within the nesting limit, like parentheses: '~~~~...' cannot exhaust the stack.
+            if (scan.nesting == MAX_NESTING) {
+                scan.nestingRefused = true;
+                break;
+            }
+            scan.nesting++;
             at = c;
-            return term<true>(at, scan);
-        case '~':
-            at = c;
-            return static_cast<std::uint16_t>(~term<true>(at, scan));
+            const std::uint16_t inner = term<true>(at, scan);
+            scan.nesting--;
+            return first == '~' ? static_cast<std::uint16_t>(~inner) : inner;
+        }
         default: break;
         }
     }

@@ -418,6 +418,10 @@ TEST(Extended, DeepNestingIsRefused) {
     r = harness::assemble(" FCB " + std::string(100000, '(') + "7\n FDB " + std::string(100000, '<') + "7\n", "x");
     // One "Syntax error" per line where the limit is reached.
     EXPECT_EQ(std::count(r.messages.begin(), r.messages.end(), "Syntax error"), 2);
+    std::string complements;
+    for (int i = 0; i < 50000; i++) complements += "~#";
+    r = harness::assemble(" FDB " + complements + "7\n FDB " + std::string(100000, '~') + "7\n", "x");
+    EXPECT_EQ(std::count(r.messages.begin(), r.messages.end(), "Syntax error"), 2);
 }
 
 // Lines of any length are read whole with -x; classically in 127-character pieces.
