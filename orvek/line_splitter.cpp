@@ -215,7 +215,8 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
         return;
     }
     if constexpr (extended) {
-        while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';') p.mnemonic.push(text[pos++]);
+        while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';') pos++;
+        p.mnemonic.append(text.at(start), pos - start);
     } else {
         pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd);
         p.mnemonic.appendWithin(text.at(start), pos - start);
@@ -350,8 +351,10 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
     for (;;) {
         char c = text[pos];
         if (!afterQuote && !itemStart && !FIELD_SPECIALS[static_cast<unsigned char>(c)]) {
-            p.operand.push(c);
-            pos++;
+            const std::size_t run = pos;
+            while (!FIELD_SPECIALS[static_cast<unsigned char>(text[++pos])]) {
+            }
+            p.operand.append(text.at(run), pos - run);
             continue;
         }
         if (itemStart && rules.stringItems) {

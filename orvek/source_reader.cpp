@@ -97,17 +97,24 @@ bool SourceReader::nextWhole(SourceLine &line) {
         return nextWhole(line);
     }
     std::size_t end = text.find('\n', f.position);
-    end = end == std::string::npos ? text.size() : end + 1;
-    wholeLine_.assign(text, f.position, end - f.position);
-    f.position = end;
-    // The last line of an included file ends as if it had its line feed,
-    // since the lines of the including file follow it.
-    if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
+    // A line with its line feed and no NUL byte is read in place; any other
+    // is copied, so that a NUL follows it and cuts it where a NUL stood.
+    if (end != std::string::npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
+        line.text = std::string_view(text.data() + f.position, end + 1 - f.position);
+        f.position = end + 1;
+    } else {
+        end = end == std::string::npos ? text.size() : end + 1;
+        wholeLine_.assign(text, f.position, end - f.position);
+        f.position = end;
+        // The last line of an included file ends as if it had its line feed,
+        // since the lines of the including file follow it.
+        if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
+        line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
+    }
     line.number = ++number_;
     line.fileLine = ++f.line;
     line.depth = static_cast<std::uint32_t>(files_.size() - 1);
     line.fileName = f.name;
-    line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
     return true;
 }
 

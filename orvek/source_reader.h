@@ -29,8 +29,9 @@ struct SourceLine {
     std::uint32_t fileLine = 0;      // the number within its own file
     std::uint32_t depth = 0;         // 0 in the main file, 1 in a file it includes ...
     std::string_view fileName;       // as opened: the main name, or the path built for an include
-    // With its line feed when it has one, and always followed by a NUL; it
-    // stays valid until the next line is read.
+    // With its line feed when it has one, and followed by a NUL when it has
+    // none, so that every scan stops at one of the two; it stays valid until
+    // the next line is read.
     std::string_view text;
 };
 
