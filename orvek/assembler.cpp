@@ -49,8 +49,10 @@ void Assembler::predefine() {
         if (equals != std::string::npos) {
             const std::string text = d.substr(equals + 1);
             OperandCursor at(text.c_str());
+            diagnostics_.beginQuiet();
             const Value v = evaluator_.expression(at, {0, 0});
-            good = good && !text.empty() && at.atEnd() && v.resolved;
+            const bool faults = diagnostics_.endQuiet();
+            good = good && !text.empty() && at.atEnd() && v.resolved && !faults;
             value = v.value;
         }
         if (!good) {

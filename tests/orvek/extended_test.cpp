@@ -333,6 +333,23 @@ TEST(Conditionals, DefinitionsOfTheCommandLine) {
     auto r = harness::assemble(" IFDEF DEBUG\n FCB DEBUG,LEVEL,TWICE\n ENDIF\n LDAA LEVEL\n", o);
     EXPECT_TRUE(r.messages.empty()) << r.messages[0];
     EXPECT_EQ(hex(r.bytes), hex({1, 0x10, 0x20, 0x96, 0x10}));
+    // A definition that does not read ends the run before the first line.
+    for (const char *bad : {"=5", "N=", "N=UNDEFINED", "N=1+"}) {
+        o.defines = {bad};
+        try {
+            harness::assemble(" NOP\n", o);
+            ADD_FAILURE() << bad;
+        } catch (const orvek::RunAborted &e) {
+            EXPECT_EQ(e.code, orvek::ExitCode::BadOption) << bad;
+        }
+    }
+    // -I: a folder searched after the including file's own, in order.
+    harness::Files files = {{"inc/a.inc", "A EQU 1\n"}, {"lib/a.inc", "A EQU 2\n"}, {"lib/b.inc", "B EQU 3\n"}};
+    r = harness::assemble(" INCLUDE a.inc\n INCLUDE b.inc\n FCB A,B\n", harness::options("x"), files, {"inc", "lib"});
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({1, 3}));
+    r = harness::assemble(" INCLUDE c.inc\n", harness::options("x"), files, {"inc"});
+    EXPECT_EQ(r.messages, std::vector<std::string>{"include file 'c.inc' open error"});
 }
 
 TEST(Extended, Faults) {
