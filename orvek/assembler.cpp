@@ -148,7 +148,10 @@ void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source)
 void Assembler::warnOperatorInComment(const ParsedLine &line) {
     if (line.operand.empty() || line.rest.empty()) return;
     switch (line.rest.front()) {
-    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': break;
+    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': case '=': break;
+    case '!':   // only as '!='
+        if (line.rest.size() > 1 && line.rest[1] == '=') break;
+        return;
     default: return;
     }
     if (line.kind() == InstructionKind::Directive) {

@@ -278,20 +278,40 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
 }
 
 // The operator at the cursor, taken: + - * / & | and, in the extended
-// language, ^ and the shifts << and >> (written here as L and R); 0 when
-// none is there.
+// language, ^, the shifts << and >> and the comparisons = == != <> < <=
+// > >= (written here as one letter each: L R E N l a g b); 0 when none is
+// there.
 template <bool Extended>
 char takeOperator(OperandCursor &at) {
     const char c = at.peek();
     if (isOperator(c)) return at.take();
     if (!Extended) return 0;
     if (c == '^') return at.take();
-    if ((c == '<' || c == '>') && at.peekNext() == c) {
-        at.skip();
-        at.skip();
-        return c == '<' ? 'L' : 'R';
+    const char next = at.peekNext();
+    constexpr struct {
+        char first, second, code;
+    } PAIRS[] = {{'<', '<', 'L'}, {'>', '>', 'R'}, {'=', '=', 'E'}, {'!', '=', 'N'},
+                 {'<', '>', 'N'}, {'<', '=', 'a'}, {'>', '=', 'b'}};
+    for (const auto &p : PAIRS) {
+        if (c == p.first && next == p.second) {
+            at.skip();
+            at.skip();
+            return p.code;
+        }
     }
-    return 0;
+    switch (c) {
+    case '=': at.skip(); return 'E';
+    case '<': at.skip(); return 'l';
+    case '>': at.skip(); return 'g';
+    default: return 0;
+    }
+}
+
+bool comparison(char code) {
+    switch (code) {
+    case 'E': case 'N': case 'l': case 'a': case 'g': case 'b': return true;
+    default: return false;
+    }
 }
 
 // Terms joined by operators, applied left to right.
@@ -299,7 +319,8 @@ template <bool Extended>
 std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     std::uint16_t total = 0;
     char pending = '+';
-    bool added = false;   // a + or - joined two terms before
+    bool added = false;      // a + or - joined two terms before
+    bool compared = false;   // a comparison did
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
         std::uint16_t v = term<Extended>(at, scan);
@@ -320,15 +341,25 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
         case '^': total = static_cast<std::uint16_t>(total ^ v); break;
         case 'L': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total << v); break;
         case 'R': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total >> v); break;
+        // Comparisons give 1 or 0, of the values as unsigned 16 bits.
+        case 'E': total = total == v; break;
+        case 'N': total = total != v; break;
+        case 'l': total = total < v; break;
+        case 'a': total = total <= v; break;
+        case 'g': total = total > v; break;
+        case 'b': total = total >= v; break;
         }
         // Past the nesting limit the rest is not read: '<<<<7' stays one error, not a row of shifts.
         if (Extended && scan.nestingRefused) return total;
         const char next = takeOperator<Extended>(at);
         if (!next) return total;
         if (Extended) {
-            // 'A+B*C' means (A+B)*C here; a source written for precedence is told.
-            if ((next == '*' || next == '/') && added) scan.diagnostics.warn(LineWarning::EvaluatedLeftToRight);
+            // 'A+B*C' means (A+B)*C here, and 'A=B+1' (A=B)+1; a source
+            // written for precedence is told.
+            if (((next == '*' || next == '/') && added) || (!comparison(next) && compared))
+                scan.diagnostics.warn(LineWarning::EvaluatedLeftToRight);
             if (next == '+' || next == '-') added = true;
+            if (comparison(next)) compared = true;
         }
         pending = next;
     }

@@ -284,12 +284,24 @@ std::size_t indexAfterComma(const LineText &text, std::size_t pos) {
     return blank(after) || lineEnd(after) || after == ',' || after == ';' ? k : 0;
 }
 
-// The binary operators an expression may have blanks around.
+// The binary operators an expression may have blanks around, by their
+// first character ('!' only as in '!=').
 bool binaryOperator(char c) {
     switch (c) {
-    case '+': case '-': case '*': case '/': case '&': case '|': case '^': case '<': case '>': return true;
+    case '+': case '-': case '*': case '/': case '&': case '|': case '^': case '<': case '>': case '=': return true;
     default: return false;
     }
+}
+
+// The length of the binary operator at pos: 2 for << >> <= >= <> == !=,
+// 1 for the others, 0 when none begins there.
+std::size_t operatorLength(const LineText &text, std::size_t pos) {
+    const char c = text[pos], next = text[pos + 1];
+    if (c == '!') return next == '=' ? 2 : 0;
+    if (!binaryOperator(c)) return 0;
+    if ((c == '<' || c == '>') && (next == c || next == '=')) return 2;
+    if ((c == '<' && next == '>') || (c == '=' && next == '=')) return 2;
+    return 1;
 }
 
 // One term standing alone at pos (a ',X' or ',Y' after it allowed) and
@@ -324,9 +336,9 @@ std::size_t joinedOperatorAt(const LineText &text, std::size_t pos, char last) {
     // sources ('LDAA $14 * PM'), before them the location ('LDAA * here').
     if (last == '*' || text[pos] == '*') return 0;
     if (binaryOperator(last)) return loneTermAt(text, pos) ? pos : 0;
-    if (!binaryOperator(text[pos])) return 0;
-    std::size_t term = pos + 1;
-    if ((text[pos] == '<' || text[pos] == '>') && text[term] == text[pos]) term++;   // << and >>
+    const std::size_t length = operatorLength(text, pos);
+    if (!length) return 0;
+    std::size_t term = pos + length;
     while (blank(text[term])) term++;
     return loneTermAt(text, term) ? pos : 0;
 }
@@ -399,9 +411,9 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
                     pos = joined;
                     // The blanks between the operator and its term go too.
                     if (!binaryOperator(last)) {
-                        const char op = text[pos++];
-                        p.operand.push(op);
-                        if ((op == '<' || op == '>') && text[pos] == op) p.operand.push(text[pos++]);
+                        const std::size_t length = operatorLength(text, pos);
+                        p.operand.append(text.at(pos), length);
+                        pos += length;
                         while (blank(text[pos])) pos++;
                     }
                     continue;

@@ -229,12 +229,19 @@ TEST(Extended, NumbersCharactersAndOperators) {
         {" FDB 1<<12,$8000>>15", {0x10, 0x00, 0x00, 0x01}}, {" FDB ~0,~$FF00", {0xFF, 0xFF, 0x00, 0xFF}},
         {" FCB $F0^$FF,3^1", {0x0F, 0x02}}, {" FCB 1+1<<2", {8}}, {" FDB 1<<16", {0, 0}},
         {" LDAA #<$1234", {0x86, 0x34}},   // still the low byte
+        {" FCB 1=1,1==2,1!=2,1<>1,1<2,2<=1,2>1,1>=2", {1, 0, 1, 0, 1, 0, 1, 0}},
+        {" FCB NEAR>$0F,NEAR<$FFFF,-1>0", {1, 1, 1}},   // unsigned 16 bits
+        {" IF NEAR > $0F\n FCB 1\n ENDIF\n IF NEAR = $10\n FCB 2\n ENDIF\n IF NEAR != $10\n FCB 3\n ENDIF", {1, 2}},
     };
     expectForms(std::begin(cases), std::end(cases));
     // A * or / after a + or - is evaluated left to right, and told.
     auto r = harness::assemble(" FCB 2+3*4\n FCB 2*3+4\n FCB (2+3)*4\n FCB 8-4/2\n", "x");
     EXPECT_EQ(hex(r.bytes), hex({20, 10, 20, 2}));
     EXPECT_EQ(r.editor, "main.asm:1: warning: evaluated left to right\nmain.asm:4: warning: evaluated left to right\n");
+    // So does an operator after a comparison: 'A=B+1' is (A=B)+1.
+    r = harness::assemble(" FCB 2=1+1\n FCB 1+1=2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({1, 1}));
+    EXPECT_EQ(r.editor, "main.asm:1: warning: evaluated left to right\n");
     r = harness::assemble(" FCB 2+3*4\n");
     EXPECT_EQ(r.editor, "");
 }

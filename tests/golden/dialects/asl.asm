@@ -18,7 +18,7 @@ start:  lds     #$00FF
         bset    tmsk2,x,rtii
         ldaa    #hicount
         staa    count
-        if      rtii
+        if      rtii > 0
         ldab    #mask
         else
         clrb
