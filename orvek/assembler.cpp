@@ -206,7 +206,8 @@ std::string_view Assembler::labelName(const ParsedLine &line) {
     }
     if (directive && line.directive() == Directive::Procedure)
         localLabels_.enterProcedure(line.label.empty() ? line.operand.view() : line.label);
-    if (directive && line.directive() == Directive::EndProcedure) localLabels_.leaveProcedure();
+    if (directive && line.directive() == Directive::EndProcedure && !localLabels_.leaveProcedure())
+        diagnostics_.report(LineMessage::EndpWithoutProc);
     return name;
 }
 

@@ -40,8 +40,11 @@ public:
         std::memcpy(stretch_, name.data(), stretchSize_);
     }
     void enterProcedure(std::string_view name) { procedures_.emplace_back(name); }
-    void leaveProcedure() {
-        if (!procedures_.empty()) procedures_.pop_back();
+    // False when no procedure is open.
+    bool leaveProcedure() {
+        if (procedures_.empty()) return false;
+        procedures_.pop_back();
+        return true;
     }
 
     // The name a label or a reference is kept under; `kept` holds the

@@ -46,6 +46,7 @@ enum class LineMessage {
     ElseWithoutIf,
     EndifWithoutIf,
     IfWithoutEndif,
+    EndpWithoutProc,
 };
 
 // Warnings: told on standard error as FILE:LINE: warning: TEXT, never
@@ -101,10 +102,11 @@ constexpr std::string_view LINE_MESSAGE_TEXT[] = {
     "ELSE without IF\n",
     "ENDIF without IF\n",
     "IF without ENDIF\n",
+    "ENDP without PROC\n",
 };
 // clang-format on
 static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
-                  static_cast<std::size_t>(LineMessage::IfWithoutEndif) + 1,
+                  static_cast<std::size_t>(LineMessage::EndpWithoutProc) + 1,
               "one text per line message");
 
 static_assert(sizeof LINE_WARNING_TEXT / sizeof LINE_WARNING_TEXT[0] ==

@@ -267,6 +267,8 @@ TEST(Extended, LocalLabels) {
     // The symbol list shows each local name with its scope.
     for (const char *name : {"one:1$ ", "one:2$ ", "two:1$ ", "P1:loop@@ ", "P2:loop@@ "})
         EXPECT_NE(r.listing.find(name), std::string::npos) << name;
+    r = harness::assemble(" NOP\n ENDP\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"ENDP without PROC"});
     // A local label of another stretch is not found.
     r = harness::assemble("a: nop\n1$: nop\nb: bra 1$\n", "x");
     EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
