@@ -20,6 +20,9 @@ Start               lds       #$00FF
 #IFDEF DEBUG
                     jsr       Banner
 #ENDIF
+#IFNDEF DEBUG
+                    ldab      #$F0^$FF            ;exclusive or: $0F
+#ENDIF
 MainLoop            brclr     TFLG2,x,#RTIF,*
                     bclr      TFLG2,x,#~RTIF
                     ldd       Ticks
@@ -32,6 +35,12 @@ Message             fcb       'PWM demo',13,10,0
 Table               dw        Start,MainLoop
                     db        4 dup $FF
 
+#PAGE
+                    #XROM     $8000
+XTable              db        1,2,3
+                    #SEG0     $7000
+                    db        $A5
+#EJECT
                     #RAM
 Buffer              rmb       8                   ;continues after Flags
 

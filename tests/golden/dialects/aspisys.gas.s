@@ -6,6 +6,7 @@ Start:  lds     #0x00FF
         staa    *3
         ldaa    #128
         staa    *2
+        ldab    #0x0F
 MainLoop: brclr 0x25,x,#0x40,MainLoop
         bclr    0x25,x,#0xBF
         ldd     *0

@@ -1,4 +1,6 @@
 * THRSim11 / AS11 style: blanks inside operands, older names
+        PROCESSOR 68HC11
+FAST    EQU     1
 OPCHAR  EQU     $0080
 REGBAS  EQU     $1000
 HDR     EQU     4
@@ -17,9 +19,25 @@ BEGIN   LDX     #BUF
         ORAA    #@17
         ANDA    #!15
         BSET    0, X, #$01
+        LDB     #$7F
+        STB     1, X
+        ORB     #$80
+        CMPY    #BUF
+        IFNDEF  SLOW
+        IFEQ    FAST
+        NOP
+        ENDC
+        IFNE    FAST
+        INX
+        ENDC
+        ENDC
         BRCLR   4, X, #$80, BEGIN
         JMP     BEGIN
 BUF     FCB     'M,'C,'P,0
         FCB     'Ready',13,10,0
         FCC     'done'
+        DEFB    1,2
+        DEFW    BEGIN
+        DEFS    2
+        DEFB    $AA
         END     BEGIN

@@ -14,8 +14,15 @@ BEGIN:  ldx     #BUF
         oraa    #15
         anda    #15
         bset    0,x,#1
+        ldab    #0x7F
+        stab    1,x
+        orab    #0x80
+        cpy     #BUF
+        inx
         brclr   4,x,#0x80,BEGIN
         jmp     BEGIN
 BUF:    .byte   0x4D,0x43,0x50,0
         .ascii  "Ready\r\n\0"
         .ascii  "done"
+        .byte   1,2
+        .word   BEGIN
