@@ -142,13 +142,14 @@ void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source)
 }
 
 // The extended language joins blanks around one operator and one term; a
-// comment after an operand that begins with another operator may be an
-// expression cut short ('STD OPCHAR + 2 + 1'), so it is told. A '*' is
-// the usual comment mark and passes.
+// comment after an operand that begins with another operator or a comma
+// may be an expression or a list cut short ('STD OPCHAR + 2 + 1',
+// 'LDAA 0 ,X', 'FCB 1 ,2'), so it is told. A '*' is the usual comment mark
+// and passes.
 void Assembler::warnOperatorInComment(const ParsedLine &line) {
     if (line.operand.empty() || line.rest.empty()) return;
     switch (line.rest.front()) {
-    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': case '=': break;
+    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': case '=': case ',': break;
     case '!':   // only as '!='
         if (line.rest.size() > 1 && line.rest[1] == '=') break;
         return;

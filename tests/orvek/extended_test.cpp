@@ -199,6 +199,11 @@ TEST(Extended, BlanksInOperands) {
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10, 0x96, 0x10}));
     EXPECT_EQ(r.editor, "main.asm:3: warning: text after the operand read as a comment: '+ 2 + 1'\n");
+    r = harness::assemble(" LDAA 0 ,X\n FCB 1 ,2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({0x96, 0x00, 0x01}));
+    EXPECT_EQ(r.editor,
+              "main.asm:1: warning: text after the operand read as a comment: ',X'\n"
+              "main.asm:2: warning: text after the operand read as a comment: ',2'\n");
     // Without -x nothing is joined and nothing is told.
     r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2\n");
     EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10}));
