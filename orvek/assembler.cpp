@@ -122,7 +122,9 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     while (source.next(line)) {
         diagnostics_.startLine();
         overlapWarned_ = wrapWarned_ = false;
-        if (!extended && !line.continued && defining_) {
+        // Counted once, in the pass that reports (with -z the first pass runs
+        // more than once).
+        if (!extended && !line.continued && reporting_) {
             const std::size_t first = line.text.find_first_not_of(" \t");
             if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
         }
