@@ -24,16 +24,15 @@ void Diagnostics::record(std::string_view text) {
 void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
     if (!recording_) return;
     std::string_view format = text(w);
-    std::string line;
     for (std::string_view detail : details) {
         const std::size_t at = format.find("%s");
         if (at == std::string_view::npos) break;
-        line.append(format.substr(0, at));
-        line.append(detail);
+        lineWarnings_.append(format.substr(0, at));
+        lineWarnings_.append(detail);
         format.remove_prefix(at + 2);
     }
-    line.append(format);
-    lineWarnings_.push_back(std::move(line));
+    lineWarnings_.append(format);
+    lineWarnings_ += '\n';
 }
 
 void Diagnostics::report(LineMessage m) {

@@ -48,7 +48,9 @@ public:
     // counted; the details fill its %s in order. Only the reporting pass
     // records, and the line's end writes them: the one way a line is warned of.
     void warn(LineWarning w, std::initializer_list<std::string_view> details = {});
-    const std::vector<std::string> &lineWarnings() const { return lineWarnings_; }
+    // The warnings of the current line, each with its line feed, in one
+    // text kept from line to line (a source may have one on most lines).
+    std::string_view lineWarnings() const { return lineWarnings_; }
 
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
@@ -69,7 +71,7 @@ private:
     bool quiet_ = false;
     int quietFaults_ = 0;
     std::vector<std::string> lineMessages_;
-    std::vector<std::string> lineWarnings_;
+    std::string lineWarnings_;
     long total_ = 0;
 };
 

@@ -32,9 +32,10 @@ public:
                   TextOutput *warnings = nullptr)
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings) {}
 
-    // The warnings of a line, as "FILE:LINE: warning: TEXT" on the warnings
-    // output (standard error), with or without -e.
-    void warnings(const SourceLine &source, const std::vector<std::string> &texts);
+    // The warnings of a line (each with its line feed), as "FILE:LINE:
+    // warning: TEXT" on the warnings output (standard error), with or
+    // without -e.
+    void warnings(const SourceLine &source, std::string_view texts);
 
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
@@ -94,8 +95,9 @@ private:
         std::size_t size_ = 0;
         std::size_t afterNumber_ = 0;
     };
-    void fileLineMessages(const SourceLine &source, const std::vector<std::string> &messages, const char *kind,
-                          TextOutput &out);
+    // "FILE:LINE: error: " or "FILE:LINE: warning: ", then the text (without
+    // its line feed), built in a text kept from line to line.
+    void fileLineMessage(const SourceLine &source, const char *kind, std::string_view text, TextOutput &out);
 
     ListingOptions options_;
     TextOutput &listing_;
@@ -103,6 +105,7 @@ private:
     TextOutput *editor_;
     TextOutput *warnings_;
     LineBuffer line_;
+    std::string fileLine_;
 };
 
 // The code field of the listing: the hex digits of the bytes.
