@@ -153,6 +153,11 @@ TEST(Warnings, CommandLine) {
          "orvek: in '-cs' only 'c' counts: write -c -s\n", {{"p.s19", ROM}}, {"p.lst"}},
         {"options before the source name",
          {{"p.asm", prog}}, {"-o", "-L", "p"}, 0, {"Source file:p.asm\n"}, "", {}, {"p.s19", "p.lst"}},
+        {"the values of -D and -I are never named as letters, also before the source name",
+         {{"p.asm", prog}}, {"-DMODE=2", "-Iinc", "p.asm", "-dX", "-os"}, 0, {"Source file:p.asm\n"},
+         "orvek: in '-os' only 'o' counts: write -o -s\n", {{"p.s19", ROM}}, {"p.lst"}},
+        {"-D without a name is an unknown option",
+         {{"p.asm", prog}}, {"p.asm", "-D"}, 4, {"options:\n"}, "", {}, {"p.s19", "p.lst"}},
         {"a first argument that names a file stays the source",
          {{"-o.asm", prog}}, {"-o", "p"}, 0, {"Source file:-o.asm\n"},
          "orvek: 'p' ignored (options begin with '-')\n", {{"-o.s19", ROM}}},
@@ -206,6 +211,9 @@ TEST(Warnings, EndlessSources) {
         {"an included file, on its INCLUDE line", {{"p.asm", " NOP\n INCLUDE \"/dev/zero\"\n"}}, {"p.asm", "-x", "-e"},
          1, {"p.asm:2: include file '/dev/zero' is larger than 16 MiB\n"},
          "p.asm:2: error: include file '/dev/zero' is larger than 16 MiB\n", {}, {"p.s19", "p.lst"}},
+        {"an included file found in a folder of -I, named by its path there",
+         {{"p.asm", " NOP\n INCLUDE \"zero\"\n"}, {"dev", "->/dev"}}, {"p.asm", "-x", "-Idev"}, 1,
+         {"p.asm:2: include file 'dev/zero' is larger than 16 MiB\n"}, "", {}, {"p.s19", "p.lst"}},
     };
     for (const Case &c : cases) runCase(c);
 }
