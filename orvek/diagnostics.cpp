@@ -21,8 +21,25 @@ void Diagnostics::record(std::string_view text) {
     total_++;
 }
 
+void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
+    if (!recording_) return;
+    std::string_view format = text(w);
+    for (std::string_view detail : details) {
+        const std::size_t at = format.find("%s");
+        if (at == std::string_view::npos) break;
+        lineWarnings_.append(format.substr(0, at));
+        lineWarnings_.append(detail);
+        format.remove_prefix(at + 2);
+    }
+    lineWarnings_.append(format);
+    lineWarnings_ += '\n';
+}
+
 void Diagnostics::report(LineMessage m) {
-    if (recording_) record(text(m));
+    if (quiet_)
+        quietFaults_++;
+    else if (recording_)
+        record(text(m));
 }
 
 void Diagnostics::reportSymbolLost(std::uint16_t address, std::string_view label) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,33 @@ public:
     // A message about a file: "include file 'NAME' open error" ...
     void reportFile(LineMessage m, std::string_view name);
 
+    // Quiet: faults are counted, not recorded, so that a caller can try
+    // reading a text as a value and take it as a comment when it is none.
+    void beginQuiet() {
+        quiet_ = true;
+        quietFaults_ = 0;
+    }
+    // Ends the quiet stretch; whether any fault was raised in it.
+    bool endQuiet() {
+        quiet_ = false;
+        return quietFaults_ != 0;
+    }
+
+    // A warning about the current line, recorded like a message but never
+    // counted; the details fill its %s in order. Only the reporting pass
+    // records, and the line's end writes them: the one way a line is warned of.
+    void warn(LineWarning w, std::initializer_list<std::string_view> details = {});
+    // The warnings of the current line, each with its line feed, in one
+    // text kept from line to line (a source may have one on most lines).
+    std::string_view lineWarnings() const { return lineWarnings_; }
+
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
     bool lineHasMessages() const { return !lineMessages_.empty(); }
-    void startLine() { lineMessages_.clear(); }
+    void startLine() {
+        lineMessages_.clear();
+        lineWarnings_.clear();
+    }
 
     // Messages recorded since the last reset; wide, so it never wraps to 0.
     long total() const { return total_; }
@@ -44,7 +68,10 @@ private:
     void record(std::string_view text);
 
     bool recording_ = false;
+    bool quiet_ = false;
+    int quietFaults_ = 0;
     std::vector<std::string> lineMessages_;
+    std::string lineWarnings_;
     long total_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "listing_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -115,6 +116,13 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
     line_.put('\n');
 }
 
+void ListingWriter::fieldsLine(std::uint32_t number, const ParsedLine &line) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.blanks(17);
+    fields(line);
+}
+
 void ListingWriter::emptyLine(std::uint32_t number) {
     line_.clear();
     line_.lineNumber(number);
@@ -145,7 +153,8 @@ void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::
         line_.cut(line_.size() - 1);
         line_.put('\n');
     }
-    if (editor_ && !messages.empty()) editorMessages(source, messages);
+    if (editor_)
+        for (const std::string &m : messages) fileLineMessage(source, console::EDITOR_ERROR, m, *editor_);
     toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
     for (const std::string &m : messages) {
         if (options_.toFile) listing_.write(m);
@@ -161,17 +170,27 @@ void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::
     }
 }
 
-void ListingWriter::editorMessages(const SourceLine &source, const std::vector<std::string> &messages) {
-    std::string line;
-    for (const std::string &m : messages) {
-        line.assign(source.fileName);
-        line += ':';
-        line += std::to_string(source.physicalLine);
-        line += console::EDITOR_ERROR;
-        line.append(m, 0, m.empty() || m.back() != '\n' ? m.size() : m.size() - 1);
-        line += '\n';
-        editor_->write(line);
+void ListingWriter::warnings(const SourceLine &source, std::string_view texts) {
+    if (!warnings_) return;
+    while (!texts.empty()) {
+        const std::size_t end = texts.find('\n');
+        fileLineMessage(source, console::EDITOR_WARNING, texts.substr(0, end), *warnings_);
+        texts.remove_prefix(end == std::string_view::npos ? texts.size() : end + 1);
     }
+}
+
+void ListingWriter::fileLineMessage(const SourceLine &source, const char *kind, std::string_view text,
+                                    TextOutput &out) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    char number[12];
+    const char *end = std::to_chars(number, number + sizeof number, source.physicalLine).ptr;
+    fileLine_.assign(source.fileName);
+    fileLine_ += ':';
+    fileLine_.append(number, static_cast<std::size_t>(end - number));
+    fileLine_ += kind;
+    fileLine_ += text;
+    fileLine_ += '\n';
+    out.write(fileLine_);
 }
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {

@@ -34,8 +34,9 @@ struct SourceLine {
     bool continued = false;          // a classic piece that goes on a longer line
     std::uint32_t depth = 0;         // 0 in the main file, 1 in a file it includes ...
     std::string_view fileName;       // as opened: the main name, or the path built for an include
-    // With its line feed when it has one, and always followed by a NUL; it
-    // stays valid until the next line is read.
+    // With its line feed when it has one, and followed by a NUL when it has
+    // none, so that every scan stops at one of the two; it stays valid until
+    // the next line is read.
     std::string_view text;
 };
 
@@ -77,6 +78,10 @@ public:
     // The names of the included files that were read, as read.
     std::vector<std::string> includedFiles() const;
 
+    // A folder to look in for an included file that is not found beside
+    // the file that includes it (-I); folders are tried in the order given.
+    void addSearchFolder(std::string folder) { searchFolders_.push_back(std::move(folder)); }
+
     static constexpr std::size_t MAX_INCLUDE_DEPTH = 32;
 
 private:
@@ -89,6 +94,9 @@ private:
     };
     bool nextClassic(SourceLine &line);
     bool nextWhole(SourceLine &line);
+    // Loads a path (in one of its spellings) once: Opened, Unreadable or TooLarge.
+    IncludeResult load(const std::string &path, const std::string &identity);
+    std::vector<std::string> searchFolders_;
 
     std::string text_;
     bool holdsNul_ = false;   // whether a line may have to be cut at a NUL byte
