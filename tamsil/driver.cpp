@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "binary_loader.h"
+#include "cross_references.h"
 #include "decoder.h"
+#include "extended_writer.h"
 #include "hex_text.h"
 #include "image.h"
 #include "messages.h"
@@ -73,12 +75,24 @@ std::string otherSpelling(const std::string &name) {
     return match;
 }
 
-// Writes the whole source in pieces as the emitter makes it; false when
+// Writes the whole source in pieces as the writer makes it; false when
 // any piece fails.
 bool writeAll(std::ostream &os, SourceEmitter &emitter) {
     emitter.emit(os);
     os.flush();
     return static_cast<bool>(os);
+}
+
+bool writeAll(std::ostream &os, ExtendedWriter &writer) {
+    writer.write(os);
+    os.flush();
+    return static_cast<bool>(os);
+}
+
+// The file name without its folders, for the header of the source.
+std::string baseName(const std::string &name) {
+    std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 // Builds one of the 64 KiB tables of a run, or says that it cannot.
@@ -106,6 +120,7 @@ void Driver::addStartAddress(const std::string &token, AddressFlags &startAddres
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
+    facts_.entries.push_back(EntryPoint{address, EntryReason::StartOption, 0});
 }
 
 void Driver::readBinaryOption(const std::string &token) {
@@ -150,6 +165,7 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
             case 'f': toFile_ = true; break;
             case 'g': options_.keepGaps = true; break;
             case 'v': options_.allVectors = true; break;
+            case 'x': options_.extendedSource = true; break;
             case 'b': readBinaryOption(arg); break;
             case 's': addStartAddress(arg, startAddresses); break;
             case 'i':
@@ -181,6 +197,7 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     binary_ = false;
     binaryOrigin_.reset();
     options_ = GenerationOptions{};
+    facts_ = RunFacts{};
     infoFiles_.clear();
     annotations_ = Annotations{};
     try {
@@ -217,7 +234,16 @@ int Driver::generate(const std::vector<std::string> &args) {
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
     TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
-    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+    const char *lineEnd = toFile_ ? "\r\n" : "\n";
+    if (options_.extendedSource) {
+        CrossReferences references =
+            CrossReferences::build(*image, decoder, trace, options_, annotations, facts_.tables);
+        const std::string input = binary_ ? args[0] : SRecordLoader::fileNameFor(args[0]);
+        ExtendedWriter writer(*image, decoder, trace, references, facts_, baseName(input), lineEnd, options_,
+                              annotations);
+        return writeSource(writer, file);
+    }
+    SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations);
     return writeSource(emitter, file);
 }
 
@@ -295,17 +321,21 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
         throw Fatal{1};
     }
     annotations_ = parser.take();
-    for (std::uint16_t entry : annotations_.entries()) startAddresses.mark(entry, AddressFlag::Label);
+    for (std::uint16_t entry : annotations_.entries()) {
+        startAddresses.mark(entry, AddressFlag::Label);
+        facts_.entries.push_back(EntryPoint{entry, EntryReason::InfoFile, 0});
+    }
 }
 
-int Driver::writeSource(SourceEmitter &emitter, hc11::OutputFile &file) {
+template <class Writer>
+int Driver::writeSource(Writer &writer, hc11::OutputFile &file) {
     if (toFile_) {
-        bool ok = writeAll(file.stream(), emitter);
+        bool ok = writeAll(file.stream(), writer);
         if (!file.close() || !ok || !file.commit()) {
             say(*errors_, Message::WriteError, outputName_);
             return 1;
         }
-    } else if (!writeAll(*output_, emitter)) {
+    } else if (!writeAll(*output_, writer)) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }

@@ -213,6 +213,9 @@ bool InfoFileParser::readLine(const std::string &place, const std::string &folde
     case InfoCommand::Pointer: addRange(RangeKind::Pointer, first, last); return true;
     case InfoCommand::Vector: addRange(RangeKind::Vector, first, last); return true;
     case InfoCommand::Const: addRange(RangeKind::Const, first, last); return true;
+    case InfoCommand::Registers:
+        annotations_.registerBase_ = first;
+        return rest.empty() || fail(place, static_cast<int>(Message::InfoExtraText), rest);
     case InfoCommand::Include: break;
     }
     return true;

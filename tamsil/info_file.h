@@ -19,7 +19,9 @@
 
 namespace tamsil {
 
-enum class InfoCommand : std::uint8_t { Entry, Label, Data, Word, Pointer, Vector, Const, Comment, LineComment, Include };
+enum class InfoCommand : std::uint8_t {
+    Entry, Label, Data, Word, Pointer, Vector, Const, Comment, LineComment, Include, Registers
+};
 
 // What a range says about its bytes.  None is every byte no range names.
 enum class RangeKind : std::uint8_t { None, Data, Word, Pointer, Vector, Const };
@@ -33,7 +35,7 @@ constexpr InfoCommandName infoCommandNames[] = {
     {"entry", InfoCommand::Entry},     {"label", InfoCommand::Label},     {"data", InfoCommand::Data},
     {"word", InfoCommand::Word},       {"pointer", InfoCommand::Pointer}, {"vector", InfoCommand::Vector},
     {"const", InfoCommand::Const},     {"comment", InfoCommand::Comment}, {"lcomment", InfoCommand::LineComment},
-    {"include", InfoCommand::Include},
+    {"include", InfoCommand::Include}, {"registers", InfoCommand::Registers},
 };
 
 // The assembler counts this many characters of a name in a reference.
@@ -83,6 +85,10 @@ public:
     // The first address from `from` to `to` that has any comment, if any.
     std::optional<std::uint16_t> firstCommentIn(std::uint32_t from, std::uint32_t to) const;
 
+    // Where a `registers` command puts the HC11 register block for the
+    // extended source; none when no command moves it.
+    std::optional<std::uint16_t> registerBase() const { return registerBase_; }
+
 private:
     friend class InfoFileParser;
     static constexpr std::uint8_t kindMask = 0x07;
@@ -99,6 +105,7 @@ private:
     std::vector<std::uint8_t> layout_;
     CommentMap comments_;
     CommentMap lineComments_;
+    std::optional<std::uint16_t> registerBase_;
 };
 
 // Why a name cannot stand for an address; None when it can.

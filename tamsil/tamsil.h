@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "address_flags.h"
+#include "entry_points.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -21,6 +22,7 @@
 namespace tamsil {
 
 class SourceEmitter;
+class ExtendedWriter;
 
 class Driver {
 public:
@@ -59,7 +61,8 @@ private:
     static std::vector<std::string> sharedInfoFolders();
     // Writes the source to the .ASM file or the console as the emitter
     // makes it; the exit status.
-    int writeSource(SourceEmitter &emitter, hc11::OutputFile &file);
+    template <class Writer>
+    int writeSource(Writer &writer, hc11::OutputFile &file);
 
     std::ostream *console_ = nullptr;  // banner and messages
     std::ostream *output_ = nullptr;   // the source, without -f
@@ -67,7 +70,8 @@ private:
     bool toFile_ = false;  // -f: source to the .ASM file
     bool binary_ = false;  // -b: the input is a raw binary
     std::optional<std::uint16_t> binaryOrigin_;  // -bXXXX; none: ending at $FFFF
-    GenerationOptions options_;  // -g, -v
+    GenerationOptions options_;  // -g, -v, -x
+    RunFacts facts_;             // the -s and info file entries, for -x
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
     std::string outputName_;

@@ -38,6 +38,7 @@ void Tracer::markEntryPoints() {
                 (!image_.isLoaded(vector) || !image_.isLoaded(vector + 1) || target >= firstVector))
                 continue;
             result_.flags.mark(target, AddressFlag::Label);
+            result_.entries.push_back(EntryPoint{target, EntryReason::Vector, static_cast<std::uint16_t>(vector)});
         }
     } else {
         // With gaps kept, the first byte the input loads (a record without
@@ -46,6 +47,7 @@ void Tracer::markEntryPoints() {
         if (options_.keepGaps)
             while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
         result_.flags.mark(static_cast<std::uint16_t>(entry), AddressFlag::Label);
+        result_.entries.push_back(EntryPoint{static_cast<std::uint16_t>(entry), EntryReason::LowestAddress, 0});
     }
 }
 
@@ -53,7 +55,7 @@ void Tracer::markEntryPoints() {
 // bottom of the range would find it; entries already decoded are dropped
 // when they come up.  Running past the loaded range ends the whole trace.
 TraceResult Tracer::trace(AddressFlags startAddresses) {
-    result_ = TraceResult{std::move(startAddresses), {}};
+    result_ = TraceResult{std::move(startAddresses), {}, {}};
     ranPastEnd_ = false;
     markEntryPoints();
     if (annotations_) markAnnotations();

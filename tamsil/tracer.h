@@ -16,6 +16,7 @@
 
 #include "address_flags.h"
 #include "decoder.h"
+#include "entry_points.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -30,6 +31,8 @@ struct TraceResult {
     // by EQU ahead of the body.  The operand's own line counts too: the
     // assembler's first pass does not know that line's label yet.
     std::bitset<256> earlyZeroPage;
+    // The vectors the trace started from, or the lowest loaded address.
+    std::vector<EntryPoint> entries;
 };
 
 class Tracer {

@@ -1,0 +1,791 @@
+// The extended source: a plan of the body's lines first (instructions,
+// table items, text, FILL and FCB lines), then the header, the
+// definitions, the body and END written from it.
+#include "extended_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "hc11_names.h"
+#include "hex_text.h"
+
+namespace tamsil {
+
+namespace {
+
+// More bytes come only from repeated prefixes; written as data.
+constexpr std::uint32_t longestInstruction = 5;
+
+// Characters inside a string item.  The apostrophe would close it.
+bool textCharacter(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
+
+// Bytes that stand before and after a text: bell, line feed, form feed,
+// carriage return; a terminator ends it.
+bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x0A || b == 0x0C || b == 0x0D; }
+bool textTerminator(std::uint8_t b) { return b == 0x00 || b == 0x04; }
+constexpr int mostControlsAround = 3;
+
+// 8-bit immediates of these are written as characters when printable.
+constexpr std::string_view characterMnemonics[] = {"CMPA", "CMPB", "LDAA", "LDAB"};
+constexpr std::string_view addressMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
+
+template <std::size_t n>
+bool among(std::string_view mnemonic, const std::string_view (&names)[n]) {
+    return std::find(std::begin(names), std::end(names), mnemonic) != std::end(names);
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char &c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+std::string hex4(unsigned value) {
+    std::string s;
+    appendHex4(s, value);
+    return s;
+}
+
+std::string dollar4(unsigned value) { return "$" + hex4(value); }
+
+std::string dollar2(unsigned value) {
+    std::string s = "$";
+    appendHex2(s, value);
+    return s;
+}
+
+// The second name of a zero-page address that an extended operand uses;
+// the L form, which no info file may give, keeps it apart from every name.
+std::string extendedName(unsigned address) { return "L" + hex4(address) + "_EXT"; }
+
+const char *separator = "; ------------------------------------------------------------";
+
+const char *reasonText(EntryReason reason) {
+    switch (reason) {
+    case EntryReason::Vector: return "vector";
+    case EntryReason::StartOption: return "-s";
+    case EntryReason::EndRecord: return "end record";
+    case EntryReason::InfoFile: return "info file";
+    case EntryReason::Analysis: return "-a";
+    case EntryReason::LowestAddress: return "first loaded byte";
+    }
+    return "";
+}
+
+}  // namespace
+
+ExtendedWriter::ExtendedWriter(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                               const CrossReferences &references, const RunFacts &facts, std::string inputName,
+                               std::string lineEnd, GenerationOptions options, const Annotations *annotations)
+    : image_(image),
+      decoder_(decoder),
+      trace_(trace),
+      references_(references),
+      facts_(facts),
+      inputName_(std::move(inputName)),
+      options_(options),
+      annotations_(annotations),
+      text_(std::move(lineEnd)),
+      labels_(0x10000, false),
+      textStarts_(0x10000, false),
+      tableStarts_(0x10000, false),
+      registerBase_(annotations && annotations->registerBase() ? *annotations->registerBase()
+                                                               : defaultRegisterBase) {
+    facts_.entries.insert(facts_.entries.end(), trace.entries.begin(), trace.entries.end());
+    if (annotations_)
+        for (const auto &named : annotations_->names()) infoNames_.insert(upper(named.second));
+    // The routine of a vector is named after the most important vector
+    // that points to it: reset first.
+    for (auto e = facts_.entries.rbegin(); e != facts_.entries.rend(); ++e) {
+        if (e->reason != EntryReason::Vector) continue;
+        const VectorName *slot = vectorSlotAt(e->from);
+        if (slot && !infoNames_.count(upper(slot->routine))) vectorRoutines_.emplace(e->address, slot->routine);
+    }
+    decideLabels();
+    planBody();
+}
+
+// ---------------------------------------------------------------- labels
+
+// Every address the trace marked gets a label, but a 16-bit immediate only
+// when it is an address: loaded into X, Y or S, or compared with them, and
+// pointing into the image or at an address with a name.
+void ExtendedWriter::decideLabels() {
+    const AddressFlags &flags = trace_.flags;
+    const FlagSet marked = AddressFlag::Label | AddressFlag::ByteReference | AddressFlag::WordReference |
+                           AddressFlag::Named;
+    for (std::uint32_t a = 0; a <= 0xFFFF; a++) {
+        auto address = static_cast<std::uint16_t>(a);
+        if (flags.hasAny(address, marked)) labels_[a] = true;
+    }
+    for (std::uint32_t a = 0; a <= 0xFFFF; a++) {
+        auto address = static_cast<std::uint16_t>(a);
+        if (labels_[a] || !flags.has(address, AddressFlag::ImmediateValue)) continue;
+        if (references_.has(address, UseKind::Address) &&
+            (image_.contains(a) || !registerName(address).empty()))
+            labels_[a] = true;
+    }
+    // Address tables are named where they begin.
+    if (annotations_ && annotations_->hasRanges()) {
+        for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) {
+            RangeKind kind = annotations_->kindAt(a);
+            if (!annotations_->itemStartsAt(a) || (a > 0 && annotations_->kindAt(a - 1) == kind)) continue;
+            labels_[a] = tableStarts_[a] = true;
+        }
+    }
+    for (const TableRange &t : facts_.tables)
+        if (image_.contains(t.first)) labels_[t.first] = tableStarts_[t.first] = true;
+}
+
+bool ExtendedWriter::labelledInPlace(std::uint32_t address) const {
+    auto a = static_cast<std::uint16_t>(address);
+    return labels_[a] && !(a < 0x100 && trace_.earlyZeroPage[a]);
+}
+
+const std::string *ExtendedWriter::infoName(std::uint16_t address) const {
+    return annotations_ ? annotations_->nameOf(address) : nullptr;
+}
+
+// The register block is named only where the image loads nothing, and a
+// name an info file gives another address stays that address's.
+std::string_view ExtendedWriter::registerName(std::uint16_t address) const {
+    unsigned offset = static_cast<std::uint16_t>(address - registerBase_);
+    if (offset >= registerBlockSize || image_.isLoaded(address)) return {};
+    const RegisterName *r = registerAt(offset);
+    if (!r || infoNames_.count(std::string(r->name))) return {};
+    return r->name;
+}
+
+std::string_view ExtendedWriter::registerMeaning(std::uint16_t address) const {
+    if (registerName(address).empty() || infoName(address)) return {};
+    return registerAt(static_cast<std::uint16_t>(address - registerBase_))->meaning;
+}
+
+bool ExtendedWriter::isRoutineStart(std::uint16_t address) const {
+    if (references_.has(address, UseKind::Call) || references_.has(address, UseKind::Vector)) return true;
+    return std::any_of(facts_.entries.begin(), facts_.entries.end(),
+                       [address](const EntryPoint &e) { return e.address == address; });
+}
+
+std::string ExtendedWriter::nameOf(std::uint16_t address) const {
+    if (const std::string *name = infoName(address)) return *name;
+    std::string_view reg = registerName(address);
+    if (!reg.empty()) return std::string(reg);
+    auto routine = vectorRoutines_.find(address);
+    if (routine != vectorRoutines_.end()) return std::string(routine->second);
+    const char *prefix = "dat_";
+    if (tableStarts_[address])
+        prefix = "tbl_";
+    else if (references_.has(address, UseKind::Call))
+        prefix = "sub_";
+    else if (trace_.flags.has(address, AddressFlag::Label))
+        prefix = "loc_";
+    else if (textStarts_[address])
+        prefix = "str_";
+    std::string name = prefix + hex4(address);
+    // A name the info file gives elsewhere is that address's.
+    if (infoNames_.count(upper(name))) name = "L" + hex4(address);
+    return name;
+}
+
+std::string ExtendedWriter::userName(std::uint16_t from) const {
+    auto after = std::upper_bound(bodyLabels_.begin(), bodyLabels_.end(), from);
+    if (after == bodyLabels_.begin()) return dollar4(from);
+    return nameOf(*(after - 1));
+}
+
+std::vector<std::string> ExtendedWriter::usersOf(std::uint16_t address) const {
+    static const char *const leads[useKindCount] = {
+        "called from ", "jumped to from ", "read by ", "written by ", "address loaded by ", "listed in ", "vector: ",
+    };
+    std::vector<std::string> lines;
+    for (const EntryPoint &e : facts_.entries)
+        if (e.address == address && e.reason != EntryReason::Vector) {
+            std::string line = std::string("entry point (") + reasonText(e.reason) + ")";
+            if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        }
+    auto uses = references_.usesOf(address);
+    for (int kind = 0; kind < useKindCount; kind++) {
+        std::vector<std::string> names;
+        for (const Use *u = uses.first; u != uses.second; ++u) {
+            if (static_cast<int>(u->kind) != kind) continue;
+            std::string name;
+            if (u->kind == UseKind::Vector) {
+                const VectorName *slot = vectorSlotAt(u->from);
+                name = slot ? std::string(slot->meaning) : dollar4(u->from);
+            } else {
+                name = userName(u->from);
+            }
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        if (names.empty()) continue;
+        std::string line = leads[kind];
+        for (std::size_t i = 0; i < names.size() && i < ExtendedLayout::usersPerComment; i++) {
+            if (i) line += ", ";
+            line += names[i];
+        }
+        if (names.size() > ExtendedLayout::usersPerComment)
+            line += " (+" + std::to_string(names.size() - ExtendedLayout::usersPerComment) + ")";
+        lines.push_back(line);
+    }
+    if (lines.empty()) lines.emplace_back("no user found");
+    return lines;
+}
+
+// ---------------------------------------------------------------- plan
+
+void ExtendedWriter::planBody() {
+    std::uint32_t address = image_.lowest();
+    std::uint32_t rawFrom = address;
+    bool inRaw = false;
+    auto endRaw = [&](std::uint32_t at) {
+        if (inRaw) planData(rawFrom, at);
+        inRaw = false;
+    };
+    auto raw = [&](std::uint32_t at, std::uint32_t length) {
+        if (!inRaw) rawFrom = at;
+        inRaw = true;
+        address = at + length;
+    };
+    auto item = [&](ItemKind kind, std::uint32_t at, std::uint32_t length) {
+        endRaw(at);
+        plan_.push_back(Item{kind, at, length});
+        address = at + length;
+    };
+    auto bothLoaded = [&](std::uint32_t at) {
+        return !image_.isPastEnd(at + 1) && (!options_.keepGaps || (image_.isLoaded(at) && image_.isLoaded(at + 1)));
+    };
+    while (!image_.isPastEnd(address)) {
+        const auto a16 = static_cast<std::uint16_t>(address);
+        if (options_.keepGaps && !image_.isLoaded(address)) {
+            std::uint32_t end = address;
+            while (!image_.isPastEnd(end) && !image_.isLoaded(end)) end++;
+            item(ItemKind::Gap, address, end - address);
+            continue;
+        }
+        if (annotations_ && annotations_->itemStartsAt(address) && bothLoaded(address)) {
+            item(ItemKind::TableItem, address, 2);
+            continue;
+        }
+        const bool code = trace_.flags.has(a16, AddressFlag::Code);
+        if (!code && std::any_of(facts_.tables.begin(), facts_.tables.end(),
+                                 [&](const TableRange &t) {
+                                     return address >= t.first && address < t.last && (address - t.first) % 2 == 0;
+                                 }) &&
+            bothLoaded(address) && !trace_.flags.has(static_cast<std::uint16_t>(address + 1), AddressFlag::Code) &&
+            !labelledInPlace(address + 1)) {
+            item(ItemKind::TableItem, address, 2);
+            continue;
+        }
+        if (!code && isVectorAddress(address) && image_.isLoaded(address) && image_.isLoaded(address + 1) &&
+            !trace_.flags.has(static_cast<std::uint16_t>(address + 1), AddressFlag::Code) &&
+            !labelledInPlace(address + 1)) {
+            item(ItemKind::VectorItem, address, 2);
+            continue;
+        }
+        const Instruction insn = code ? decoder_.decodeWithoutText(address) : Instruction{};
+        if (!code || insn.runsPastEnd) {
+            raw(address, 1);
+        } else if (options_.keepGaps && insn.readsUnloaded) {
+            std::uint32_t loaded = 1;
+            while (image_.isLoaded(address + loaded)) loaded++;
+            raw(address, loaded);
+        } else if (insn.undefined || insn.length > longestInstruction) {
+            // Operand bytes of a last instruction past $FFFF were never
+            // loaded there.
+            raw(address, std::min<std::uint32_t>(insn.length, 0x10000 - address));
+            address = insn.address + insn.length;
+        } else {
+            item(insn.textAssemblesDifferently ? ItemKind::InstructionBytes : ItemKind::Instruction, address,
+                 insn.length);
+        }
+    }
+    endRaw(std::min<std::uint32_t>(address, 0x10000));
+    // The labels at the start of body lines, for naming the users.
+    for (const Item &i : plan_)
+        if (i.kind != ItemKind::Gap && labelledInPlace(i.address)) bodyLabels_.push_back(static_cast<std::uint16_t>(i.address));
+}
+
+// A label or an info comment line starts a new line of data.
+bool ExtendedWriter::dataBreakAt(std::uint32_t address) const {
+    return labelledInPlace(address) || (annotations_ && annotations_->commentsAt(static_cast<std::uint16_t>(address)));
+}
+
+// The length of a text line at `at`: a few control bytes, at least four
+// printable characters, the control bytes after them and a terminator;
+// 0 when none starts there.
+std::uint32_t ExtendedWriter::textLength(std::uint32_t at, std::uint32_t limit) const {
+    std::uint32_t i = at;
+    for (int n = 0; i < limit && n < mostControlsAround && textControl(image_.byteAt(i)); n++) i++;
+    std::uint32_t run = 0;
+    while (i + run < limit && textCharacter(image_.byteAt(i + run))) run++;
+    if (run < ExtendedLayout::shortestText) return 0;
+    if (run > ExtendedLayout::longestText) {
+        // The rest goes on the next line, never shorter than a text.
+        std::uint32_t rest = run - ExtendedLayout::longestText;
+        return i - at + (rest < ExtendedLayout::shortestText ? run - ExtendedLayout::shortestText
+                                                             : ExtendedLayout::longestText);
+    }
+    std::uint32_t j = i + run;
+    for (int n = 0; j < limit && n < mostControlsAround; n++) {
+        std::uint8_t b = image_.byteAt(j);
+        if (textTerminator(b)) {
+            j++;
+            break;
+        }
+        if (!textControl(b)) break;
+        j++;
+    }
+    return j - at;
+}
+
+std::uint32_t ExtendedWriter::fillLength(std::uint32_t at, std::uint32_t limit) const {
+    std::uint32_t n = 1;
+    while (at + n < limit && image_.byteAt(at + n) == image_.byteAt(at)) n++;
+    return n;
+}
+
+void ExtendedWriter::planData(std::uint32_t from, std::uint32_t to) {
+    std::uint32_t at = from;
+    while (at < to) {
+        std::uint32_t limit = at + 1;
+        while (limit < to && !dataBreakAt(limit)) limit++;
+        while (at < limit) {
+            std::uint32_t fill = fillLength(at, limit);
+            std::uint32_t text = textLength(at, limit);
+            // Equal characters inside a longer text stay text.
+            if (fill >= ExtendedLayout::shortestFill && text <= fill) {
+                plan_.push_back(Item{ItemKind::Fill, at, fill});
+                at += fill;
+            } else if (text) {
+                textStarts_[at] = true;
+                plan_.push_back(Item{ItemKind::Text, at, text});
+                at += text;
+            } else {
+                std::uint32_t end = at + 1;
+                while (end < limit && end % ExtendedLayout::bytesPerLine != 0 &&
+                       fillLength(end, limit) < ExtendedLayout::shortestFill && !textLength(end, limit))
+                    end++;
+                plan_.push_back(Item{ItemKind::Bytes, at, end - at});
+                at = end;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- text
+
+std::string ExtendedWriter::write() {
+    writeSource();
+    return text_.take();
+}
+
+void ExtendedWriter::write(std::ostream &out) {
+    text_.sendTo(out);
+    writeSource();
+    text_.finish();
+}
+
+void ExtendedWriter::endLine(const std::string &comment) {
+    if (!comment.empty()) {
+        text_ += "\t; ";
+        text_ += comment;
+    }
+    text_.endLine();
+    lastBlank_ = false;
+}
+
+void ExtendedWriter::blankLine() {
+    if (lastBlank_) return;
+    text_.endLine();
+    lastBlank_ = true;
+}
+
+void ExtendedWriter::writeSource() {
+    writeHeader();
+    writePrologue();
+    writeBody();
+}
+
+void ExtendedWriter::writeHeader() {
+    auto line = [&](const std::string &s) {
+        text_ += s;
+        endLine();
+    };
+    line("; " + inputName_ + ", as regenerated by tamsil -x");
+    // The loaded stretches, as the input loaded them.
+    std::string loaded;
+    unsigned total = 0, pieces = 0;
+    for (std::uint32_t a = image_.lowest(); a <= image_.highest();) {
+        if (!image_.isLoaded(a)) {
+            a++;
+            continue;
+        }
+        std::uint32_t end = a;
+        while (end < image_.highest() && image_.isLoaded(end + 1)) end++;
+        if (pieces++ == 0) line(";");
+        line(";   loaded " + dollar4(a) + "-" + dollar4(end) + ", " + std::to_string(end - a + 1) + " bytes");
+        total += end - a + 1;
+        a = end + 1;
+    }
+    line(pieces ? ";   " + std::to_string(total) + " bytes in " + std::to_string(pieces) +
+                      (pieces == 1 ? " piece" : " pieces")
+                : "; nothing loaded");
+    std::vector<EntryPoint> entries = facts_.entries;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const EntryPoint &x, const EntryPoint &y) { return x.address < y.address; });
+    if (!entries.empty()) {
+        line(";");
+        line("; entry points:");
+    }
+    for (const EntryPoint &e : entries) {
+        std::string reason = reasonText(e.reason);
+        if (e.reason == EntryReason::Vector) {
+            const VectorName *slot = vectorSlotAt(e.from);
+            reason = (slot ? std::string(slot->meaning) : std::string("vector")) + " vector at " + dollar4(e.from);
+        }
+        line(";   " + dollar4(e.address) + "  " + (labels_[e.address] ? nameOf(e.address) : dollar4(e.address)) +
+             ", " + reason);
+    }
+    // The memory map: one line a stretch of one kind.
+    auto category = [](ItemKind kind) -> const char * {
+        switch (kind) {
+        case ItemKind::Instruction:
+        case ItemKind::InstructionBytes: return "code";
+        case ItemKind::TableItem:
+        case ItemKind::VectorItem: return "table";
+        case ItemKind::Gap: return "gap, not loaded";
+        case ItemKind::Text: return "text";
+        case ItemKind::Fill: return "fill";
+        case ItemKind::Bytes:
+        case ItemKind::Raw: break;
+        }
+        return "data";
+    };
+    if (!plan_.empty()) {
+        line(";");
+        line("; memory map:");
+    }
+    for (std::size_t i = 0; i < plan_.size();) {
+        const char *kind = category(plan_[i].kind);
+        std::size_t j = i + 1;
+        while (j < plan_.size() && category(plan_[j].kind) == std::string_view(kind)) j++;
+        std::uint32_t last = plan_[j - 1].address + plan_[j - 1].length - 1;
+        line(";   " + dollar4(plan_[i].address) + "-" + dollar4(std::min<std::uint32_t>(last, 0xFFFF)) + "  " + kind);
+        i = j;
+    }
+    blankLine();
+}
+
+void ExtendedWriter::writeOrg(std::uint16_t address) {
+    text_ += "\tORG\t";
+    text_ += dollar4(address);
+    endLine();
+}
+
+// A definition line's comment: what the register is, and its users.
+void ExtendedWriter::writeEqu(std::uint16_t address) {
+    writeCommentLines(address, address);
+    text_ += nameOf(address);
+    text_ += "\tEQU\t";
+    text_ += dollar4(address);
+    std::string comment(registerMeaning(address));
+    std::string field = lineComments(address, address);
+    if (!field.empty()) comment += (comment.empty() ? "" : "; ") + field;
+    for (const std::string &u : usersOf(address)) comment += (comment.empty() ? "" : "; ") + u;
+    endLine(comment);
+}
+
+// Outside the body, as the classic emitter: EQU for targets and names,
+// RMB for data, with ORG where the counter must move.
+void ExtendedWriter::defineOutside(std::uint16_t address) {
+    if (address < 0x100 && trace_.earlyZeroPage[address]) return;
+    const AddressFlags &flags = trace_.flags;
+    if (!labels_[address]) {
+        writeCommentLines(address, address);
+        std::string field = lineComments(address, address);
+        if (!field.empty()) {
+            text_ += "; " + field;
+            endLine();
+        }
+        return;
+    }
+    if (flags.hasAny(address, AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::Named) ||
+        !registerName(address).empty()) {
+        writeEqu(address);
+        return;
+    }
+    writeCommentLines(address, address);
+    if (address != nextAddress_) writeOrg(address);
+    bool byte = flags.has(address, AddressFlag::ByteReference);
+    text_ += nameOf(address);
+    text_ += byte ? "\tRMB\t1" : "\tRMB\t2";
+    std::string comment = lineComments(address, address);
+    for (const std::string &u : usersOf(address)) comment += (comment.empty() ? "" : "; ") + u;
+    endLine(comment);
+    nextAddress_ = static_cast<std::uint16_t>(address + (byte ? 1 : 2));
+    reserved_ = true;
+}
+
+void ExtendedWriter::writePrologue() {
+    const std::uint16_t lowest = image_.lowest();
+    for (unsigned a = 0; a < lowest; a++)
+        if (labels_[a] || annotations_) defineOutside(static_cast<std::uint16_t>(a));
+    for (unsigned a = lowest; a < 0x100; a++)
+        if (trace_.earlyZeroPage[a]) writeEqu(static_cast<std::uint16_t>(a));
+    blankLine();
+    if (nextAddress_ != lowest || (!reserved_ && lowest <= image_.highest())) writeOrg(lowest);
+}
+
+void ExtendedWriter::writeCommentLines(std::uint32_t from, std::uint32_t to) {
+    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return;
+    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
+        const std::vector<std::string> *lines = annotations_->commentsAt(static_cast<std::uint16_t>(a));
+        if (!lines) continue;
+        for (const std::string &line : *lines) {
+            text_ += line.empty() ? ";" : "; " + line;
+            endLine();
+        }
+    }
+}
+
+std::string ExtendedWriter::lineComments(std::uint32_t from, std::uint32_t to) const {
+    std::string field;
+    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return field;
+    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
+        const std::vector<std::string> *texts = annotations_->lineCommentsAt(static_cast<std::uint16_t>(a));
+        if (!texts) continue;
+        for (const std::string &t : *texts) {
+            if (!field.empty()) field += "; ";
+            field += t;
+        }
+    }
+    return field;
+}
+
+// A routine begins after a blank line and a separator; every label has
+// its users above it.
+void ExtendedWriter::startLine(std::uint32_t address, std::uint32_t last) {
+    const bool labelled = labelledInPlace(address);
+    if (labelled) {
+        auto a = static_cast<std::uint16_t>(address);
+        if (isRoutineStart(a)) {
+            blankLine();
+            text_ += separator;
+            endLine();
+        }
+        for (const std::string &u : usersOf(a)) {
+            text_ += "; " + u;
+            endLine();
+        }
+    }
+    writeCommentLines(address, last);
+    if (labelled) text_ += nameOf(static_cast<std::uint16_t>(address));
+}
+
+void ExtendedWriter::writeBody() {
+    std::uint32_t end = image_.lowest();
+    for (const Item &item : plan_) {
+        end = item.address + item.length;
+        switch (item.kind) {
+        case ItemKind::Gap:
+            blankLine();
+            for (std::uint32_t a = item.address; a < item.address + item.length; a++) {
+                if (labelledInPlace(a)) writeEqu(static_cast<std::uint16_t>(a));
+                else if (annotations_) {
+                    writeCommentLines(a, a);
+                    std::string field = lineComments(a, a);
+                    if (!field.empty()) {
+                        text_ += "; " + field;
+                        endLine();
+                    }
+                }
+            }
+            if (!image_.isPastEnd(end)) writeOrg(static_cast<std::uint16_t>(end));
+            break;
+        case ItemKind::Instruction:
+        case ItemKind::InstructionBytes:
+            writeInstruction(decoder_.decode(item.address), item.kind == ItemKind::InstructionBytes);
+            break;
+        case ItemKind::TableItem: {
+            bool numbers = annotations_ && annotations_->kindAt(item.address) == RangeKind::Word;
+            writeWordItem(item.address, !numbers, lineComments(item.address, item.address + 1));
+            break;
+        }
+        case ItemKind::VectorItem: {
+            std::string comment(vectorSlotAt(item.address)->meaning);
+            std::string field = lineComments(item.address, item.address + 1);
+            if (!field.empty()) comment += "; " + field;
+            writeWordItem(item.address, true, comment);
+            break;
+        }
+        case ItemKind::Text:
+        case ItemKind::Fill:
+        case ItemKind::Bytes:
+        case ItemKind::Raw: writeDataLine(item); break;
+        }
+    }
+    writeEpilogue(end);
+}
+
+void ExtendedWriter::writeEpilogue(std::uint32_t end) {
+    blankLine();
+    nextAddress_ = static_cast<std::uint16_t>(end);
+    for (std::uint32_t a = end; a <= 0xFFFF; a++)
+        if (labels_[a] || annotations_) defineOutside(static_cast<std::uint16_t>(a));
+    for (unsigned a = 0; a < 0x100; a++) {
+        if (!extendedNames_[a]) continue;
+        text_ += extendedName(a);
+        text_ += "\tEQU\t";
+        text_ += dollar4(a);
+        endLine("the same address, used in the extended form");
+    }
+    text_ += "\tEND";
+    endLine();
+}
+
+// ---------------------------------------------------------------- lines
+
+// The assembler writes the direct form for an address below $100 that is
+// known at the line; a label defined further down keeps the extended form,
+// and otherwise a second name defined at the end does.
+std::string ExtendedWriter::extendedOperand(const Instruction &insn, const OperandReference &ref) {
+    if (ref.address > insn.address && labelledInPlace(ref.address)) return nameOf(ref.address);
+    extendedNames_[ref.address] = true;
+    return extendedName(ref.address);
+}
+
+// The decoder's operand field, its fields joined by commas as the extended
+// language writes bit instructions, with names, numbers and characters.
+std::string ExtendedWriter::operandText(const Instruction &insn) {
+    const OperandReference &first = insn.references[0];
+    if (insn.referenceCount == 1 && first.extendedWithDirectForm && first.address < 0x100)
+        return extendedOperand(insn, first);
+    const std::string_view mnemonic = insn.mnemonic();
+    std::string_view rest = insn.operand();
+    const bool constant = annotations_ && annotations_->kindAt(insn.address) == RangeKind::Const;
+    std::string out;
+    for (int field = 0; !rest.empty(); field++) {
+        std::size_t blank = rest.find(' ');
+        std::string_view token = rest.substr(0, blank);
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        if (field) out += ',';
+        bool immediate = !token.empty() && token[0] == '#';
+        std::string_view value = immediate ? token.substr(1) : token;
+        if (value.size() == 5 && value[0] == 'L') {
+            unsigned address = 0;
+            for (char c : value.substr(1)) address = address * 16 + static_cast<unsigned>(hexDigitValue(c));
+            auto a = static_cast<std::uint16_t>(address);
+            if (immediate) {
+                out += '#';
+                out += !constant && among(mnemonic, addressMnemonics) && labels_[a] ? nameOf(a) : dollar4(a);
+            } else {
+                out += labels_[a] ? nameOf(a) : dollar4(a);
+            }
+        } else if (immediate && value.size() == 3 && value[0] == '$') {
+            unsigned byte = static_cast<unsigned>(hexDigitValue(value[1]) * 16 + hexDigitValue(value[2]));
+            if (among(mnemonic, characterMnemonics) && textCharacter(static_cast<std::uint8_t>(byte))) {
+                out += "#'";
+                out += static_cast<char>(byte);
+                out += '\'';
+            } else {
+                out += token;
+            }
+        } else if (field == 1 && token[0] == '$') {
+            // The mask of a bit instruction.
+            out += '#';
+            out += token;
+        } else {
+            out += token;
+        }
+    }
+    return out;
+}
+
+void ExtendedWriter::writeInstruction(const Instruction &insn, bool asBytes) {
+    const std::uint32_t last = insn.address + insn.length - 1;
+    startLine(insn.address, last);
+    const std::string operand = operandText(insn);
+    std::string comment;
+    if (asBytes) {
+        text_ += "\tFCB\t";
+        for (std::uint32_t i = 0; i < insn.length; i++) {
+            if (i) text_ += ',';
+            text_ += dollar2(image_.byteAt(insn.address + i));
+        }
+        comment = std::string(insn.mnemonic());
+        if (!operand.empty()) comment += " " + operand;
+    } else {
+        text_ += '\t';
+        text_ += insn.mnemonic();
+        if (!operand.empty()) {
+            text_ += '\t';
+            text_ += operand;
+        }
+    }
+    std::string field = lineComments(insn.address, last);
+    if (!field.empty()) comment += (comment.empty() ? "" : "; ") + field;
+    endLine(comment);
+    defineLabelsInside(insn.address, insn.length);
+    if (insn.endsPath) blankLine();
+}
+
+// A label on a byte inside a line is defined by value after it; bytes
+// past $FFFF are defined where their wrapped address lies.
+void ExtendedWriter::defineLabelsInside(std::uint32_t address, std::uint32_t length) {
+    for (std::uint32_t i = 1; i < length; i++) {
+        std::uint32_t a = address + i;
+        if (a <= 0xFFFF && labelledInPlace(a)) writeEqu(static_cast<std::uint16_t>(a));
+    }
+}
+
+void ExtendedWriter::writeWordItem(std::uint32_t address, bool nameTarget, std::string comment) {
+    startLine(address, address + 1);
+    auto target = static_cast<std::uint16_t>(image_.byteAt(address) << 8 | image_.byteAt(address + 1));
+    text_ += "\tFDB\t";
+    text_ += nameTarget && labels_[target] ? nameOf(target) : dollar4(target);
+    endLine(comment);
+    defineLabelsInside(address, 2);
+}
+
+void ExtendedWriter::writeDataLine(const Item &item) {
+    const std::uint32_t last = item.address + item.length - 1;
+    startLine(item.address, item.address);
+    // Comment lines of the later bytes; the plan breaks lines only where
+    // a comment line stands, so these have none.
+    std::string comment = lineComments(item.address, last);
+    if (item.kind == ItemKind::Fill) {
+        text_ += "\tFILL\t";
+        std::uint8_t b = image_.byteAt(item.address);
+        text_ += b == 0 ? std::string("0") : dollar2(b);
+        text_ += ',';
+        text_ += std::to_string(item.length);
+        endLine(comment);
+        return;
+    }
+    text_ += "\tFCB\t";
+    bool quoted = false;
+    for (std::uint32_t a = item.address; a <= last; a++) {
+        std::uint8_t b = image_.byteAt(a);
+        bool character = item.kind == ItemKind::Text && textCharacter(b);
+        if (quoted && !character) {
+            text_ += '\'';
+            quoted = false;
+        }
+        if (a != item.address && !quoted) text_ += ',';
+        if (character) {
+            if (!quoted) text_ += '\'';
+            quoted = true;
+            text_ += static_cast<char>(b);
+        } else if (item.kind == ItemKind::Text && b == 0) {
+            text_ += '0';
+        } else {
+            text_ += dollar2(b);
+        }
+    }
+    if (quoted) text_ += '\'';
+    endLine(comment);
+}
+
+}  // namespace tamsil
