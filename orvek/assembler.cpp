@@ -32,21 +32,47 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
       listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
-               options.editorMessages ? outputs.editor : nullptr) {}
+               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {}
+
+// A first pass over a fresh symbol table.
+void Assembler::defineFresh(SourceReader &source) {
+    symbols_ = SymbolTable();
+    runPass(source, Pass::Define);
+    source.rewind();
+}
+
+// With -z: the first pass again and again from the short layout, each time
+// followed by a pass that checks every forward address with all names
+// known, until no line grows; then once more for the symbols the second
+// pass starts from.
+void Assembler::layOut(SourceReader &source) {
+    evaluator_.useForwardForms(&forwardForms_);
+    for (;;) {
+        defineFresh(source);
+        forwardForms_.startRound();
+        runPass(source, Pass::Check);
+        source.rewind();
+        if (!forwardForms_.grewThisRound()) break;
+    }
+    defineFresh(source);
+}
 
 void Assembler::assemble(SourceReader &source) {
-    runPass(source, 1);
+    if (options_.directForward)
+        layOut(source);
+    else
+        defineFresh(source);
     diagnostics_.resetTotal();
-    source.rewind();
-    runPass(source, 2);
+    runPass(source, Pass::Report);
     object_.finish();
     if (options_.objectFile) outputs_.object.write(object_.text());
     // Without a listing file the symbol list goes to the console.
     if (options_.symbolList) listing_.symbolList(symbols_.records(), options_.consoleListing || !options_.listingFile);
 }
 
-void Assembler::runPass(SourceReader &source, int pass) {
-    reporting_ = pass == 2;
+void Assembler::runPass(SourceReader &source, Pass pass) {
+    reporting_ = pass == Pass::Report;
+    defining_ = pass == Pass::Define;
     diagnostics_.setRecording(reporting_);
     location_ = 0;
     const bool extended = options_.language == SourceLanguage::Extended;
@@ -64,9 +90,9 @@ void Assembler::runPass(SourceReader &source, int pass) {
 
 // The first pass defines the label of a line; the second finds it again.
 Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source) {
-    if (reporting_) {
+    if (!defining_) {
         Symbol *label = symbols_.find(line.label);
-        checkLabel(label, line);
+        if (reporting_) checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;

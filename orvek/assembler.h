@@ -42,6 +42,7 @@ struct AssemblerOptions {
     bool truncate = false;       // -t
     SourceLanguage language = SourceLanguage::Classic;   // -x: Extended
     bool editorMessages = false; // -e: every message also as FILE:LINE to the editor output
+    bool directForward = false;  // -z: forward references below $100 in the direct form
 };
 
 struct AssemblerOutputs {
@@ -66,10 +67,19 @@ public:
     void writeTotal() { listing_.total(errorCount()); }
 
 private:
-    void runPass(SourceReader &source, int pass);
+    // The first pass defines the labels; with -z a checking pass after it
+    // finds the forward addresses that must grow; the reporting pass lists,
+    // reports and emits.
+    enum class Pass { Define, Check, Report };
+    void runPass(SourceReader &source, Pass pass);
+    void layOut(SourceReader &source);
+    void defineFresh(SourceReader &source);
     void assembleLine(const SourceLine &line, SourceReader &source);
     void include(const ParsedLine &line, SourceReader &source);
-    void finishLine(const SourceLine &line) { listing_.finishLine(line, diagnostics_.lineMessages()); }
+    void finishLine(const SourceLine &line) {
+        listing_.finishLine(line, diagnostics_.lineMessages());
+        listing_.warnings(line, diagnostics_.lineWarnings());
+    }
     Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
     void checkLabel(Symbol *label, const ParsedLine &line);
     void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
@@ -85,7 +95,10 @@ private:
     ListingWriter listing_;
     SRecordWriter object_;
 
+    ForwardForms forwardForms_;
+
     bool reporting_ = false;          // the second pass
+    bool defining_ = false;           // the first pass
     std::uint16_t location_ = 0;      // the location counter
 };
 

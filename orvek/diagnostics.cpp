@@ -21,6 +21,14 @@ void Diagnostics::record(std::string_view text) {
     total_++;
 }
 
+void Diagnostics::warn(LineWarning w, std::string_view detail) {
+    if (!recording_) return;
+    std::string line(text(w));
+    const std::size_t at = line.find("%s");
+    if (at != std::string::npos) line.replace(at, 2, detail);
+    lineWarnings_.push_back(std::move(line));
+}
+
 void Diagnostics::report(LineMessage m) {
     if (recording_) record(text(m));
 }

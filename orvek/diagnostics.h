@@ -31,10 +31,18 @@ public:
     // A message about a file: "include file 'NAME' open error" ...
     void reportFile(LineMessage m, std::string_view name);
 
+    // A warning about the current line, recorded like a message but never
+    // counted; the detail fills its %s.
+    void warn(LineWarning w, std::string_view detail = {});
+    const std::vector<std::string> &lineWarnings() const { return lineWarnings_; }
+
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
     bool lineHasMessages() const { return !lineMessages_.empty(); }
-    void startLine() { lineMessages_.clear(); }
+    void startLine() {
+        lineMessages_.clear();
+        lineWarnings_.clear();
+    }
 
     // Messages recorded since the last reset; wide, so it never wraps to 0.
     long total() const { return total_; }
@@ -45,6 +53,7 @@ private:
 
     bool recording_ = false;
     std::vector<std::string> lineMessages_;
+    std::vector<std::string> lineWarnings_;
     long total_ = 0;
 };
 

@@ -76,6 +76,7 @@ bool setOption(char c, AssemblerOptions &o) {
     case 't': case 'T': o.truncate = true; return true;
     case 'x': case 'X': o.language = SourceLanguage::Extended; return true;
     case 'e': case 'E': o.editorMessages = true; return true;
+    case 'z': case 'Z': o.directForward = true; return true;
     default: return false;
     }
 }

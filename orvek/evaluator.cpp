@@ -257,10 +257,12 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
     }
     char forced = 0;
     if (language_ == SourceLanguage::Extended && result.mode == AddressingMode::None) forced = forcedForm(at);
+    bool resolved = true;
     if (at.peek() != ',') {
         Value v = expression(at, where);
         result.value = v.value;
         result.forward = v.forward;
+        resolved = v.resolved;
     }
     if (at.peek() == ',') {
         at.skip();
@@ -291,6 +293,11 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         if (result.value >= 0x100) diagnostics_.report(LineMessage::ValueOutOfRange);
         result.mode = AddressingMode::Direct;
         result.forcedDirect = true;
+    } else if (result.forward && forwardForms_ && forwardForms_->direct(where.line)) {
+        // Once every name has its value, a forward address of $100 or more
+        // takes the extended form in the next layout.
+        if (resolved && result.value >= 0x100) forwardForms_->grow(where.line);
+        result.mode = AddressingMode::Direct;
     } else {
         result.mode = result.value >= 0x100 || result.forward ? AddressingMode::Extended : AddressingMode::Direct;
     }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
+#include "forward_forms.h"
 #include "source_language.h"
 #include "symbol_table.h"
 
@@ -32,6 +33,10 @@ public:
         if (*at_) at_++;
     }
     bool atEnd() const { return *at_ == '\0'; }
+    // The text from the cursor on, and a move past n characters of it
+    // that are known to be there (none of them the NUL).
+    const char *position() const { return at_; }
+    void advance(std::size_t n) { at_ += n; }
     // Skips to the next blank or the end.
     void skipToBlank() {
         while (*at_ && *at_ != ' ') at_++;
@@ -81,10 +86,15 @@ public:
 
     SourceLanguage language() const { return language_; }
 
+    // With -z: forward addresses are direct on the lines the forms still
+    // keep short, and a line whose value comes out at $100 or more grows.
+    void useForwardForms(ForwardForms *forms) { forwardForms_ = forms; }
+
 private:
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
     SourceLanguage language_;
+    ForwardForms *forwardForms_ = nullptr;
 };
 
 }  // namespace orvek

@@ -183,6 +183,20 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
     directive(".PAGE", Directive::Opt),
     directive(".END", Directive::End),
     directive(".INCLUDE", Directive::Include),
+    // the data directives of other assemblers (AS11, MGTEK, asl, Z80-style)
+    directive("DB", Directive::Fcb),
+    directive("DEFB", Directive::Fcb),
+    directive("DC.B", Directive::Fcb),
+    directive("DW", Directive::Fdb),
+    directive("DEFW", Directive::Fdb),
+    directive("DC.W", Directive::Fdb),
+    directive("DS", Directive::Rmb),
+    directive("DEFS", Directive::Rmb),
+    directive("DS.B", Directive::Rmb),
+    directive("DS.W", Directive::ReserveWords),
+    directive("CPU", Directive::Cpu),
+    directive(".CPU", Directive::Cpu),
+    directive("PROCESSOR", Directive::Cpu),
 };
 // clang-format on
 
@@ -276,7 +290,17 @@ namespace instruction_table {
 const InstructionRow &unknown() { return UNKNOWN; }
 
 const InstructionRow &matchExtended(std::string_view field) {
-    if (field.empty() || field.size() > 8) return UNKNOWN;
+    if (field.empty() || field.size() > 9) return UNKNOWN;
+    if (field.size() > 8) {
+        // PROCESSOR: longer than a key holds.
+        for (const InstructionRow &row : EXTENDED_ROWS) {
+            if (row.mnemonic.size() != field.size()) continue;
+            std::size_t i = 0;
+            while (i < field.size() && upper(field[i]) == row.mnemonic[i]) i++;
+            if (i == field.size()) return row;
+        }
+        return UNKNOWN;
+    }
     const std::uint64_t key = foldedKey(field);
     for (const InstructionRow &row : EXTENDED_ROWS)
         if (foldedKey(row.mnemonic) == key) return row;

@@ -43,6 +43,8 @@ enum class Directive : std::uint8_t {
     Asciz,       // .asciz: the same and a 0 byte
     Ascis,       // .ascis: the last character with bit 7 set
     Include,     // INCLUDE, .include: the lines of another file
+    ReserveWords,   // DS.W n: reserves 2n bytes
+    Cpu,            // CPU, .cpu, PROCESSOR: names the processor, listed
 };
 
 struct InstructionRow {

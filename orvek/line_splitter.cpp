@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "string_items.h"
+
 namespace orvek {
 
 namespace {
@@ -243,7 +245,21 @@ bool labelStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'
 struct FieldRules {
     bool blanksAfterComma = false;   // a data list: 'FCB 1, 2, 3'
     bool bitField = false;           // a comma ends the field unless an index register follows it
+    bool stringItems = false;        // 'FCB 'Ready',13,10' and "Hi there": blanks inside are kept
+    bool dupItems = false;           // 'count DUP value', kept as written with one blank each side
 };
+
+// After the blank at pos of a data list: DUP as a word and a value after
+// it; gives where the value begins, or 0.
+std::size_t dupValueAfter(const LineText &text, std::size_t pos) {
+    while (blank(text[pos])) pos++;
+    if ((text[pos] & ~0x20) != 'D' || (text[pos + 1] & ~0x20) != 'U' || (text[pos + 2] & ~0x20) != 'P' ||
+        !blank(text[pos + 3]))
+        return 0;
+    pos += 3;
+    while (blank(text[pos])) pos++;
+    return lineEnd(text[pos]) || text[pos] == ';' ? 0 : pos;
+}
 
 // After the comma at pos: X or Y standing alone, the index register.
 bool indexAfterComma(const LineText &text, std::size_t pos) {
@@ -259,9 +275,18 @@ bool indexAfterComma(const LineText &text, std::size_t pos) {
 // blanks inside parentheses are dropped, so '( A + 1 )' is one field.
 void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, FieldRules rules = {}) {
     bool afterQuote = false;
+    bool itemStart = true;
     int depth = 0;
     for (;;) {
         char c = text[pos];
+        if (itemStart && rules.stringItems) {
+            if (const std::size_t n = string_items::itemLength(text.at(pos))) {
+                for (std::size_t i = 0; i < n; i++) p.operand.push(text[pos++]);
+                itemStart = false;
+                continue;
+            }
+        }
+        itemStart = false;
         if (afterQuote) {
             afterQuote = false;
             if (c == '\t' || lineEnd(c)) {
@@ -278,6 +303,13 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
         } else if (lineEnd(c) || c == ';') {
             break;
         } else if (blank(c)) {
+            if (depth == 0 && rules.dupItems) {
+                if (const std::size_t value = dupValueAfter(text, pos)) {
+                    for (const char *d = string_items::DUP_WORD; *d; d++) p.operand.push(*d);
+                    pos = value;
+                    continue;
+                }
+            }
             if (depth == 0) break;
             pos++;
             continue;
@@ -290,6 +322,7 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
         }
         p.operand.push(c);
         pos++;
+        if (c == ',' && depth == 0) itemStart = true;
         if (c == ',' && rules.blanksAfterComma)
             while (blank(text[pos])) pos++;
     }
@@ -378,8 +411,8 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
             else
                 splitExtendedField(text, pos, p);
             break;
-        case Directive::Fcb:
-        case Directive::Fdb:
+        case Directive::Fcb: splitExtendedField(text, pos, p, {true, false, true, true}); break;
+        case Directive::Fdb: splitExtendedField(text, pos, p, {true, false, false, true}); break;
         case Directive::Fill: splitExtendedField(text, pos, p, {true, false}); break;
         default:
             if (accumulatorForm(p)) break;

@@ -145,7 +145,7 @@ void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::
         line_.cut(line_.size() - 1);
         line_.put('\n');
     }
-    if (editor_ && !messages.empty()) editorMessages(source, messages);
+    if (editor_ && !messages.empty()) fileLineMessages(source, messages, console::EDITOR_ERROR, *editor_);
     toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
     for (const std::string &m : messages) {
         if (options_.toFile) listing_.write(m);
@@ -161,16 +161,21 @@ void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::
     }
 }
 
-void ListingWriter::editorMessages(const SourceLine &source, const std::vector<std::string> &messages) {
+void ListingWriter::warnings(const SourceLine &source, const std::vector<std::string> &texts) {
+    if (warnings_ && !texts.empty()) fileLineMessages(source, texts, console::EDITOR_WARNING, *warnings_);
+}
+
+void ListingWriter::fileLineMessages(const SourceLine &source, const std::vector<std::string> &messages,
+                                     const char *kind, TextOutput &out) {
     std::string line;
     for (const std::string &m : messages) {
         line.assign(source.fileName);
         line += ':';
         line += std::to_string(source.fileLine);
-        line += console::EDITOR_ERROR;
+        line += kind;
         line.append(m, 0, m.empty() || m.back() != '\n' ? m.size() : m.size() - 1);
         line += '\n';
-        editor_->write(line);
+        out.write(line);
     }
 }
 

@@ -28,8 +28,13 @@ struct ListingOptions {
 
 class ListingWriter {
 public:
-    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr)
-        : options_(options), listing_(listing), console_(console), editor_(editor) {}
+    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr,
+                  TextOutput *warnings = nullptr)
+        : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings) {}
+
+    // The warnings of a line, as "FILE:LINE: warning: TEXT" on the warnings
+    // output (standard error), with or without -e.
+    void warnings(const SourceLine &source, const std::vector<std::string> &texts);
 
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
@@ -87,12 +92,14 @@ private:
         std::size_t size_ = 0;
         std::size_t afterNumber_ = 0;
     };
-    void editorMessages(const SourceLine &source, const std::vector<std::string> &messages);
+    void fileLineMessages(const SourceLine &source, const std::vector<std::string> &messages, const char *kind,
+                          TextOutput &out);
 
     ListingOptions options_;
     TextOutput &listing_;
     TextOutput &console_;
     TextOutput *editor_;
+    TextOutput *warnings_;
     LineBuffer line_;
 };
 

@@ -41,6 +41,25 @@ enum class LineMessage {
     IncludeOpenError,          // takes the file name
     IncludeCycle,              // takes the file name
     IncludeTooDeep,            // takes the file name
+    UnsupportedProcessor,
+    ForwardReferenceInCondition,
+    ElseWithoutIf,
+    EndifWithoutIf,
+    IfWithoutEndif,
+};
+
+// Warnings: told on standard error as FILE:LINE: warning: TEXT, never
+// counted, never in the listing; the detail replaces a %s.
+enum class LineWarning {
+    TextReadAsComment,     // takes the text
+    EvaluatedLeftToRight,
+    EndOperandIgnored,     // takes the text
+};
+
+constexpr std::string_view LINE_WARNING_TEXT[] = {
+    "text after the operand read as a comment: '%s'",
+    "evaluated left to right",
+    "text after END read as a comment: '%s'",
 };
 
 // Texts of the line messages, in the order of LineMessage. Five carry printf
@@ -77,13 +96,23 @@ constexpr std::string_view LINE_MESSAGE_TEXT[] = {
     "include file '%s' open error\n",
     "include file '%s' is already being read\n",
     "include file '%s' nested too deep\n",
+    "unsupported processor\n",
+    "Forward reference in condition\n",
+    "ELSE without IF\n",
+    "ENDIF without IF\n",
+    "IF without ENDIF\n",
 };
 // clang-format on
 static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
-                  static_cast<std::size_t>(LineMessage::IncludeTooDeep) + 1,
+                  static_cast<std::size_t>(LineMessage::IfWithoutEndif) + 1,
               "one text per line message");
 
+static_assert(sizeof LINE_WARNING_TEXT / sizeof LINE_WARNING_TEXT[0] ==
+                  static_cast<std::size_t>(LineWarning::EndOperandIgnored) + 1,
+              "one text per warning");
+
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }
+constexpr std::string_view text(LineWarning w) { return LINE_WARNING_TEXT[static_cast<std::size_t>(w)]; }
 
 // Fixed console texts. Those with printf conversions are marked.
 namespace console {
@@ -97,6 +126,7 @@ constexpr const char *HELP[] = {
     "\t-t -T    : Trancate list at 79 column\n",
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
     "\t-e -E    : messages also to standard error as FILE:LINE: error: MESSAGE\n",
+    "\t-z -Z    : direct forms for forward references below $100\n",
     "\t-h -H -? : help        (command usage)\n",
 };
 constexpr const char *OPTION_SUMMARY[] = {
@@ -108,6 +138,7 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\ts or S : Symbol list \n",
     "\tx or X : extended source language\n",
     "\te or E : messages also to standard error as FILE:LINE\n",
+    "\tz or Z : direct forms for forward references below $100\n",
 };
 constexpr const char *VERSION = "orvek 1.00\n";
 constexpr const char *PROMPT_SOURCE = "Enter source file :";
@@ -129,6 +160,7 @@ constexpr const char *WRITE_ERROR = "Write error on '%s'\n";
 constexpr const char *STANDARD_OUTPUT = "standard output";
 constexpr const char *STANDARD_ERROR = "standard error";
 constexpr const char *EDITOR_ERROR = ": error: ";   // FILE:LINE: error: MESSAGE
+constexpr const char *EDITOR_WARNING = ": warning: ";   // FILE:LINE: warning: TEXT
 }  // namespace console
 
 }  // namespace orvek

@@ -102,6 +102,80 @@ TEST(Extended, AsxxxxDirectives) {
     expectForms(std::begin(cases), std::end(cases));
 }
 
+// Data directives of other assemblers, string items and DUP in data lists.
+TEST(Extended, DataDirectivesStringsAndDup) {
+    const Form cases[] = {
+        {" DB 1,2\n DEFB 3\n DC.B 4\n .db 5", {1, 2, 3, 4, 5}},
+        {" DW $1234\n DEFW 5\n DC.W 6\n .dw 7\n dw 8", {0x12, 0x34, 0, 5, 0, 6, 0, 7, 0, 8}},
+        {" DS 2\n DEFS 1\n DS.B 1\n .ds 1\n DS.W 2\n FCB *", {0x09}},
+        {" FCB 'text',$0D,$0A,0", {0x74, 0x65, 0x78, 0x74, 0x0D, 0x0A, 0x00}},
+        {" FCB 'Ready',13,10,0", {0x52, 0x65, 0x61, 0x64, 0x79, 0x0D, 0x0A, 0x00}},
+        {" DB \"Hi there\",0", {0x48, 0x69, 0x20, 0x74, 0x68, 0x65, 0x72, 0x65, 0x00}},
+        {" FCB 'M,'C,'P,0", {0x4D, 0x43, 0x50, 0x00}},   // classic character constants
+        {" FCB 'a,'b'", {0x61, 0x62}}, {" FCB '',0", {0x27, 0x00}}, {" FCB '\\',0", {0x5C, 0x00}},
+        {" FCB 'a;b' ; c", {0x61, 0x3B, 0x62}}, {" FCB 'a'+1", {0x62}}, {" FCB \"\",1", {0x01}},
+        {" FCB \"a\\n\\t\\\\\\\"\",'\\''", {0x61, 0x0A, 0x09, 0x5C, 0x22, 0x27}},
+        {" FCB \"A\\101\\0\"", {0x41, 0x41, 0x00}}, {" .db 'ab', \"c d\"", {0x61, 0x62, 0x63, 0x20, 0x64}},
+        {" DB 3 DUP $FF,0", {0xFF, 0xFF, 0xFF, 0x00}}, {" DW 2 dup $1234", {0x12, 0x34, 0x12, 0x34}},
+        {" ORG $FC\n DB $0100-* DUP $FF", {0xFF, 0xFF, 0xFF, 0xFF}}, {" FCB 0 DUP 1,2", {0x02}},
+        {" FCB 2 DUP", {0x02}},   // DUP without a value is comment
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    auto r = harness::assemble(" FCB N DUP 1\nN EQU 2\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Forward reference in count"});
+    // A string item is listed as written, four bytes a line.
+    r = harness::assemble(" FCB 'Hi there',0\n", "x");
+    EXPECT_NE(r.listing.find("    1 0000 48692074            FCB     'Hi there',0     \n      0004 68657265 \n      0008 00"),
+              std::string::npos)
+        << r.listing;
+    // Classically a string item is nothing of the kind.
+    r = harness::assemble(" FCB 'ab',0\n");
+    EXPECT_FALSE(r.messages.empty());
+}
+
+TEST(Extended, ProcessorLines) {
+    const Form cases[] = {
+        {" CPU 6811\n cpu 68hc11\n .cpu 68HC711\n PROCESSOR 68HC811\n processor HC11\n CPU 68HC11A1\n NOP", {0x01}},
+        {" CPU MC68HC711E9\n NOP", {0x01}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    for (const char *other : {" CPU 6809", " CPU 68HC12", " .cpu z80", " CPU"}) {
+        auto r = harness::assemble(std::string(other) + "\n", "x");
+        EXPECT_EQ(r.messages, std::vector<std::string>{"unsupported processor"}) << other;
+    }
+}
+
+// -z: forward references below $100 in the direct form, from the short
+// layout; a line grows only when its value comes out at $100 or more.
+TEST(DirectForward, FromTheShortLayout) {
+    // ROUTINE lands at $00FF only when both calls before it are direct.
+    const std::string source =
+        " ORG $00F0\n JSR ROUTINE\n LDAA VAR\n RMB 11\nROUTINE RTS\nVAR EQU $10\n";
+    auto r = harness::assemble(source, "z");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0x9D, 0xFF, 0x96, 0x10, 0x39}));
+    // Without -z every forward reference is extended.
+    r = harness::assemble(source);
+    EXPECT_EQ(hex(r.bytes), hex({0xBD, 0x01, 0x01, 0xB6, 0x00, 0x10, 0x39}));
+    // A chain of growths: PAD at $00FF moves to $0100 once LATE's call grows.
+    const std::string chain = " JSR PAD\n JSR LATE\n RMB $FF-4\nPAD RTS\nLATE RTS\n";
+    r = harness::assemble(chain, "z");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0xBD, 0x01, 0x01, 0xBD, 0x01, 0x02, 0x39, 0x39}));
+    // Bit instructions get their only form; -z works with -x too.
+    r = harness::assemble(" BSET FLAGS,#1\n BRCLR FLAGS,#2,*\nFLAGS EQU $40\n", "xz");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0x14, 0x40, 0x01, 0x13, 0x40, 0x02, 0xFC}));
+    r = harness::assemble(" BSET FLAGS 1\nFLAGS EQU $40\n", "z");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0x14, 0x40, 0x01}));
+    // Instructions without a direct form stay extended; undefined names are
+    // reported once, as without -z.
+    r = harness::assemble(" CLR CNT\n JMP GO\nCNT RMB 1\nGO LDAA NONE\n", "z");
+    EXPECT_EQ(hex(r.bytes), hex({0x7F, 0x00, 0x06, 0x7E, 0x00, 0x07, 0x96, 0x00}));
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
+}
+
 struct Fault {
     const char *line;
     std::vector<std::string> messages;

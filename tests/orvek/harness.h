@@ -47,6 +47,7 @@ inline orvek::AssemblerOptions options(const std::string &letters) {
         if (c == 't') o.truncate = true;
         if (c == 'x') o.language = orvek::SourceLanguage::Extended;
         if (c == 'e') o.editorMessages = true;
+        if (c == 'z') o.directForward = true;
     }
     return o;
 }
