@@ -17,8 +17,12 @@ namespace {
 // More bytes come only from repeated prefixes; written as data.
 constexpr std::uint32_t longestInstruction = 5;
 
-// Characters inside a string item.  The apostrophe would close it.
-bool textCharacter(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
+// Characters of a string item; the apostrophe and the backslash are
+// written with a backslash before them.
+bool textCharacter(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+// Characters of a character constant: no quote to close it early, and
+// no backslash, which a reader might take for an escape.
+bool constantCharacter(std::uint8_t b) { return textCharacter(b) && b != '\'' && b != '\\'; }
 
 // Bytes that stand before and after a text: bell, line feed, form feed,
 // carriage return; a terminator ends it.
@@ -685,7 +689,7 @@ std::string ExtendedWriter::operandText(const Instruction &insn) {
             }
         } else if (immediate && value.size() == 3 && value[0] == '$') {
             unsigned byte = static_cast<unsigned>(hexDigitValue(value[1]) * 16 + hexDigitValue(value[2]));
-            if (among(mnemonic, characterMnemonics) && textCharacter(static_cast<std::uint8_t>(byte))) {
+            if (among(mnemonic, characterMnemonics) && constantCharacter(static_cast<std::uint8_t>(byte))) {
                 out += "#'";
                 out += static_cast<char>(byte);
                 out += '\'';
@@ -777,6 +781,7 @@ void ExtendedWriter::writeDataLine(const Item &item) {
         if (character) {
             if (!quoted) text_ += '\'';
             quoted = true;
+            if (b == '\'' || b == '\\') text_ += '\\';
             text_ += static_cast<char>(b);
         } else if (item.kind == ItemKind::Text && b == 0) {
             text_ += '0';
