@@ -30,8 +30,11 @@ bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x0A || b == 0x0C ||
 bool textTerminator(std::uint8_t b) { return b == 0x00 || b == 0x04; }
 constexpr int mostControlsAround = 3;
 
-// 8-bit immediates of these are written as characters when printable.
-constexpr std::string_view characterMnemonics[] = {"CMPA", "CMPB", "LDAA", "LDAB"};
+// 8-bit immediates compared with A or B are written as characters when
+// printable; loaded into A or B, when a call follows that takes them.
+constexpr std::string_view comparingMnemonics[] = {"CMPA", "CMPB"};
+constexpr std::string_view loadingMnemonics[] = {"LDAA", "LDAB"};
+constexpr std::string_view callMnemonics[] = {"JSR", "BSR"};
 constexpr std::string_view addressMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
 
 template <std::size_t n>
@@ -62,6 +65,8 @@ std::string dollar2(unsigned value) {
 // The second name of a zero-page address that an extended operand uses;
 // the L form, which no info file may give, keeps it apart from every name.
 std::string extendedName(unsigned address) { return "L" + hex4(address) + "_EXT"; }
+
+constexpr std::uint16_t resetVector = 0xFFFE;
 
 const char *separator = "; ------------------------------------------------------------";
 
@@ -99,12 +104,17 @@ ExtendedWriter::ExtendedWriter(const Image &image, const Decoder &decoder, const
     facts_.entries.insert(facts_.entries.end(), trace.entries.begin(), trace.entries.end());
     if (annotations_)
         for (const auto &named : annotations_->names()) infoNames_.insert(upper(named.second));
-    // The routine of a vector is named after the most important vector
-    // that points to it: reset first.
+    // The routine of a vector is named after it, reset's after reset; a
+    // routine that other vectors share is an isr_ of its address.
+    std::unordered_map<std::uint16_t, int> vectorsOf;
+    for (const EntryPoint &e : facts_.entries)
+        if (e.reason == EntryReason::Vector && vectorSlotAt(e.from)) vectorsOf[e.address]++;
     for (auto e = facts_.entries.rbegin(); e != facts_.entries.rend(); ++e) {
-        if (e->reason != EntryReason::Vector) continue;
+        if (e->reason != EntryReason::Vector || vectorRoutines_.count(e->address)) continue;
         const VectorName *slot = vectorSlotAt(e->from);
-        if (slot && !infoNames_.count(upper(slot->routine))) vectorRoutines_.emplace(e->address, slot->routine);
+        if (!slot) continue;
+        if (vectorsOf[e->address] > 1 && slot->slot != resetVector) vectorRoutines_.emplace(e->address, "");
+        else if (!infoNames_.count(upper(slot->routine))) vectorRoutines_.emplace(e->address, slot->routine);
     }
     decideLabels();
     planBody();
@@ -177,9 +187,11 @@ std::string ExtendedWriter::nameOf(std::uint16_t address) const {
     std::string_view reg = registerName(address);
     if (!reg.empty()) return std::string(reg);
     auto routine = vectorRoutines_.find(address);
-    if (routine != vectorRoutines_.end()) return std::string(routine->second);
+    if (routine != vectorRoutines_.end() && !routine->second.empty()) return std::string(routine->second);
     const char *prefix = "dat_";
-    if (tableStarts_[address])
+    if (routine != vectorRoutines_.end())
+        prefix = "isr_";
+    else if (tableStarts_[address])
         prefix = "tbl_";
     else if (references_.has(address, UseKind::Call))
         prefix = "sub_";
@@ -319,12 +331,12 @@ bool ExtendedWriter::dataBreakAt(std::uint32_t address) const {
 // The length of a text line at `at`: a few control bytes, at least four
 // printable characters, the control bytes after them and a terminator;
 // 0 when none starts there.
-std::uint32_t ExtendedWriter::textLength(std::uint32_t at, std::uint32_t limit) const {
+std::uint32_t ExtendedWriter::textLength(std::uint32_t at, std::uint32_t limit, std::uint32_t shortest) const {
     std::uint32_t i = at;
     for (int n = 0; i < limit && n < mostControlsAround && textControl(image_.byteAt(i)); n++) i++;
     std::uint32_t run = 0;
     while (i + run < limit && textCharacter(image_.byteAt(i + run))) run++;
-    if (run < ExtendedLayout::shortestText) return 0;
+    if (run < shortest || run == 0) return 0;
     if (run > ExtendedLayout::longestText) {
         // The rest goes on the next line, never shorter than a text.
         std::uint32_t rest = run - ExtendedLayout::longestText;
@@ -341,7 +353,15 @@ std::uint32_t ExtendedWriter::textLength(std::uint32_t at, std::uint32_t limit) 
         if (!textControl(b)) break;
         j++;
     }
+    // A short text counts only where it ends in its terminator.
+    if (run < ExtendedLayout::shortestText && !textTerminator(image_.byteAt(j - 1))) return 0;
     return j - at;
+}
+
+bool ExtendedWriter::wordAt(std::uint32_t at, std::uint32_t limit) const {
+    if (at + 1 >= limit || textCharacter(image_.byteAt(at))) return false;
+    std::uint32_t target = image_.byteAt(at) << 8 | image_.byteAt(at + 1);
+    return image_.contains(target) && image_.isLoaded(target);
 }
 
 std::uint32_t ExtendedWriter::fillLength(std::uint32_t at, std::uint32_t limit) const {
@@ -350,29 +370,44 @@ std::uint32_t ExtendedWriter::fillLength(std::uint32_t at, std::uint32_t limit) 
     return n;
 }
 
+// A table of names and addresses (a name, its 0, an address) is read as
+// such once a text ending in 0 is followed by an address: from there on a
+// name of any length and an address alternate.
 void ExtendedWriter::planData(std::uint32_t from, std::uint32_t to) {
     std::uint32_t at = from;
+    bool table = false;
+    auto plan = [&](ItemKind kind, std::uint32_t length) {
+        plan_.push_back(Item{kind, at, length});
+        at += length;
+    };
     while (at < to) {
         std::uint32_t limit = at + 1;
         while (limit < to && !dataBreakAt(limit)) limit++;
         while (at < limit) {
+            const bool afterName = !plan_.empty() && plan_.back().kind == ItemKind::Text &&
+                                   plan_.back().address + plan_.back().length == at &&
+                                   image_.byteAt(at - 1) == 0;
+            if ((afterName || table) && wordAt(at, limit)) {
+                table = true;
+                plan(ItemKind::Word, 2);
+                continue;
+            }
             std::uint32_t fill = fillLength(at, limit);
-            std::uint32_t text = textLength(at, limit);
+            std::uint32_t text = textLength(at, limit, table ? 1 : ExtendedLayout::shortestText);
+            table = table && text;
             // Equal characters inside a longer text stay text.
             if (fill >= ExtendedLayout::shortestFill && text <= fill) {
-                plan_.push_back(Item{ItemKind::Fill, at, fill});
-                at += fill;
+                plan(ItemKind::Fill, fill);
             } else if (text) {
                 textStarts_[at] = true;
-                plan_.push_back(Item{ItemKind::Text, at, text});
-                at += text;
+                plan(ItemKind::Text, text);
             } else {
                 std::uint32_t end = at + 1;
                 while (end < limit && end % ExtendedLayout::bytesPerLine != 0 &&
-                       fillLength(end, limit) < ExtendedLayout::shortestFill && !textLength(end, limit))
+                       fillLength(end, limit) < ExtendedLayout::shortestFill &&
+                       !textLength(end, limit, ExtendedLayout::shortestText))
                     end++;
-                plan_.push_back(Item{ItemKind::Bytes, at, end - at});
-                at = end;
+                plan(ItemKind::Bytes, end - at);
             }
         }
     }
@@ -443,14 +478,27 @@ void ExtendedWriter::writeHeader() {
         line(";");
         line("; entry points:");
     }
-    for (const EntryPoint &e : entries) {
-        std::string reason = reasonText(e.reason);
-        if (e.reason == EntryReason::Vector) {
-            const VectorName *slot = vectorSlotAt(e.from);
-            reason = (slot ? std::string(slot->meaning) : std::string("vector")) + " vector at " + dollar4(e.from);
+    // One line an address, with every reason it has.
+    for (std::size_t i = 0; i < entries.size();) {
+        const std::uint16_t address = entries[i].address;
+        std::string vectors, others;
+        unsigned moreVectors = 0, shown = 0;
+        for (; i < entries.size() && entries[i].address == address; i++) {
+            const EntryPoint &e = entries[i];
+            const VectorName *slot = e.reason == EntryReason::Vector ? vectorSlotAt(e.from) : nullptr;
+            std::string &list = slot ? vectors : others;
+            std::string reason = slot ? std::string(slot->meaning) : reasonText(e.reason);
+            if (list.find(reason) != std::string::npos) continue;
+            if (slot && shown++ >= ExtendedLayout::usersPerComment) {
+                moreVectors++;
+                continue;
+            }
+            list += (list.empty() ? "" : ", ") + reason;
         }
-        line(";   " + dollar4(e.address) + "  " + (labels_[e.address] ? nameOf(e.address) : dollar4(e.address)) +
-             ", " + reason);
+        if (moreVectors) vectors += " (+" + std::to_string(moreVectors) + ")";
+        std::string reasons = vectors.empty() ? others : "vector: " + vectors + (others.empty() ? "" : "; " + others);
+        line(";   " + dollar4(address) + "  " + (labels_[address] ? nameOf(address) : dollar4(address)) + "  (" +
+             reasons + ")");
     }
     // The memory map: one line a stretch of one kind.
     auto category = [](ItemKind kind) -> const char * {
@@ -462,6 +510,7 @@ void ExtendedWriter::writeHeader() {
         case ItemKind::Gap: return "gap, not loaded";
         case ItemKind::Text: return "text";
         case ItemKind::Fill: return "fill";
+        case ItemKind::Word:
         case ItemKind::Bytes:
         case ItemKind::Raw: break;
         }
@@ -624,6 +673,7 @@ void ExtendedWriter::writeBody() {
             writeWordItem(item.address, true, comment);
             break;
         }
+        case ItemKind::Word: writeWordItem(item.address, true, lineComments(item.address, item.address + 1)); break;
         case ItemKind::Text:
         case ItemKind::Fill:
         case ItemKind::Bytes:
@@ -689,7 +739,10 @@ std::string ExtendedWriter::operandText(const Instruction &insn) {
             }
         } else if (immediate && value.size() == 3 && value[0] == '$') {
             unsigned byte = static_cast<unsigned>(hexDigitValue(value[1]) * 16 + hexDigitValue(value[2]));
-            if (among(mnemonic, characterMnemonics) && constantCharacter(static_cast<std::uint8_t>(byte))) {
+            if (constantCharacter(static_cast<std::uint8_t>(byte)) &&
+                (among(mnemonic, comparingMnemonics) ||
+                 (among(mnemonic, loadingMnemonics) &&
+                  among(decoder_.decode(insn.address + insn.length).mnemonic(), callMnemonics)))) {
                 out += "#'";
                 out += static_cast<char>(byte);
                 out += '\'';

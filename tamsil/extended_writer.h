@@ -70,6 +70,7 @@ private:
         Text,
         Fill,
         Bytes,
+        Word,  // an address after a text that ends in 0: FDB, in tables of names and addresses
     };
     struct Item {
         ItemKind kind;
@@ -81,7 +82,10 @@ private:
     void planBody();
     // Splits a stretch of data bytes into text, FILL and FCB lines.
     void planData(std::uint32_t from, std::uint32_t to);
-    std::uint32_t textLength(std::uint32_t at, std::uint32_t limit) const;
+    // A text line at `at` of at least `shortest` characters; 0 when none.
+    std::uint32_t textLength(std::uint32_t at, std::uint32_t limit, std::uint32_t shortest) const;
+    // Whether the two bytes at `at` are an address in the loaded image.
+    bool wordAt(std::uint32_t at, std::uint32_t limit) const;
     std::uint32_t fillLength(std::uint32_t at, std::uint32_t limit) const;
     bool dataBreakAt(std::uint32_t address) const;
 
