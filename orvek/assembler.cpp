@@ -26,17 +26,50 @@ constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
 
 Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
     : options_(options),
+      extended_(options.language == SourceLanguage::Extended),
       outputs_(outputs),
       splitter_(options.language),
       evaluator_(symbols_, diagnostics_, options.language),
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
       listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
-               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {}
+               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
+    if (extended_) evaluator_.useLocalLabels(&localLabels_);
+}
+
+// The names of -D, before the first line: NAME alone is 1, NAME=VALUE the
+// value of an expression that may use the names before it. A value that
+// does not read whole ends the run before any file is written.
+void Assembler::predefine() {
+    for (const std::string &d : options_.defines) {
+        const std::size_t equals = d.find('=');
+        const std::string name = d.substr(0, equals);
+        std::uint16_t value = 1;
+        bool good = !name.empty();
+        if (equals != std::string::npos) {
+            const std::string text = d.substr(equals + 1);
+            OperandCursor at(text.c_str());
+            const Value v = evaluator_.expression(at, {0, 0});
+            good = good && !text.empty() && at.atEnd() && v.resolved;
+            value = v.value;
+        }
+        if (!good) {
+            outputs_.console.write(std::string(console::BAD_DEFINITION_BEFORE) + d + console::BAD_DEFINITION_AFTER);
+            throw RunAborted{ExitCode::BadOption};
+        }
+        Symbol *s = symbols_.define(name, value, 0, Definition::Label);
+        if (!s) {
+            outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
+            throw RunAborted{ExitCode::SymbolTableFull};
+        }
+        s->flags.add(SymbolFlag::Assigned | SymbolFlag::Defined);
+    }
+}
 
 // A first pass over a fresh symbol table.
 void Assembler::defineFresh(SourceReader &source) {
     symbols_ = SymbolTable();
+    predefine();
     runPass(source, Pass::Define);
     source.rewind();
 }
@@ -75,10 +108,14 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     defining_ = pass == Pass::Define;
     diagnostics_.setRecording(reporting_);
     location_ = 0;
-    const bool extended = options_.language == SourceLanguage::Extended;
+    conditionals_.startPass();
+    segments_.startPass();
+    localLabels_.startPass();
+    const bool extended = extended_;
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
+        if (extended) conditionals_.enterLine(line.depth);
         if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
             if (reporting_) listing_.commentLine(line.fileLine, line.text);
             if (reporting_) finishLine(line);
@@ -86,17 +123,80 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
             assembleLine(line, source);
         }
     }
+    conditionals_.endOfSource();
+}
+
+// The extended language joins blanks around one operator and one term; a
+// comment after an operand that begins with another operator may be an
+// expression cut short ('STD OPCHAR + 2 + 1'), so it is told. A '*' is
+// the usual comment mark and passes.
+void Assembler::warnOperatorInComment(const ParsedLine &line) {
+    if (line.operand.empty() || line.rest.empty()) return;
+    switch (line.rest.front()) {
+    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': break;
+    default: return;
+    }
+    if (line.kind() == InstructionKind::Directive) {
+        switch (line.directive()) {
+        case Directive::Opt: case Directive::Nam: case Directive::Fcc: case Directive::Ascii:
+        case Directive::Asciz: case Directive::Ascis: case Directive::Include: case Directive::Cpu: return;
+        default: break;
+        }
+    }
+    std::string_view text = line.rest;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    diagnostics_.warn(LineWarning::TextReadAsComment, text);
+}
+
+// IF and its kin open a stretch, ELSE turns it, ENDIF closes it; a
+// condition is read only where lines are assembled.
+void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source) {
+    const LinePosition where{location_, source.number};
+    switch (line.directive()) {
+    case Directive::Else:
+        if (!conditionals_.otherwise(source.depth)) diagnostics_.report(LineMessage::ElseWithoutIf);
+        break;
+    case Directive::EndIf:
+        if (!conditionals_.close(source.depth)) diagnostics_.report(LineMessage::EndifWithoutIf);
+        break;
+    default: {
+        const bool condition = conditionals_.assembling() && directives_.condition(line, where);
+        if (conditionals_.unclosed(source.number)) diagnostics_.report(LineMessage::IfWithoutEndif);
+        conditionals_.open(condition, source.number, source.depth);
+        break;
+    }
+    }
+    if (!reporting_) return;
+    listing_.fieldsLine(source.fileLine, line);
+    finishLine(source);
 }
 
 // The first pass defines the label of a line; the second finds it again.
-Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source) {
+// The name the label of a line is kept under. In the extended language an
+// ordinary label (not of an EQU or SET) begins a new stretch for the '1$'
+// labels, a PROC line begins the procedure of its 'name@@' labels, and a
+// local label is kept with its scope.
+std::string_view Assembler::labelName(const ParsedLine &line) {
+    if (!extended_) return line.label;
+    const bool assignment = line.kind() == InstructionKind::Directive &&
+                            (line.directive() == Directive::Equ || line.directive() == Directive::Set);
+    if (!line.label.empty() && !assignment && !LocalLabels::isLocal(line.label)) localLabels_.ordinaryLabel(line.label);
+    const std::string_view name = localLabels_.scoped(line.label, scopedLabel_);
+    if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Procedure)
+        localLabels_.enterProcedure(line.label.empty() ? line.operand.view() : line.label);
+    if (line.kind() == InstructionKind::Directive && line.directive() == Directive::EndProcedure)
+        localLabels_.leaveProcedure();
+    return name;
+}
+
+Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source) {
     if (!defining_) {
-        Symbol *label = symbols_.find(line.label);
+        Symbol *label = symbols_.find(name);
         if (reporting_) checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
-    Symbol *label = symbols_.define(line.label, location_, source.number, how);
+    Symbol *label = symbols_.define(name, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
         throw RunAborted{ExitCode::SymbolTableFull};
@@ -141,10 +241,24 @@ void Assembler::include(const ParsedLine &line, SourceReader &source) {
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const ParsedLine line = splitter_.split(source);
+    if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
+        conditionalLine(line, source);
+        return;
+    }
+    // A line of a stretch that is not assembled is listed as it is.
+    if (!conditionals_.assembling()) {
+        if (reporting_) {
+            listing_.commentLine(source.fileLine, source.text);
+            finishLine(source);
+        }
+        return;
+    }
+    if (extended_) warnOperatorInComment(line);
     if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
     if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
 
-    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source);
+    const std::string_view name = labelName(line);
+    Symbol *label = name.empty() ? nullptr : defineLabel(name, line, source);
     const LinePosition where{location_, source.number};
     char code[12];
 
@@ -179,8 +293,11 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     }
     case InstructionKind::Directive: {
         if (line.directive() == Directive::Include) include(line, reader);
-        const DirectiveResult r = directives_.process(line, label, where);
+        DirectiveResult r = directives_.process(line, label, where);
         settle(label);
+        if (r.started && reporting_) object_.setStart(r.assigned);
+        if (line.directive() == Directive::Segment)
+            r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
         location_ = r.location;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:

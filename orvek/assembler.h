@@ -6,13 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "conditionals.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "evaluator.h"
 #include "instruction_encoder.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
+#include "local_labels.h"
+#include "segments.h"
 #include "source_reader.h"
 #include "srecord_writer.h"
 #include "symbol_table.h"
@@ -43,6 +48,7 @@ struct AssemblerOptions {
     SourceLanguage language = SourceLanguage::Classic;   // -x: Extended
     bool editorMessages = false; // -e: every message also as FILE:LINE to the editor output
     bool directForward = false;  // -z: forward references below $100 in the direct form
+    std::vector<std::string> defines;   // -DNAME or -DNAME=VALUE, defined before the first line
 };
 
 struct AssemblerOutputs {
@@ -74,17 +80,22 @@ private:
     void runPass(SourceReader &source, Pass pass);
     void layOut(SourceReader &source);
     void defineFresh(SourceReader &source);
+    void predefine();
     void assembleLine(const SourceLine &line, SourceReader &source);
     void include(const ParsedLine &line, SourceReader &source);
+    void conditionalLine(const ParsedLine &line, const SourceLine &source);
+    void warnOperatorInComment(const ParsedLine &line);
     void finishLine(const SourceLine &line) {
         listing_.finishLine(line, diagnostics_.lineMessages());
         listing_.warnings(line, diagnostics_.lineWarnings());
     }
-    Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
+    Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
+    std::string_view labelName(const ParsedLine &line);
     void checkLabel(Symbol *label, const ParsedLine &line);
     void emit(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 
     AssemblerOptions options_;
+    bool extended_;
     AssemblerOutputs outputs_;
     SymbolTable symbols_;
     Diagnostics diagnostics_;
@@ -96,6 +107,10 @@ private:
     SRecordWriter object_;
 
     ForwardForms forwardForms_;
+    Conditionals conditionals_;
+    Segments segments_;
+    LocalLabels localLabels_;
+    std::string scopedLabel_;   // the text of a local label's scoped name
 
     bool reporting_ = false;          // the second pass
     bool defining_ = false;           // the first pass

@@ -30,7 +30,10 @@ void Diagnostics::warn(LineWarning w, std::string_view detail) {
 }
 
 void Diagnostics::report(LineMessage m) {
-    if (recording_) record(text(m));
+    if (quiet_)
+        quietFaults_++;
+    else if (recording_)
+        record(text(m));
 }
 
 void Diagnostics::reportSymbolLost(std::uint16_t address, std::string_view label) {

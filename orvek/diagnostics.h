@@ -31,6 +31,18 @@ public:
     // A message about a file: "include file 'NAME' open error" ...
     void reportFile(LineMessage m, std::string_view name);
 
+    // Quiet: faults are counted, not recorded, so that a caller can try
+    // reading a text as a value and take it as a comment when it is none.
+    void beginQuiet() {
+        quiet_ = true;
+        quietFaults_ = 0;
+    }
+    // Ends the quiet stretch; whether any fault was raised in it.
+    bool endQuiet() {
+        quiet_ = false;
+        return quietFaults_ != 0;
+    }
+
     // A warning about the current line, recorded like a message but never
     // counted; the detail fills its %s.
     void warn(LineWarning w, std::string_view detail = {});
@@ -52,6 +64,8 @@ private:
     void record(std::string_view text);
 
     bool recording_ = false;
+    bool quiet_ = false;
+    int quietFaults_ = 0;
     std::vector<std::string> lineMessages_;
     std::vector<std::string> lineWarnings_;
     long total_ = 0;

@@ -130,6 +130,30 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
         r.reserved = line.directive() == Directive::Rmb ? v.value : static_cast<std::uint16_t>(2 * v.value);
         break;
     }
+    case Directive::End:
+        // The extended language: END START gives the start address; any
+        // other text after END stays a comment, with a warning.
+        if (!line.operand.empty()) {
+            diagnostics_.beginQuiet();
+            const Value v = evaluator_.expression(at, where);
+            const bool faults = diagnostics_.endQuiet();
+            if (!faults && at.atEnd() && v.resolved) {
+                r.started = true;
+                r.assigned = v.value;
+            } else {
+                diagnostics_.warn(LineWarning::EndOperandIgnored, line.operand.view());
+            }
+        }
+        break;
+    case Directive::Segment:
+        if (!at.atEnd()) {
+            Value v = evaluator_.expression(at, where);
+            endOfOperand(at);
+            if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg);
+            r.location = v.value;
+            r.placed = true;
+        }
+        break;
     case Directive::Cpu:
         if (!namesTheHc11(line.operand.view())) diagnostics_.report(LineMessage::UnsupportedProcessor);
         break;
@@ -138,6 +162,27 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
     }
     r.data = {buffer_.data(), buffer_.size()};
     return r;
+}
+
+bool Directives::condition(const ParsedLine &line, LinePosition where) {
+    OperandCursor at(line.operand.c_str());
+    switch (line.directive()) {
+    case Directive::IfDefined:
+    case Directive::IfNotDefined: {
+        const bool defined = evaluator_.definedAbove(line.operand.view(), where);
+        return defined == (line.directive() == Directive::IfDefined);
+    }
+    default: {
+        const Value v = evaluator_.expression(at, where);
+        endOfOperand(at);
+        if (!v.resolved) return false;
+        if (v.forward) {
+            diagnostics_.report(LineMessage::ForwardReferenceInCondition);
+            return false;
+        }
+        return (v.value != 0) == (line.directive() == Directive::If);
+    }
+    }
 }
 
 // FCB and FDB: values separated by commas, one byte or two (high first)

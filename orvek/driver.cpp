@@ -81,6 +81,20 @@ bool setOption(char c, AssemblerOptions &o) {
     }
 }
 
+// -DNAME[=VALUE] and -IDIR take the rest of their argument as a value, in
+// either case of the letter; an empty value is an unknown option.
+bool takeValueOption(const std::string &arg, AssemblerOptions &o, std::vector<std::string> &includeFolders) {
+    if (arg.size() < 3) return false;
+    const char c = arg[1];
+    if (c == 'd' || c == 'D')
+        o.defines.push_back(arg.substr(2));
+    else if (c == 'i' || c == 'I')
+        includeFolders.push_back(arg.substr(2));
+    else
+        return false;
+    return true;
+}
+
 bool asksForHelp(const std::vector<std::string> &args) {
     if (args.size() == 1 && args[0] == "--help") return true;
     if (args.size() != 1 || args[0].size() < 2 || args[0][0] != '-') return false;
@@ -166,6 +180,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, AssemblerOptio
     if (!args.empty()) {
         for (std::size_t i = 1; i < args.size(); i++) {
             if (args[i].empty() || args[i][0] != '-') continue;
+            if (takeValueOption(args[i], options, includeFolders_)) continue;
             if (!setOption(args[i].size() > 1 ? args[i][1] : '\0', options)) {
                 showOptionSummary();
                 return ExitCode::BadOption;
@@ -277,6 +292,7 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     std::string text;
     if (!readSource(text)) return ExitCode::FileError;
     SourceReader source(std::move(text), sourceName_, options.language, readWholeFile);
+    for (const std::string &folder : includeFolders_) source.addSearchFolder(folder);
 
     if (options.objectFile &&
         !createOutput(objectFile_, objectName_, ".s19", console::SHOW_OBJECT, console::OBJECT_KIND))

@@ -2,6 +2,9 @@
 #include "evaluator.h"
 
 #include <algorithm>
+#include <string>
+
+#include "string_items.h"
 
 namespace orvek {
 
@@ -37,9 +40,11 @@ struct Scan {
     LinePosition where;
     const SymbolTable &symbols;
     Diagnostics &diagnostics;
+    const LocalLabels *locals;
     std::uint32_t latestLine = 0;
     bool resolved = true;
     int nesting = 0;   // parentheses and byte selections around the current term
+    bool nestingRefused = false;
 };
 
 // Deeper nesting than any program needs is refused, so a hostile line
@@ -88,6 +93,26 @@ bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
 template <bool Extended>
 std::uint16_t term(OperandCursor &at, Scan &scan);
 
+// The value of a symbol record found for a name; an undefined one is 0
+// and makes the expression a forward reference.
+std::uint16_t symbolValue(const Symbol *s, Scan &scan) {
+    if (!s || !s->flags.has(SymbolFlag::Defined)) {
+        scan.diagnostics.report(LineMessage::UndefinedLabel);
+        scan.resolved = false;
+        scan.latestLine = FORWARD_LINE;
+        return 0;
+    }
+    if (s->line > scan.latestLine) scan.latestLine = s->line;
+    return s->value;
+}
+
+// A local name ('1$', 'NAME@@'), looked up in its scope.
+std::uint16_t localValue(const std::string &name, Scan &scan) {
+    std::string kept;
+    return symbolValue(scan.symbols.find(NameKey(scan.locals->scoped(name, kept))), scan);
+}
+
+
 // A parenthesised expression, or the low (<) or high (>) byte of a term.
 bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     switch (first) {
@@ -107,7 +132,10 @@ bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
 // A nested term, within the nesting limit.
 bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     if (first != '(' && first != '<' && first != '>') return false;
-    if (scan.nesting == MAX_NESTING) return false;   // "Syntax error"
+    if (scan.nesting == MAX_NESTING) {
+        scan.nestingRefused = true;
+        return false;   // "Syntax error"
+    }
     scan.nesting++;
     const bool taken = nestedTerm(c, first, scan, v);
     scan.nesting--;
@@ -131,6 +159,18 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     c.skip();
     std::uint16_t v = 0;
     if (first >= '0' && first <= '9') {
+        // The extended language: '1$' is a local label of ASxxxx.
+        if (Extended && scan.locals) {
+            OperandCursor probe = c;
+            while (probe.peek() >= '0' && probe.peek() <= '9') probe.skip();
+            if (probe.peek() == '$' && !nameCharacter(probe.peekNext())) {
+                std::string digits(1, first);
+                while (c.peek() != '$') digits += c.take();
+                c.skip();
+                at = c;
+                return localValue(digits + '$', scan);
+            }
+        }
         if (Extended && extendedNumber(c, first, v)) {
             at = c;
             return v;
@@ -150,6 +190,18 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         at = c;
         return v;
     case '\'':
+        // The extended language: a backslash escape with its closing quote, '\n'.
+        if (Extended && c.peek() == '\\' && c.peekNext() != '\0') {
+            OperandCursor probe = c;
+            probe.skip();
+            const int byte = string_items::escapeByte(probe.peek());
+            const char letter = probe.take();
+            if ((byte >= 0 || letter == '0') && probe.peek() == '\'') {
+                probe.skip();
+                at = probe;
+                return static_cast<std::uint16_t>(byte < 0 ? 0 : byte);
+            }
+        }
         // The character after the quote, exactly as written; no closing quote.
         v = static_cast<unsigned char>(c.take());
         // The extended language also takes a closing quote: 'A'.
@@ -161,6 +213,28 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         return where.location;
     default:
         break;
+    }
+    if (Extended) {
+        switch (first) {
+        case '!':   // decimal
+            if (c.peek() < '0' || c.peek() > '9') break;
+            while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
+            at = c;
+            return v;
+        case '@':   // octal
+            if (c.peek() < '0' || c.peek() > '7') break;
+            while (c.peek() >= '0' && c.peek() <= '7') v = static_cast<std::uint16_t>(v * 8 + (c.take() - '0'));
+            at = c;
+            return v;
+        case '#':   // a stray '#' inside an expression: 'CPY #BUF+#HDR_SIZE'
+            if (c.peek() == '#' || c.peek() == '\0') break;
+            at = c;
+            return term<true>(at, scan);
+        case '~':
+            at = c;
+            return static_cast<std::uint16_t>(~term<true>(at, scan));
+        default: break;
+        }
     }
     at = c;
     if (!((first >= 'A' && first <= 'Z') || first == '.' || first == '_')) {
@@ -182,19 +256,38 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         if (n < kept) name[n++] = upper(d);
     }
     at = c;
+    // The extended language: 'name@@' is local to its procedure.
+    if (Extended && c.peek() == '@' && c.peekNext() == '@' && scan.locals) {
+        c.skip();
+        c.skip();
+        at = c;
+        std::string local(name, static_cast<std::size_t>(n));
+        local += "@@";
+        return localValue(local, scan);
+    }
     // The name was put in upper case as it was read.
     const Symbol *s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(std::min(n, SIGNIFICANT_NAME))}));
     // The extended language also finds a longer label by all the characters
     // it keeps, when its first 16 name no record.
     if (Extended && !s && n > SIGNIFICANT_NAME) s = symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)}));
-    if (!s || !s->flags.has(SymbolFlag::Defined)) {
-        diagnostics.report(LineMessage::UndefinedLabel);
-        scan.resolved = false;
-        scan.latestLine = FORWARD_LINE;
-        return 0;
+    return symbolValue(s, scan);
+}
+
+// The operator at the cursor, taken: + - * / & | and, in the extended
+// language, ^ and the shifts << and >> (written here as L and R); 0 when
+// none is there.
+template <bool Extended>
+char takeOperator(OperandCursor &at) {
+    const char c = at.peek();
+    if (isOperator(c)) return at.take();
+    if (!Extended) return 0;
+    if (c == '^') return at.take();
+    if ((c == '<' || c == '>') && at.peekNext() == c) {
+        at.skip();
+        at.skip();
+        return c == '<' ? 'L' : 'R';
     }
-    if (s->line > scan.latestLine) scan.latestLine = s->line;
-    return s->value;
+    return 0;
 }
 
 // Terms joined by operators, applied left to right.
@@ -202,6 +295,7 @@ template <bool Extended>
 std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     std::uint16_t total = 0;
     char pending = '+';
+    bool added = false;   // a + or - joined two terms before
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
         std::uint16_t v = term<Extended>(at, scan);
@@ -219,9 +313,20 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
             break;
         case '&': total = static_cast<std::uint16_t>(total & v); break;
         case '|': total = static_cast<std::uint16_t>(total | v); break;
+        case '^': total = static_cast<std::uint16_t>(total ^ v); break;
+        case 'L': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total << v); break;
+        case 'R': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total >> v); break;
         }
-        if (!isOperator(at.peek())) return total;
-        pending = at.take();
+        // Past the nesting limit the rest is not read: '<<<<7' stays one error, not a row of shifts.
+        if (Extended && scan.nestingRefused) return total;
+        const char next = takeOperator<Extended>(at);
+        if (!next) return total;
+        if (Extended) {
+            // 'A+B*C' means (A+B)*C here; a source written for precedence is told.
+            if ((next == '*' || next == '/') && added) scan.diagnostics.warn(LineWarning::EvaluatedLeftToRight);
+            if (next == '+' || next == '-') added = true;
+        }
+        pending = next;
     }
 }
 
@@ -243,7 +348,7 @@ char forcedForm(OperandCursor &at) {
 }  // namespace
 
 Value Evaluator::expression(OperandCursor &at, LinePosition where) {
-    Scan scan{where, symbols_, diagnostics_};
+    Scan scan{where, symbols_, diagnostics_, localLabels_};
     const std::uint16_t total = language_ == SourceLanguage::Extended ? expressionValue<true>(at, scan)
                                                                       : expressionValue<false>(at, scan);
     return {total, scan.latestLine > where.line, scan.resolved};

@@ -15,6 +15,7 @@
 
 #include "diagnostics.h"
 #include "forward_forms.h"
+#include "local_labels.h"
 #include "source_language.h"
 #include "symbol_table.h"
 
@@ -86,15 +87,24 @@ public:
 
     SourceLanguage language() const { return language_; }
 
+    // Whether a name has a value from a line above this one (or from -D).
+    bool definedAbove(std::string_view name, LinePosition where) const {
+        const Symbol *s = symbols_.find(NameKey(name));
+        return s && s->flags.has(SymbolFlag::Defined) && s->line < where.line;
+    }
+
     // With -z: forward addresses are direct on the lines the forms still
     // keep short, and a line whose value comes out at $100 or more grows.
     void useForwardForms(ForwardForms *forms) { forwardForms_ = forms; }
+    // The extended language: local names ('1$', 'name@@') are looked up in their scope.
+    void useLocalLabels(const LocalLabels *locals) { localLabels_ = locals; }
 
 private:
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
     SourceLanguage language_;
     ForwardForms *forwardForms_ = nullptr;
+    const LocalLabels *localLabels_ = nullptr;
 };
 
 }  // namespace orvek

@@ -12,6 +12,10 @@ using K = InstructionKind;
 constexpr InstructionRow directive(std::string_view name, Directive d) {
     return {name, K::Directive, 0, {0, 0}, d};
 }
+// A segment of the aspisys dialect, numbered in its opcode byte.
+constexpr InstructionRow segment(std::string_view name, std::uint8_t number) {
+    return {name, K::Directive, 0, {number, 0}, Directive::Segment};
+}
 constexpr InstructionRow op(std::string_view name, K kind, std::uint8_t byte) {
     return {name, kind, 1, {byte, 0}, Directive::None};
 }
@@ -197,6 +201,60 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
     directive("CPU", Directive::Cpu),
     directive(".CPU", Directive::Cpu),
     directive("PROCESSOR", Directive::Cpu),
+    // conditional assembly
+    directive("IF", Directive::If),
+    directive("IFNE", Directive::If),
+    directive("IFEQ", Directive::IfEqual),
+    directive("IFDEF", Directive::IfDefined),
+    directive("IFNDEF", Directive::IfNotDefined),
+    directive("ELSE", Directive::Else),
+    directive("ENDIF", Directive::EndIf),
+    directive("ENDC", Directive::EndIf),
+    directive(".IF", Directive::If),
+    directive(".IFNE", Directive::If),
+    directive(".IFEQ", Directive::IfEqual),
+    directive(".IFDEF", Directive::IfDefined),
+    directive(".IFNDEF", Directive::IfNotDefined),
+    directive(".ELSE", Directive::Else),
+    directive(".ENDIF", Directive::EndIf),
+    directive("#IF", Directive::If),
+    directive("#IFNE", Directive::If),
+    directive("#IFEQ", Directive::IfEqual),
+    directive("#IFDEF", Directive::IfDefined),
+    directive("#IFNDEF", Directive::IfNotDefined),
+    directive("#ELSE", Directive::Else),
+    directive("#ENDIF", Directive::EndIf),
+    // the aspisys ASM11: segments, and # spellings
+    segment("#ROM", 0),
+    segment("#RAM", 1),
+    segment("#DATA", 2),
+    segment("#EEPROM", 3),
+    segment("#XROM", 4),
+    segment("#VECTORS", 5),
+    segment("#SEG0", 6),
+    segment("#SEG1", 7),
+    segment("#SEG2", 8),
+    segment("#SEG3", 9),
+    segment("#SEG4", 10),
+    segment("#SEG5", 11),
+    segment("#SEG6", 12),
+    segment("#SEG7", 13),
+    segment("#SEG8", 14),
+    segment("#SEG9", 15),
+    directive("#INCLUDE", Directive::Include),
+    directive("#LISTON", Directive::Opt),
+    directive("#LISTOFF", Directive::Opt),
+    directive("#PAGE", Directive::Opt),
+    directive("#EJECT", Directive::Opt),
+    directive("PROC", Directive::Procedure),
+    directive("ENDP", Directive::EndProcedure),
+    // older Motorola-style names: B forms without their letter, CMP for CP
+    op("LDB",  K::Accumulator, 0x86),
+    op("STB",  K::StoreAccumulator, 0x87),
+    op("ORB",  K::Accumulator, 0x8A),
+    op("CMPD", K::CompareD, 0x1A, 0x83),
+    op("CMPX", K::IndexX, 0x8C),
+    op("CMPY", K::IndexY, 0x18, 0x8C),
 };
 // clang-format on
 
@@ -308,6 +366,18 @@ const InstructionRow &matchExtended(std::string_view field) {
 }
 
 bool takesRegisterLetter(InstructionKind kind) { return hasRegisterForms(kind); }
+
+bool conditional(Directive d) {
+    switch (d) {
+    case Directive::If:
+    case Directive::IfEqual:
+    case Directive::IfDefined:
+    case Directive::IfNotDefined:
+    case Directive::Else:
+    case Directive::EndIf: return true;
+    default: return false;
+    }
+}
 
 bool joinsApart(InstructionKind kind, char letter) {
     char c = upper(letter);

@@ -115,6 +115,13 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
     line_.put('\n');
 }
 
+void ListingWriter::fieldsLine(std::uint32_t number, const ParsedLine &line) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.blanks(17);
+    fields(line);
+}
+
 void ListingWriter::emptyLine(std::uint32_t number) {
     line_.clear();
     line_.lineNumber(number);

@@ -45,6 +45,8 @@ public:
     // a label alone with its address; an empty line; a comment line.
     void labelLine(std::uint32_t number, std::uint16_t address, std::string_view label);
     void emptyLine(std::uint32_t number);
+    // The fields alone, without address or code: the conditional lines.
+    void fieldsLine(std::uint32_t number, const ParsedLine &line);
     void commentLine(std::uint32_t number, std::string_view text);
 
     // Writes the current line of the source line, then the messages raised

@@ -127,6 +127,8 @@ constexpr const char *HELP[] = {
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
     "\t-e -E    : messages also to standard error as FILE:LINE: error: MESSAGE\n",
     "\t-z -Z    : direct forms for forward references below $100\n",
+    "\t-DNAME[=VALUE] : define NAME (1 or VALUE) before the first line\n",
+    "\t-IDIR    : search DIR for included files\n",
     "\t-h -H -? : help        (command usage)\n",
 };
 constexpr const char *OPTION_SUMMARY[] = {
@@ -139,6 +141,7 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\tx or X : extended source language\n",
     "\te or E : messages also to standard error as FILE:LINE\n",
     "\tz or Z : direct forms for forward references below $100\n",
+    "\t-DNAME[=VALUE], -IDIR : define a name, search a folder (command line only)\n",
 };
 constexpr const char *VERSION = "orvek 1.00\n";
 constexpr const char *PROMPT_SOURCE = "Enter source file :";
@@ -151,6 +154,8 @@ constexpr const char *OBJECT_KIND = "object file";
 constexpr const char *LISTING_KIND = "listing file";
 constexpr const char *IS_THE_SOURCE = "%s '%s' is the source file\n";  // kind, name
 constexpr const char *OPEN_ERROR = "%s '%s' open error\n";            // kind, name
+constexpr const char *BAD_DEFINITION_BEFORE = "orvek: -D";   // the definition, then:
+constexpr const char *BAD_DEFINITION_AFTER = ": not a name and a value\n";
 constexpr const char *SYMBOL_TABLE_OVERFLOW = "symbol table overflow\n";
 constexpr const char *TOTAL_ERRORS = "\nTotal error(s) = %5ld";
 constexpr const char *BYTES_FREE = "\t\t\t%lu bytes free\n";

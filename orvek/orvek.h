@@ -43,6 +43,7 @@ private:
     std::ostream &errors_;
     WriteFailure writeFailure_;
     std::string sourceName_, objectName_, listingName_;
+    std::vector<std::string> includeFolders_;   // -I, in order
     hc11::OutputFile objectFile_, listingFile_;
     TextOutput console_, listing_, object_, editor_;
 };

@@ -111,32 +111,42 @@ bool SourceReader::nextWhole(SourceLine &line) {
     return true;
 }
 
+bool SourceReader::load(const std::string &path, const std::string &identity) {
+    auto known = readable_.find(identity);
+    if (known != readable_.end()) return known->second;
+    Loaded file;
+    bool ok = false;
+    for (const std::string &tried : spellings(path)) {
+        if (loader_ && (ok = loader_(tried, file.text))) {
+            file.name = tried;
+            break;
+        }
+    }
+    if (ok) {
+        dropByteOrderMark(file.text);
+        dropCarriageReturns(file.text);
+        loaded_[identity] = std::move(file);
+    }
+    readable_.emplace(identity, ok);
+    return ok;
+}
+
 IncludeResult SourceReader::include(std::string_view name, std::string &path) {
     fs::path named(name);
     path = named.is_absolute() || files_.empty() ? named.string()
                                                  : (fs::path(files_.back().name).parent_path() / named).string();
     if (files_.size() > MAX_INCLUDE_DEPTH) return IncludeResult::TooDeep;
-    const std::string identity = identityOf(path);
+    std::string identity = identityOf(path);
+    bool found = load(path, identity);
+    // Then the folders of -I, in order; a failure names the first path.
+    for (std::size_t f = 0; !found && !named.is_absolute() && f < searchFolders_.size(); f++) {
+        const std::string there = (fs::path(searchFolders_[f]) / named).string();
+        const std::string thereIdentity = identityOf(there);
+        if ((found = load(there, thereIdentity))) identity = thereIdentity;
+    }
     for (const File &f : files_)
         if (f.identity == identity) return IncludeResult::Cycle;
-    auto known = readable_.find(identity);
-    if (known == readable_.end()) {
-        Loaded file;
-        bool ok = false;
-        for (const std::string &tried : spellings(path)) {
-            if (loader_ && (ok = loader_(tried, file.text))) {
-                file.name = tried;
-                break;
-            }
-        }
-        if (ok) {
-            dropByteOrderMark(file.text);
-            dropCarriageReturns(file.text);
-            loaded_[identity] = std::move(file);
-        }
-        known = readable_.emplace(identity, ok).first;
-    }
-    if (!known->second) return IncludeResult::Unreadable;
+    if (!found) return IncludeResult::Unreadable;
     const Loaded &file = loaded_[identity];
     files_.push_back({file.name, identity, &file.text});
     return IncludeResult::Opened;

@@ -63,6 +63,10 @@ public:
 
     void rewind();
 
+    // A folder to look in for an included file that is not found beside
+    // the file that includes it (-I); folders are tried in the order given.
+    void addSearchFolder(std::string folder) { searchFolders_.push_back(std::move(folder)); }
+
     static constexpr std::size_t MAX_INCLUDE_DEPTH = 32;
 
 private:
@@ -75,6 +79,9 @@ private:
     };
     bool nextClassic(SourceLine &line);
     bool nextWhole(SourceLine &line);
+    // Loads a path (in one of its spellings) once; false when it cannot be read.
+    bool load(const std::string &path, const std::string &identity);
+    std::vector<std::string> searchFolders_;
 
     std::string text_;
     bool holdsNul_ = false;   // whether a line may have to be cut at a NUL byte

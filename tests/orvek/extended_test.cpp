@@ -102,6 +102,12 @@ TEST(Extended, AsxxxxDirectives) {
     expectForms(std::begin(cases), std::end(cases));
 }
 
+struct Fault {
+    const char *line;
+    std::vector<std::string> messages;
+    std::vector<unsigned char> bytes;
+};
+
 // Data directives of other assemblers, string items and DUP in data lists.
 TEST(Extended, DataDirectivesStringsAndDup) {
     const Form cases[] = {
@@ -176,11 +182,156 @@ TEST(DirectForward, FromTheShortLayout) {
     EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
 }
 
-struct Fault {
-    const char *line;
-    std::vector<std::string> messages;
-    std::vector<unsigned char> bytes;
-};
+// Blanks inside operands: before an index register, between bit fields,
+// around one operator and one term at the end of the operand.
+TEST(Extended, BlanksInOperands) {
+    const Form cases[] = {
+        {" LDAB 0, X", {0xE6, 0x00}}, {" LDAA NEAR,  Y", {0x18, 0xA6, 0x10}}, {" BSET 0, X, #$01", {0x1C, 0x00, 0x01}},
+        {" BRCLR 0, Y , #1, *", {0x18, 0x1F, 0x00, 0x01, 0xFB}},
+        {" STD NEAR + 2", {0xDD, 0x12}}, {" STD NEAR+ 2", {0xDD, 0x12}}, {" STD NEAR +2 ; c", {0xDD, 0x12}},
+        {" LDAA NEAR + 1, X", {0xA6, 0x11}}, {" LDAA #1 << 4", {0x86, 0x10}}, {" FCB NEAR - 1", {0x0F}},
+        {" LDAA $14  * PM/AM", {0x96, 0x14}},   // a comment, as written
+        {" LDAA #'A' + 1", {0x86, 0x42}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // More than one operator and term stays a comment, with a warning.
+    auto r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2 + 1\n LDAA NEAR * 2 ok\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10, 0x96, 0x10}));
+    EXPECT_EQ(r.editor, "main.asm:3: warning: text after the operand read as a comment: '+ 2 + 1'\n");
+    // Without -x nothing is joined and nothing is told.
+    r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2\n");
+    EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10}));
+    EXPECT_EQ(r.editor, "");
+}
+
+TEST(Extended, StartAddressInTheEndRecord) {
+    auto r = harness::assemble(" ORG $E000\nSTART NOP\n END START\n", "x");
+    EXPECT_EQ(r.srec, "S104E000011A\nS903E0001C\n");
+    r = harness::assemble(" ORG $E000\nSTART NOP\n .end START+1\n", "x");
+    EXPECT_EQ(r.srec, "S104E000011A\nS903E0011B\n");
+    // Text that is no value stays a comment, with a warning; classically END reads nothing.
+    r = harness::assemble(" NOP\n END of it\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
+    EXPECT_EQ(r.editor, "main.asm:2: warning: text after END read as a comment: 'of'\n");
+    r = harness::assemble("START NOP\n END START\n");
+    EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
+}
+
+TEST(Extended, NumbersCharactersAndOperators) {
+    const Form cases[] = {
+        {" LDAA #!255", {0x86, 0xFF}}, {" FCB !10,@17,@0", {10, 15, 0}}, {" CPY #NEAR+#2", {0x18, 0x8C, 0x00, 0x12}},
+        {" LDAA #'\\n'", {0x86, 0x0A}}, {" CMPA #'\\r'", {0x81, 0x0D}}, {" FCB '\\t','\\0','\\\\','\\''", {9, 0, 0x5C, 0x27}},
+        {" LDAA #'\\'", {0x86, 0x5C}},   // a backslash alone, with its closing quote
+        {" FDB 1<<12,$8000>>15", {0x10, 0x00, 0x00, 0x01}}, {" FDB ~0,~$FF00", {0xFF, 0xFF, 0x00, 0xFF}},
+        {" FCB $F0^$FF,3^1", {0x0F, 0x02}}, {" FCB 1+1<<2", {8}}, {" FDB 1<<16", {0, 0}},
+        {" LDAA #<$1234", {0x86, 0x34}},   // still the low byte
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // A * or / after a + or - is evaluated left to right, and told.
+    auto r = harness::assemble(" FCB 2+3*4\n FCB 2*3+4\n FCB (2+3)*4\n FCB 8-4/2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({20, 10, 20, 2}));
+    EXPECT_EQ(r.editor, "main.asm:1: warning: evaluated left to right\nmain.asm:4: warning: evaluated left to right\n");
+    r = harness::assemble(" FCB 2+3*4\n");
+    EXPECT_EQ(r.editor, "");
+}
+
+TEST(Extended, NamesOfOtherAssemblers) {
+    const Form cases[] = {
+        {" LDB #1\n STB 0,X\n ORB NEAR", {0xC6, 0x01, 0xE7, 0x00, 0xDA, 0x10}},
+        {" CMPD 4,X\n CMPX #$1234\n CMPY 0,Y\n cmpd #1", {0x1A, 0xA3, 0x04, 0x8C, 0x12, 0x34, 0x18, 0xAC, 0x00, 0x1A, 0x83, 0x00, 0x01}},
+        {" CMPA #1\n CMPB NEAR", {0x81, 0x01, 0xD1, 0x10}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+}
+
+// Local labels: ASxxxx '1$' between two ordinary labels, 'name@@' within PROC ... ENDP.
+TEST(Extended, LocalLabels) {
+    const char *source =
+        "one: ldx #0\n1$: inx\n bne 1$\n bra 2$\n2$: nop\ntwo: ldab #3\n1$: decb\n bne 1$\nK = 5\n bra 1$\n"
+        "P1 PROC\nloop@@ nop\n bra loop@@\n ENDP\nP2 PROC\nloop@@ bra loop@@\n ENDP\n";
+    auto r = harness::assemble(source, "xs");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0xCE, 0x00, 0x00, 0x08, 0x26, 0xFD, 0x20, 0x00, 0x01, 0xC6, 0x03, 0x5A, 0x26, 0xFD,
+                                 0x20, 0xFB, 0x01, 0x20, 0xFD, 0x20, 0xFE}));
+    // The symbol list shows each local name with its scope.
+    for (const char *name : {"one:1$ ", "one:2$ ", "two:1$ ", "P1:loop@@ ", "P2:loop@@ "})
+        EXPECT_NE(r.listing.find(name), std::string::npos) << name;
+    // A local label of another stretch is not found.
+    r = harness::assemble("a: nop\n1$: nop\nb: bra 1$\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
+}
+
+// Segments of the aspisys dialect, each with its own location counter.
+TEST(Extended, Segments) {
+    const char *source =
+        "#RAM $0040\ncount rmb 1\n#ROM $E000\n clr count\n#RAM\nflags rmb 1\n#ROM\n ldaa flags\n"
+        "#VECTORS $FFFE\n dw $E000\n#SEG3\n db 1\n #DATA\n db 2\n ORG $10\n db 3\n#SEG3\n db 4\n#DATA\n db 5\n";
+    auto r = harness::assemble(source, "x");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    // #SEG3 was never placed: it starts at 0, right after the vector at $FFFE.
+    EXPECT_EQ(r.srec,
+              "S108E0007F0040964181\nS106FFFEE000011B\nS104000002F9\nS104001003E8\nS104000104F6\nS104001105E5\n"
+              "S9030000FC\n");
+}
+
+TEST(Conditionals, AssembleOneSide) {
+    const Form cases[] = {
+        {" IF 1\n FCB 1\n ELSE\n FCB 2\n ENDIF", {1}}, {" IF NEAR-$10\n FCB 1\n ELSE\n FCB 2\n ENDC", {2}},
+        {" IFEQ 0\n FCB 1\n ENDIF", {1}}, {" IFNE 0\n FCB 1\n ENDIF\n FCB 3", {3}},
+        {" IFDEF NEAR\n FCB 1\n ENDIF", {1}}, {" IFNDEF NEAR\n FCB 1\n ELSE\n FCB 2\n ENDIF", {2}},
+        {" IFDEF ZP\n FCB 1\n ENDIF", {}},   // defined only further down
+        {" .if 1\n .db 1\n .else\n .db 2\n .endif", {1}}, {" .ifdef NEAR\n .db 1\n .endif", {1}},
+        {" .ifndef NONE\n .db 1\n .endif", {1}},
+        {"#IFDEF NEAR\n FCB 1\n#ELSE\n FCB 2\n#ENDIF", {1}}, {"#IFNDEF NEAR\n FCB 1\n#ENDIF", {}},
+        {" IF 0\n IF 1\n FCB 1\n ELSE\n FCB 2\n ENDIF\n ELSE\n FCB 3\n ENDIF", {3}},
+        {" IF 0\nLAB ZZZ junk ( \n ENDIF\nLAB FCB 4", {4}},   // skipped lines are not read
+        {" IF 1 ; comment\n FCB 1\n ENDIF ; comment", {1}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // 40 levels deep.
+    std::string deep;
+    for (int i = 0; i < 40; i++) deep += " IF 1\n";
+    deep += " FCB 7\n";
+    for (int i = 0; i < 40; i++) deep += " ENDIF\n";
+    auto r = harness::assemble(deep, "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({7}));
+    // Skipped lines are listed without address; the conditional lines show no address either.
+    r = harness::assemble(" IF 0\n LDAA #1\n ENDIF\n", "x");
+    EXPECT_NE(r.listing.find("    1                          IF      0"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("    2                  LDAA #1\n"), std::string::npos) << r.listing;
+}
+
+TEST(Conditionals, Faults) {
+    const Fault cases[] = {
+        {" ELSE\n FCB 1", {"ELSE without IF"}, {1}},
+        {" ENDIF\n FCB 1", {"ENDIF without IF"}, {1}},
+        {" FCB 1\n IF 1\n FCB 2", {"IF without ENDIF"}, {1, 2}},
+        {" IF LATER\n FCB 1\n ENDIF\nLATER EQU 1", {"Forward reference in condition"}, {}},
+        {" IF NONE\n FCB 1\n ENDIF", {"Undefined label"}, {}},
+    };
+    for (const auto &c : cases) {
+        auto r = harness::assemble(std::string(c.line) + "\n", "x");
+        EXPECT_EQ(r.messages, c.messages) << c.line;
+        EXPECT_EQ(hex(r.bytes), hex(c.bytes)) << c.line;
+    }
+    // An IF belongs to its file: an included file that leaves one open is
+    // reported there, and its ENDIF in the including file has no IF.
+    harness::Files files = {{"half.inc", " IF 1\n FCB 1\n"}};
+    auto r = harness::assemble(" INCLUDE half.inc\n FCB 2\n ENDIF\n", "xe", files);
+    EXPECT_EQ(r.editor, "half.inc:1: error: IF without ENDIF\nmain.asm:3: error: ENDIF without IF\n");
+    EXPECT_EQ(hex(r.bytes), hex({1, 2}));
+}
+
+TEST(Conditionals, DefinitionsOfTheCommandLine) {
+    auto o = harness::options("x");
+    o.defines = {"DEBUG", "LEVEL=$10", "TWICE=LEVEL*2"};
+    auto r = harness::assemble(" IFDEF DEBUG\n FCB DEBUG,LEVEL,TWICE\n ENDIF\n LDAA LEVEL\n", o);
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({1, 0x10, 0x20, 0x96, 0x10}));
+}
 
 TEST(Extended, Faults) {
     const Fault cases[] = {
