@@ -222,7 +222,9 @@ std::vector<std::string> ExtendedWriter::usersOf(std::uint16_t address) const {
             if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
         }
     auto uses = references_.usesOf(address);
-    for (int kind = 0; kind < useKindCount; kind++) {
+    // The vectors first: they say what a routine is.
+    static const int order[useKindCount] = {6, 0, 1, 2, 3, 4, 5};
+    for (int kind : order) {
         std::vector<std::string> names;
         for (const Use *u = uses.first; u != uses.second; ++u) {
             if (static_cast<int>(u->kind) != kind) continue;
@@ -520,12 +522,19 @@ void ExtendedWriter::writeHeader() {
         line(";");
         line("; memory map:");
     }
+    // A text beside an address is a name of a table of names and addresses.
+    std::vector<const char *> kinds;
+    for (std::size_t i = 0; i < plan_.size(); i++) {
+        auto word = [&](std::size_t j) { return j < plan_.size() && plan_[j].kind == ItemKind::Word; };
+        bool tableName = plan_[i].kind == ItemKind::Text && ((i > 0 && word(i - 1)) || word(i + 1));
+        kinds.push_back(plan_[i].kind == ItemKind::Word || tableName ? "table" : category(plan_[i].kind));
+    }
     for (std::size_t i = 0; i < plan_.size();) {
-        const char *kind = category(plan_[i].kind);
         std::size_t j = i + 1;
-        while (j < plan_.size() && category(plan_[j].kind) == std::string_view(kind)) j++;
+        while (j < plan_.size() && std::string_view(kinds[j]) == kinds[i]) j++;
         std::uint32_t last = plan_[j - 1].address + plan_[j - 1].length - 1;
-        line(";   " + dollar4(plan_[i].address) + "-" + dollar4(std::min<std::uint32_t>(last, 0xFFFF)) + "  " + kind);
+        line(";   " + dollar4(plan_[i].address) + "-" + dollar4(std::min<std::uint32_t>(last, 0xFFFF)) + "  " +
+             kinds[i]);
         i = j;
     }
     blankLine();
