@@ -559,8 +559,9 @@ void ExtendedWriter::writeEqu(std::uint16_t address) {
     endLine(comment);
 }
 
-// Outside the body, as the classic emitter: EQU for targets and names,
-// RMB for data, with ORG where the counter must move.
+// Outside the body, as the classic emitter: EQU for targets, names and
+// addresses loaded into X, Y or S, RMB for data, with ORG where the
+// counter must move.
 void ExtendedWriter::defineOutside(std::uint16_t address) {
     if (address < 0x100 && trace_.earlyZeroPage[address]) return;
     const AddressFlags &flags = trace_.flags;
@@ -573,8 +574,9 @@ void ExtendedWriter::defineOutside(std::uint16_t address) {
         }
         return;
     }
-    if (flags.hasAny(address, AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::Named) ||
-        !registerName(address).empty()) {
+    // A 16-bit immediate that is a number reserves nothing.
+    const bool data = flags.hasAny(address, AddressFlag::ByteReference | AddressFlag::WordReference);
+    if (flags.hasAny(address, AddressFlag::Label | AddressFlag::Named) || !registerName(address).empty() || !data) {
         writeEqu(address);
         return;
     }

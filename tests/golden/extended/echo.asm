@@ -21,10 +21,10 @@
 ;   $FFDE-$FFFD  gap, not loaded
 ;   $FFFE-$FFFF  table
 
-dat_0000	EQU	$0000	; read by loc_E037; written by reset, loc_E037, loc_E042
-dat_0001	EQU	$0001	; read by paov; written by reset, paov
+	ORG	$0000
+dat_0000	RMB	1	; read by loc_E037; written by reset, loc_E037, loc_E042
+dat_0001	RMB	2	; read by paov; written by reset, paov
 
-	ORG	$0003
 	FCB	$00,$00,$00,$00
 
 dat_00FF	EQU	$00FF	; address loaded by reset

@@ -16,8 +16,7 @@
 
 	ORG	$0000
 dat_0000	RMB	1	; read by oc2; written by reset, oc2
-dat_0001	EQU	$0001	; written by reset, oc2
-	ORG	$0002
+dat_0001	RMB	1	; written by reset, oc2
 dat_0002	RMB	1	; read by loc_E026; written by reset, oc2
 PORTA	EQU	$1000	; port A data; read by oc2; written by oc2; address loaded by reset, oc2
 PORTB	EQU	$1004	; port B data; written by loc_E026
