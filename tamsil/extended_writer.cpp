@@ -24,9 +24,9 @@ bool textCharacter(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 // no backslash, which a reader might take for an escape.
 bool constantCharacter(std::uint8_t b) { return textCharacter(b) && b != '\'' && b != '\\'; }
 
-// Bytes that stand before and after a text: bell, line feed, form feed,
-// carriage return; a terminator ends it.
-bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x0A || b == 0x0C || b == 0x0D; }
+// Bytes that stand before and after a text: bell, tab, line feed, form
+// feed, carriage return; a terminator ends it.
+bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D; }
 bool textTerminator(std::uint8_t b) { return b == 0x00 || b == 0x04; }
 constexpr int mostControlsAround = 3;
 
@@ -124,7 +124,7 @@ ExtendedWriter::ExtendedWriter(const Image &image, const Decoder &decoder, const
 
 // Every address the trace marked gets a label, but a 16-bit immediate only
 // when it is an address: loaded into X, Y or S, or compared with them, and
-// pointing into the image or at an address with a name.
+// pointing at a loaded byte or at an address with a name.
 void ExtendedWriter::decideLabels() {
     const AddressFlags &flags = trace_.flags;
     const FlagSet marked = AddressFlag::Label | AddressFlag::ByteReference | AddressFlag::WordReference |
@@ -137,7 +137,7 @@ void ExtendedWriter::decideLabels() {
         auto address = static_cast<std::uint16_t>(a);
         if (labels_[a] || !flags.has(address, AddressFlag::ImmediateValue)) continue;
         if (references_.has(address, UseKind::Address) &&
-            (image_.contains(a) || !registerName(address).empty()))
+            (image_.isLoaded(a) || !registerName(address).empty()))
             labels_[a] = true;
     }
     // Address tables are named where they begin.

@@ -14,8 +14,8 @@
 ;   $0003-$0006  data
 ;   $0007-$DFFF  gap, not loaded
 ;   $E000-$E076  code
-;   $E077-$E08E  text
-;   $E08F-$E099  data
+;   $E077-$E090  text
+;   $E091-$E099  data
 ;   $E09A-$FFDB  gap, not loaded
 ;   $FFDC-$FFDD  table
 ;   $FFDE-$FFFD  gap, not loaded
@@ -27,13 +27,12 @@ dat_0001	RMB	2	; read by paov; written by reset, paov
 
 	FCB	$00,$00,$00,$00
 
-dat_00FF	EQU	$00FF	; address loaded by reset
 PORTA	EQU	$1000	; port A data; address loaded by reset, paov
 	ORG	$E000
 
 ; ------------------------------------------------------------
 ; vector: reset
-reset	LDS	#dat_00FF
+reset	LDS	#$00FF
 	LDX	#PORTA
 	LDAA	#$30
 	STAA	$2B,X
@@ -106,9 +105,7 @@ loc_E076	RTI
 
 ; address loaded by reset
 str_E077	FCB	'orvek echo',$0D,$0A
-	FCB	'type a line:'
-	FCB	$09
-	FCB	$00
+	FCB	'type a line:',$09,0
 ; address loaded by loc_E042
 dat_E091	FCB	$0D,$0A,$00,$FF,$FF,$FF,$45,$4E,$C4
 
