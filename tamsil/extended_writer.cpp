@@ -603,29 +603,15 @@ void ExtendedWriter::writePrologue() {
 }
 
 void ExtendedWriter::writeCommentLines(std::uint32_t from, std::uint32_t to) {
-    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return;
-    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
-        const std::vector<std::string> *lines = annotations_->commentsAt(static_cast<std::uint16_t>(a));
-        if (!lines) continue;
-        for (const std::string &line : *lines) {
-            text_ += line.empty() ? ";" : "; " + line;
-            endLine();
-        }
-    }
+    if (!annotations_) return;
+    annotations_->forEachCommentLine(from, to, [&](const std::string &line) {
+        text_ += line.empty() ? ";" : "; " + line;
+        endLine();
+    });
 }
 
 std::string ExtendedWriter::lineComments(std::uint32_t from, std::uint32_t to) const {
-    std::string field;
-    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return field;
-    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
-        const std::vector<std::string> *texts = annotations_->lineCommentsAt(static_cast<std::uint16_t>(a));
-        if (!texts) continue;
-        for (const std::string &t : *texts) {
-            if (!field.empty()) field += "; ";
-            field += t;
-        }
-    }
-    return field;
+    return annotations_ ? annotations_->lineCommentsIn(from, to) : std::string();
 }
 
 // A routine begins after a blank line and a separator; every label has

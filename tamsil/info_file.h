@@ -84,6 +84,17 @@ public:
     }
     // The first address from `from` to `to` that has any comment, if any.
     std::optional<std::uint16_t> firstCommentIn(std::uint32_t from, std::uint32_t to) const;
+    // The line comments of the addresses from..to, joined by "; ", for a
+    // comment field; empty when there are none.
+    std::string lineCommentsIn(std::uint32_t from, std::uint32_t to) const;
+    // Each comment line of the addresses from..to, in address order.
+    template <class Each>
+    void forEachCommentLine(std::uint32_t from, std::uint32_t to, Each each) const {
+        if (!firstCommentIn(from, to)) return;
+        for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++)
+            if (const std::vector<std::string> *lines = commentsAt(static_cast<std::uint16_t>(a)))
+                for (const std::string &line : *lines) each(line);
+    }
 
     // Where a `registers` command puts the HC11 register block for the
     // extended source; none when no command moves it.

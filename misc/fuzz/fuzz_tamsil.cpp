@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/roundtrip/loaded_memory.h"
 #include "assembler.h"
 #include "tamsil.h"
 
@@ -30,21 +31,6 @@ std::string addressToken(const char *option, const uint8_t *data) {
     char token[16];
     std::snprintf(token, sizeof token, "%s%X", option, static_cast<unsigned>(data[0] << 8 | data[1]));
     return token;
-}
-
-// The bytes the S1 records of an object text load, -1 where none.
-std::vector<int> loadedBytes(const std::string &object) {
-    std::vector<int> bytes(0x10000, -1);
-    std::istringstream in(object);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("S1", 0) != 0) continue;
-        int count = std::stoi(line.substr(2, 2), nullptr, 16);
-        int at = std::stoi(line.substr(4, 4), nullptr, 16);
-        for (int i = 0; i < count - 3; i++, at = (at + 1) & 0xFFFF)
-            bytes[static_cast<std::size_t>(at)] = std::stoi(line.substr(8 + 2 * i, 2), nullptr, 16);
-    }
-    return bytes;
 }
 
 // Assembles a source in process; the object text, and the error count.
@@ -108,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     args.push_back("-x");
     if (tamsil::Driver().run(args, extendedOut, extendedErr) != 0) __builtin_trap();
     long classicErrors = 0, extendedErrors = 0;
-    std::vector<int> classic = loadedBytes(assemble(out.str(), false, classicErrors));
-    std::vector<int> again = loadedBytes(assemble(extendedOut.str(), true, extendedErrors));
+    roundtrip::LoadedMemory classic = roundtrip::readSRecords(assemble(out.str(), false, classicErrors));
+    roundtrip::LoadedMemory again = roundtrip::readSRecords(assemble(extendedOut.str(), true, extendedErrors));
     // The classic source has its round trip checked elsewhere; here it is
     // the measure of the extended one.
-    if (classicErrors == 0 && (extendedErrors != 0 || classic != again)) __builtin_trap();
+    if (classicErrors == 0 && (extendedErrors != 0 || classic.bytes != again.bytes)) __builtin_trap();
     return 0;
 }
