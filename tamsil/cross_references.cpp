@@ -74,7 +74,7 @@ CrossReferences CrossReferences::build(const Image &image, const Decoder &decode
     for (const TableRange &t : tables)
         for (std::uint32_t a = t.first; a < t.last; a += 2) item(a);
     for (const EntryPoint &e : trace.entries)
-        if (e.reason == EntryReason::Vector) x.uses_.push_back(Use{e.address, e.from, UseKind::Vector});
+        if (e.reason == EntryOrigin::Vector) x.uses_.push_back(Use{e.address, e.from, UseKind::Vector});
     std::sort(x.uses_.begin(), x.uses_.end(), before);
     x.uses_.erase(std::unique(x.uses_.begin(), x.uses_.end(),
                               [](const Use &a, const Use &b) { return !before(a, b) && !before(b, a); }),

@@ -120,7 +120,7 @@ void Driver::addStartAddress(const std::string &token, AddressFlags &startAddres
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
-    facts_.entries.push_back(EntryPoint{address, EntryReason::StartOption, 0});
+    facts_.entries.push_back(EntryPoint{address, EntryOrigin::StartOption, 0});
 }
 
 void Driver::readBinaryOption(const std::string &token) {
@@ -323,7 +323,7 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
     annotations_ = parser.take();
     for (std::uint16_t entry : annotations_.entries()) {
         startAddresses.mark(entry, AddressFlag::Label);
-        facts_.entries.push_back(EntryPoint{entry, EntryReason::InfoFile, 0});
+        facts_.entries.push_back(EntryPoint{entry, EntryOrigin::InfoFile, 0});
     }
 }
 

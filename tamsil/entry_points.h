@@ -11,7 +11,7 @@
 
 namespace tamsil {
 
-enum class EntryReason : std::uint8_t {
+enum class EntryOrigin : std::uint8_t {
     Vector,         // an interrupt or reset vector of the image; `from` is its slot
     StartOption,    // -s on the command line or in a response file
     EndRecord,      // the start address of the input's end record
@@ -22,7 +22,7 @@ enum class EntryReason : std::uint8_t {
 
 struct EntryPoint {
     std::uint16_t address = 0;
-    EntryReason reason = EntryReason::StartOption;
+    EntryOrigin reason = EntryOrigin::StartOption;
     std::uint16_t from = 0;  // the vector slot of a Vector entry
 };
 

@@ -70,14 +70,14 @@ constexpr std::uint16_t resetVector = 0xFFFE;
 
 const char *separator = "; ------------------------------------------------------------";
 
-const char *reasonText(EntryReason reason) {
+const char *reasonText(EntryOrigin reason) {
     switch (reason) {
-    case EntryReason::Vector: return "vector";
-    case EntryReason::StartOption: return "-s";
-    case EntryReason::EndRecord: return "end record";
-    case EntryReason::InfoFile: return "info file";
-    case EntryReason::Analysis: return "-a";
-    case EntryReason::LowestAddress: return "first loaded byte";
+    case EntryOrigin::Vector: return "vector";
+    case EntryOrigin::StartOption: return "-s";
+    case EntryOrigin::EndRecord: return "end record";
+    case EntryOrigin::InfoFile: return "info file";
+    case EntryOrigin::Analysis: return "-a";
+    case EntryOrigin::LowestAddress: return "first loaded byte";
     }
     return "";
 }
@@ -108,9 +108,9 @@ ExtendedWriter::ExtendedWriter(const Image &image, const Decoder &decoder, const
     // routine that other vectors share is an isr_ of its address.
     std::unordered_map<std::uint16_t, int> vectorsOf;
     for (const EntryPoint &e : facts_.entries)
-        if (e.reason == EntryReason::Vector && vectorSlotAt(e.from)) vectorsOf[e.address]++;
+        if (e.reason == EntryOrigin::Vector && vectorSlotAt(e.from)) vectorsOf[e.address]++;
     for (auto e = facts_.entries.rbegin(); e != facts_.entries.rend(); ++e) {
-        if (e->reason != EntryReason::Vector || vectorRoutines_.count(e->address)) continue;
+        if (e->reason != EntryOrigin::Vector || vectorRoutines_.count(e->address)) continue;
         const VectorName *slot = vectorSlotAt(e->from);
         if (!slot) continue;
         if (vectorsOf[e->address] > 1 && slot->slot != resetVector) vectorRoutines_.emplace(e->address, "");
@@ -217,7 +217,7 @@ std::vector<std::string> ExtendedWriter::usersOf(std::uint16_t address) const {
     };
     std::vector<std::string> lines;
     for (const EntryPoint &e : facts_.entries)
-        if (e.address == address && e.reason != EntryReason::Vector) {
+        if (e.address == address && e.reason != EntryOrigin::Vector) {
             std::string line = std::string("entry point (") + reasonText(e.reason) + ")";
             if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
         }
@@ -487,7 +487,7 @@ void ExtendedWriter::writeHeader() {
         unsigned moreVectors = 0, shown = 0;
         for (; i < entries.size() && entries[i].address == address; i++) {
             const EntryPoint &e = entries[i];
-            const VectorName *slot = e.reason == EntryReason::Vector ? vectorSlotAt(e.from) : nullptr;
+            const VectorName *slot = e.reason == EntryOrigin::Vector ? vectorSlotAt(e.from) : nullptr;
             std::string &list = slot ? vectors : others;
             std::string reason = slot ? std::string(slot->meaning) : reasonText(e.reason);
             if (list.find(reason) != std::string::npos) continue;

@@ -38,7 +38,7 @@ void Tracer::markEntryPoints() {
                 (!image_.isLoaded(vector) || !image_.isLoaded(vector + 1) || target >= firstVector))
                 continue;
             result_.flags.mark(target, AddressFlag::Label);
-            result_.entries.push_back(EntryPoint{target, EntryReason::Vector, static_cast<std::uint16_t>(vector)});
+            result_.entries.push_back(EntryPoint{target, EntryOrigin::Vector, static_cast<std::uint16_t>(vector)});
         }
     } else {
         // With gaps kept, the first byte the input loads (a record without
@@ -47,7 +47,7 @@ void Tracer::markEntryPoints() {
         if (options_.keepGaps)
             while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
         result_.flags.mark(static_cast<std::uint16_t>(entry), AddressFlag::Label);
-        result_.entries.push_back(EntryPoint{static_cast<std::uint16_t>(entry), EntryReason::LowestAddress, 0});
+        result_.entries.push_back(EntryPoint{static_cast<std::uint16_t>(entry), EntryOrigin::LowestAddress, 0});
     }
 }
 

@@ -89,14 +89,14 @@ inline std::string generateExtended(const tamsil::Image &image, const std::vecto
     tamsil::Annotations annotations;
     tamsil::RunFacts facts;
     std::vector<std::uint16_t> entries = starts;
-    for (std::uint16_t s : starts) facts.entries.push_back({s, tamsil::EntryReason::StartOption, 0});
+    for (std::uint16_t s : starts) facts.entries.push_back({s, tamsil::EntryOrigin::StartOption, 0});
     if (!info.empty()) {
         tamsil::InfoFileParser parser;
         if (!parser.readText("t.info", info)) return "info error " + parser.error().place;
         annotations = parser.take();
         for (std::uint16_t e : annotations.entries()) {
             entries.push_back(e);
-            facts.entries.push_back({e, tamsil::EntryReason::InfoFile, 0});
+            facts.entries.push_back({e, tamsil::EntryOrigin::InfoFile, 0});
         }
     }
     const tamsil::Annotations *notes = info.empty() ? nullptr : &annotations;
