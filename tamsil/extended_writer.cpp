@@ -428,10 +428,14 @@ void ExtendedWriter::write(std::ostream &out) {
     text_.finish();
 }
 
+// A comment that ends in blanks (an empty line comment joined to others)
+// loses them: no line ends in a blank.
 void ExtendedWriter::endLine(const std::string &comment) {
-    if (!comment.empty()) {
+    std::string_view field = comment;
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+    if (!field.empty()) {
         text_ += "\t; ";
-        text_ += comment;
+        text_ += field;
     }
     text_.endLine();
     lastBlank_ = false;
