@@ -360,6 +360,12 @@ std::uint32_t ExtendedWriter::textLength(std::uint32_t at, std::uint32_t limit, 
     return j - at;
 }
 
+bool ExtendedWriter::codeWordAt(std::uint32_t at, std::uint32_t limit) const {
+    if (!wordAt(at, limit)) return false;
+    auto target = static_cast<std::uint16_t>(image_.byteAt(at) << 8 | image_.byteAt(at + 1));
+    return labels_[target] && trace_.flags.has(target, AddressFlag::Code);
+}
+
 bool ExtendedWriter::wordAt(std::uint32_t at, std::uint32_t limit) const {
     if (at + 1 >= limit || textCharacter(image_.byteAt(at))) return false;
     std::uint32_t target = image_.byteAt(at) << 8 | image_.byteAt(at + 1);
@@ -374,7 +380,9 @@ std::uint32_t ExtendedWriter::fillLength(std::uint32_t at, std::uint32_t limit) 
 
 // A table of names and addresses (a name, its 0, an address) is read as
 // such once a text ending in 0 is followed by an address: from there on a
-// name of any length and an address alternate.
+// name of any length and an address alternate.  Anywhere in data, two or
+// more words in a row that are addresses of traced code with a label are
+// a table of them.
 void ExtendedWriter::planData(std::uint32_t from, std::uint32_t to) {
     std::uint32_t at = from;
     bool table = false;
@@ -389,7 +397,10 @@ void ExtendedWriter::planData(std::uint32_t from, std::uint32_t to) {
             const bool afterName = !plan_.empty() && plan_.back().kind == ItemKind::Text &&
                                    plan_.back().address + plan_.back().length == at &&
                                    image_.byteAt(at - 1) == 0;
-            if ((afterName || table) && wordAt(at, limit)) {
+            const bool afterWord = !plan_.empty() && plan_.back().kind == ItemKind::Word &&
+                                   plan_.back().address + plan_.back().length == at;
+            if (((afterName || table) && wordAt(at, limit)) ||
+                (codeWordAt(at, limit) && (afterWord || codeWordAt(at + 2, limit)))) {
                 table = true;
                 plan(ItemKind::Word, 2);
                 continue;

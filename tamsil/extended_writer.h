@@ -86,6 +86,8 @@ private:
     std::uint32_t textLength(std::uint32_t at, std::uint32_t limit, std::uint32_t shortest) const;
     // Whether the two bytes at `at` are an address in the loaded image.
     bool wordAt(std::uint32_t at, std::uint32_t limit) const;
+    // And the address of a traced instruction that has a label.
+    bool codeWordAt(std::uint32_t at, std::uint32_t limit) const;
     std::uint32_t fillLength(std::uint32_t at, std::uint32_t limit) const;
     bool dataBreakAt(std::uint32_t address) const;
 

@@ -26,8 +26,7 @@
 ;   $E31B-$E32A  data
 ;   $E32B-$E358  text
 ;   $E359-$FFBF  gap, not loaded
-;   $FFC0-$FFD5  data
-;   $FFD6-$FFFF  table
+;   $FFC0-$FFFF  table
 
 	ORG	$0005
 dat_0005	RMB	2	; read by swi; written by swi
@@ -254,8 +253,17 @@ str_E331	FCB	$0D,$0A,'illegal opcode',0
 str_E342	FCB	$0D,$0A,'unexpected interrupt',0
 
 	ORG	$FFC0
-	FCB	$E1,$8F,$E1,$8F,$E1,$8F,$E1,$8F,$E1,$8F,$E1,$8F,$E1,$8F,$E1,$8F
-	FCB	$E1,$8F,$E1,$8F,$E1,$8F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
+	FDB	isr_E18F
 	FDB	isr_E18F	; SCI serial system
 	FDB	isr_E18F	; SPI serial transfer complete
 	FDB	isr_E18F	; pulse accumulator input edge
