@@ -35,7 +35,7 @@ bool before(const Use &a, const Use &b) {
 // numbers only.
 CrossReferences CrossReferences::build(const Image &image, const Decoder &decoder, const TraceResult &trace,
                                        GenerationOptions options, const Annotations *annotations,
-                                       const std::vector<TableRange> &tables) {
+                                       const std::vector<std::uint16_t> &tableWords) {
     CrossReferences x;
     for (std::uint32_t a = image.lowest(); a <= image.highest(); a++) {
         if (!trace.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Code)) continue;
@@ -71,8 +71,8 @@ CrossReferences CrossReferences::build(const Image &image, const Decoder &decode
                 item(a);
         }
     }
-    for (const TableRange &t : tables)
-        for (std::uint32_t a = t.first; a < t.last; a += 2) item(a);
+    for (std::uint16_t a : tableWords)
+        if (a < 0xFFFF) item(a);
     for (const EntryPoint &e : trace.entries)
         if (e.reason == EntryOrigin::Vector) x.uses_.push_back(Use{e.address, e.from, UseKind::Vector});
     std::sort(x.uses_.begin(), x.uses_.end(), before);

@@ -42,10 +42,11 @@ class CrossReferences {
 public:
     CrossReferences() = default;
     // Every traced instruction decoded once; the items of the annotation's
-    // pointer and vector ranges and of the tables; the vector entries.
+    // pointer and vector ranges and the words of the tables; the vector
+    // entries.
     static CrossReferences build(const Image &image, const Decoder &decoder, const TraceResult &trace,
                                  GenerationOptions options, const Annotations *annotations,
-                                 const std::vector<TableRange> &tables);
+                                 const std::vector<std::uint16_t> &tableWords);
 
     // The uses of an address, by kind, then by user.
     std::pair<const Use *, const Use *> usesOf(std::uint16_t address) const;

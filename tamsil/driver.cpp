@@ -237,7 +237,7 @@ int Driver::generate(const std::vector<std::string> &args) {
     const char *lineEnd = toFile_ ? "\r\n" : "\n";
     if (options_.extendedSource) {
         CrossReferences references =
-            CrossReferences::build(*image, decoder, trace, options_, annotations, facts_.tables);
+            CrossReferences::build(*image, decoder, trace, options_, annotations, facts_.tableWords);
         const std::string input = binary_ ? args[0] : SRecordLoader::fileNameFor(args[0]);
         ExtendedWriter writer(*image, decoder, trace, references, facts_, baseName(input), lineEnd, options_,
                               annotations);

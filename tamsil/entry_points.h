@@ -35,7 +35,14 @@ struct TableRange {
 
 struct RunFacts {
     std::vector<EntryPoint> entries;
+    // Address tables, named tbl_ at their first byte; the bytes between
+    // their words (the names of a command table) are text.
     std::vector<TableRange> tables;
+    // The first bytes of the words of the tables, in address order.
+    std::vector<std::uint16_t> tableWords;
+    // Text where the data of the image does not show it (a message after
+    // a call to a routine that prints what follows it).
+    std::vector<TableRange> texts;
 };
 
 }  // namespace tamsil

@@ -102,6 +102,7 @@ ExtendedWriter::ExtendedWriter(const Image &image, const Decoder &decoder, const
       registerBase_(annotations && annotations->registerBase() ? *annotations->registerBase()
                                                                : defaultRegisterBase) {
     facts_.entries.insert(facts_.entries.end(), trace.entries.begin(), trace.entries.end());
+    std::sort(facts_.tableWords.begin(), facts_.tableWords.end());
     if (annotations_)
         for (const auto &named : annotations_->names()) infoNames_.insert(upper(named.second));
     // The routine of a vector is named after it, reset's after reset; a
@@ -247,7 +248,7 @@ std::vector<std::string> ExtendedWriter::usersOf(std::uint16_t address) const {
             line += " (+" + std::to_string(names.size() - ExtendedLayout::usersPerComment) + ")";
         lines.push_back(line);
     }
-    if (lines.empty()) lines.emplace_back("no user found");
+    if (lines.empty()) lines.emplace_back(tableStarts_[address] ? "address table, no user found" : "no user found");
     return lines;
 }
 
@@ -287,10 +288,7 @@ void ExtendedWriter::planBody() {
             continue;
         }
         const bool code = trace_.flags.has(a16, AddressFlag::Code);
-        if (!code && std::any_of(facts_.tables.begin(), facts_.tables.end(),
-                                 [&](const TableRange &t) {
-                                     return address >= t.first && address < t.last && (address - t.first) % 2 == 0;
-                                 }) &&
+        if (!code && std::binary_search(facts_.tableWords.begin(), facts_.tableWords.end(), a16) &&
             bothLoaded(address) && !trace_.flags.has(static_cast<std::uint16_t>(address + 1), AddressFlag::Code) &&
             !labelledInPlace(address + 1)) {
             item(ItemKind::TableItem, address, 2);
@@ -390,10 +388,22 @@ void ExtendedWriter::planData(std::uint32_t from, std::uint32_t to) {
         plan_.push_back(Item{kind, at, length});
         at += length;
     };
+    // The range of a list of ranges that holds an address, if any.
+    auto rangeAt = [](const std::vector<TableRange> &ranges, std::uint32_t a) -> const TableRange * {
+        for (const TableRange &r : ranges)
+            if (a >= r.first && a <= r.last) return &r;
+        return nullptr;
+    };
     while (at < to) {
         std::uint32_t limit = at + 1;
         while (limit < to && !dataBreakAt(limit)) limit++;
         while (at < limit) {
+            if (const TableRange *given = rangeAt(facts_.texts, at)) {
+                textStarts_[at] = true;
+                plan(ItemKind::Text, std::min<std::uint32_t>(given->last + 1u, limit) - at);
+                continue;
+            }
+            table = table || rangeAt(facts_.tables, at);
             const bool afterName = !plan_.empty() && plan_.back().kind == ItemKind::Text &&
                                    plan_.back().address + plan_.back().length == at &&
                                    image_.byteAt(at - 1) == 0;
@@ -540,7 +550,9 @@ void ExtendedWriter::writeHeader() {
     // A text beside an address is a name of a table of names and addresses.
     std::vector<const char *> kinds;
     for (std::size_t i = 0; i < plan_.size(); i++) {
-        auto word = [&](std::size_t j) { return j < plan_.size() && plan_[j].kind == ItemKind::Word; };
+        auto word = [&](std::size_t j) {
+            return j < plan_.size() && (plan_[j].kind == ItemKind::Word || plan_[j].kind == ItemKind::TableItem);
+        };
         bool tableName = plan_[i].kind == ItemKind::Text && ((i > 0 && word(i - 1)) || word(i + 1));
         kinds.push_back(plan_[i].kind == ItemKind::Word || tableName ? "table" : category(plan_[i].kind));
     }

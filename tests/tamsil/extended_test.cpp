@@ -135,6 +135,24 @@ TEST(Extended, LayoutRules) {
     }
 }
 
+// What an analysis finds comes in as plain facts: entries with their
+// reason, tables named tbl_ with their words, text it knows.
+TEST(Extended, FactsOfAnAnalysis) {
+    RunFacts facts;
+    facts.entries = {{0xE004, EntryOrigin::Analysis, 0xE008}, {0xE000, EntryOrigin::EndRecord, 0}};
+    facts.tables = {{0xE008, 0xE00E}};
+    facts.tableWords = {0xE008, 0xE00D};
+    facts.texts = {{0xE00F, 0xE011}};
+    Bytes bytes = {0x39, 0x01, 0x01, 0x01, 0x39, 0x01, 0x01, 0x01, 0xE0, 0x04, 'A', 'B', 0,
+                   0xE0, 0x00, 'x', 'y', 0xC1};
+    std::string out = generateExtended(imageOf({{0xE000, bytes}}), {}, {}, "", facts);
+    for (const char *want : {";   $E000  loc_E000  (end record, first loaded byte)\n",
+                             ";   $E004  loc_E004  (-a)\n", ";   $E008-$E011  table\n",
+                             "; listed in tbl_E008\nloc_E004\tRTS\n", "; address table, no user found\n"
+                             "tbl_E008\tFDB\tloc_E004\n\tFCB\t'AB',0\n\tFDB\tloc_E000\n\tFCB\t'xy',$C1\n"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
 // The golden outputs: the examples assembled, regenerated with -x and the
 // options of each, compared byte for byte; and what a reader relies on in
 // each of them.

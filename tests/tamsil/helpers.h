@@ -84,11 +84,13 @@ inline std::string generateAnnotated(const tamsil::Image &image, const std::stri
 
 // The extended source (-x) as the driver makes it, with the annotations of
 // an info file's text when one is given; the input is called prog.s19.
+// Facts of an analysis come in as given, their entries marked like -s.
 inline std::string generateExtended(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {},
-                                    tamsil::GenerationOptions options = {}, const std::string &info = "") {
+                                    tamsil::GenerationOptions options = {}, const std::string &info = "",
+                                    tamsil::RunFacts facts = {}) {
     tamsil::Annotations annotations;
-    tamsil::RunFacts facts;
     std::vector<std::uint16_t> entries = starts;
+    for (const tamsil::EntryPoint &e : facts.entries) entries.push_back(e.address);
     for (std::uint16_t s : starts) facts.entries.push_back({s, tamsil::EntryOrigin::StartOption, 0});
     if (!info.empty()) {
         tamsil::InfoFileParser parser;
@@ -103,7 +105,7 @@ inline std::string generateExtended(const tamsil::Image &image, const std::vecto
     tamsil::Decoder decoder(image);
     tamsil::TraceResult trace = tamsil::Tracer(image, decoder, options, notes).trace(startFlags(entries));
     tamsil::CrossReferences references =
-        tamsil::CrossReferences::build(image, decoder, trace, options, notes, facts.tables);
+        tamsil::CrossReferences::build(image, decoder, trace, options, notes, facts.tableWords);
     return tamsil::ExtendedWriter(image, decoder, trace, references, facts, "prog.s19", "\n", options, notes)
         .write();
 }
