@@ -73,8 +73,6 @@ CrossReferences CrossReferences::build(const Image &image, const Decoder &decode
     }
     for (std::uint16_t a : tableWords)
         if (a < 0xFFFF) item(a);
-    for (const EntryPoint &e : trace.entries)
-        if (e.reason == EntryOrigin::Vector) x.uses_.push_back(Use{e.address, e.from, UseKind::Vector});
     std::sort(x.uses_.begin(), x.uses_.end(), before);
     x.uses_.erase(std::unique(x.uses_.begin(), x.uses_.end(),
                               [](const Use &a, const Use &b) { return !before(a, b) && !before(b, a); }),

@@ -2,8 +2,8 @@
 // once from the image, the decoder, the trace result and the annotations,
 // after the trace; gives, for an address, its uses in address order of the
 // user: calls, jumps and branches, reads, writes, 16-bit immediates of the
-// index and stack registers (an address loaded into X, Y or S), items of
-// address tables, and the vectors that point to it.  The extended writer
+// index and stack registers (an address loaded into X, Y or S) and items
+// of address tables.  The extended writer
 // reads it for its label comments and its names.  It never marks flags and
 // never writes source text.
 #pragma once
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "decoder.h"
-#include "entry_points.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -28,9 +27,8 @@ enum class UseKind : std::uint8_t {
     Write,    // a store, or a read-modify-write (CLR, INC, BSET ...)
     Address,  // LDX, LDY, LDS, CPX or CPY immediate: the value is an address
     Listed,   // an item of an address table names it
-    Vector,   // an interrupt or reset vector names it; `from` is the slot
 };
-constexpr int useKindCount = 7;
+constexpr int useKindCount = 6;
 
 struct Use {
     std::uint16_t target;
@@ -42,8 +40,7 @@ class CrossReferences {
 public:
     CrossReferences() = default;
     // Every traced instruction decoded once; the items of the annotation's
-    // pointer and vector ranges and the words of the tables; the vector
-    // entries.
+    // pointer and vector ranges and the words of the tables.
     static CrossReferences build(const Image &image, const Decoder &decoder, const TraceResult &trace,
                                  GenerationOptions options, const Annotations *annotations,
                                  const std::vector<std::uint16_t> &tableWords);

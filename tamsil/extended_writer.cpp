@@ -105,6 +105,21 @@ ExtendedWriter::ExtendedWriter(const Image &image, const Decoder &decoder, const
     std::sort(facts_.tableWords.begin(), facts_.tableWords.end());
     if (annotations_)
         for (const auto &named : annotations_->names()) infoNames_.insert(upper(named.second));
+    // The slots of the vector table that an info file's vector range reads
+    // are vectors as the trace's are.
+    if (annotations_ && annotations_->hasRanges()) {
+        for (const VectorName &v : vectorSlots) {
+            if (annotations_->kindAt(v.slot) != RangeKind::Vector || !annotations_->itemStartsAt(v.slot) ||
+                !image_.isLoaded(v.slot) || !image_.isLoaded(v.slot + 1u))
+                continue;
+            auto target = static_cast<std::uint16_t>(image_.byteAt(v.slot) << 8 | image_.byteAt(v.slot + 1u));
+            bool known = std::any_of(facts_.entries.begin(), facts_.entries.end(), [&](const EntryPoint &e) {
+                return e.reason == EntryOrigin::Vector && e.from == v.slot;
+            });
+            if (!known && trace_.flags.has(target, AddressFlag::Code))
+                facts_.entries.push_back(EntryPoint{target, EntryOrigin::Vector, v.slot});
+        }
+    }
     // The routine of a vector is named after it, reset's after reset; a
     // routine that other vectors share is an isr_ of its address.
     std::unordered_map<std::uint16_t, int> vectorsOf;
@@ -178,7 +193,7 @@ std::string_view ExtendedWriter::registerMeaning(std::uint16_t address) const {
 }
 
 bool ExtendedWriter::isRoutineStart(std::uint16_t address) const {
-    if (references_.has(address, UseKind::Call) || references_.has(address, UseKind::Vector)) return true;
+    if (references_.has(address, UseKind::Call)) return true;
     return std::any_of(facts_.entries.begin(), facts_.entries.end(),
                        [address](const EntryPoint &e) { return e.address == address; });
 }
@@ -212,30 +227,39 @@ std::string ExtendedWriter::userName(std::uint16_t from) const {
     return nameOf(*(after - 1));
 }
 
+std::string ExtendedWriter::vectorsOf(std::uint16_t address) const {
+    std::string list;
+    unsigned shown = 0;
+    for (const EntryPoint &e : facts_.entries) {
+        const VectorName *slot = e.reason == EntryOrigin::Vector ? vectorSlotAt(e.from) : nullptr;
+        if (e.address != address || !slot || list.find(slot->meaning) != std::string::npos) continue;
+        if (shown++ < ExtendedLayout::usersPerComment) list += (list.empty() ? "" : ", ") + std::string(slot->meaning);
+    }
+    if (shown > ExtendedLayout::usersPerComment)
+        list += " (+" + std::to_string(shown - ExtendedLayout::usersPerComment) + ")";
+    return list;
+}
+
 std::vector<std::string> ExtendedWriter::usersOf(std::uint16_t address) const {
     static const char *const leads[useKindCount] = {
-        "called from ", "jumped to from ", "read by ", "written by ", "address loaded by ", "listed in ", "vector: ",
+        "called from ", "jumped to from ", "read by ", "written by ", "address loaded by ", "listed in ",
     };
     std::vector<std::string> lines;
+    // The vectors first, which say what a routine is, then the other
+    // reasons it is an entry point.
+    std::string vectors = vectorsOf(address);
+    if (!vectors.empty()) lines.push_back("vector: " + vectors);
     for (const EntryPoint &e : facts_.entries)
         if (e.address == address && e.reason != EntryOrigin::Vector) {
             std::string line = std::string("entry point (") + reasonText(e.reason) + ")";
             if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
         }
     auto uses = references_.usesOf(address);
-    // The vectors first: they say what a routine is.
-    static const int order[useKindCount] = {6, 0, 1, 2, 3, 4, 5};
-    for (int kind : order) {
+    for (int kind = 0; kind < useKindCount; kind++) {
         std::vector<std::string> names;
         for (const Use *u = uses.first; u != uses.second; ++u) {
             if (static_cast<int>(u->kind) != kind) continue;
-            std::string name;
-            if (u->kind == UseKind::Vector) {
-                const VectorName *slot = vectorSlotAt(u->from);
-                name = slot ? std::string(slot->meaning) : dollar4(u->from);
-            } else {
-                name = userName(u->from);
-            }
+            std::string name = userName(u->from);
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         }
         if (names.empty()) continue;
@@ -508,21 +532,13 @@ void ExtendedWriter::writeHeader() {
     // One line an address, with every reason it has.
     for (std::size_t i = 0; i < entries.size();) {
         const std::uint16_t address = entries[i].address;
-        std::string vectors, others;
-        unsigned moreVectors = 0, shown = 0;
+        std::string vectors = vectorsOf(address), others;
         for (; i < entries.size() && entries[i].address == address; i++) {
             const EntryPoint &e = entries[i];
-            const VectorName *slot = e.reason == EntryOrigin::Vector ? vectorSlotAt(e.from) : nullptr;
-            std::string &list = slot ? vectors : others;
-            std::string reason = slot ? std::string(slot->meaning) : reasonText(e.reason);
-            if (list.find(reason) != std::string::npos) continue;
-            if (slot && shown++ >= ExtendedLayout::usersPerComment) {
-                moreVectors++;
-                continue;
-            }
-            list += (list.empty() ? "" : ", ") + reason;
+            std::string reason = reasonText(e.reason);
+            if (e.reason == EntryOrigin::Vector || others.find(reason) != std::string::npos) continue;
+            others += (others.empty() ? "" : ", ") + reason;
         }
-        if (moreVectors) vectors += " (+" + std::to_string(moreVectors) + ")";
         std::string reasons = vectors.empty() ? others : "vector: " + vectors + (others.empty() ? "" : "; " + others);
         line(";   " + dollar4(address) + "  " + (labels_[address] ? nameOf(address) : dollar4(address)) + "  (" +
              reasons + ")");
@@ -687,7 +703,10 @@ void ExtendedWriter::writeBody() {
             break;
         case ItemKind::TableItem: {
             bool numbers = annotations_ && annotations_->kindAt(item.address) == RangeKind::Word;
-            writeWordItem(item.address, !numbers, lineComments(item.address, item.address + 1));
+            std::string comment = lineComments(item.address, item.address + 1);
+            if (const VectorName *slot = isVectorAddress(item.address) ? vectorSlotAt(item.address) : nullptr)
+                comment = std::string(slot->meaning) + (comment.empty() ? "" : "; " + comment);
+            writeWordItem(item.address, !numbers, comment);
             break;
         }
         case ItemKind::VectorItem: {

@@ -100,6 +100,9 @@ private:
     std::string_view registerMeaning(std::uint16_t address) const;
     // The name of the label at or before a user, or its address.
     std::string userName(std::uint16_t from) const;
+    // The meanings of the vectors that point to an address, at most five
+    // and the count of the rest; empty when none does.
+    std::string vectorsOf(std::uint16_t address) const;
     // One text a line: who calls, jumps to, reads, writes, lists an address.
     std::vector<std::string> usersOf(std::uint16_t address) const;
 
