@@ -427,7 +427,19 @@ void ExtendedWriter::planData(std::uint32_t from, std::uint32_t to) {
                 plan(ItemKind::Text, std::min<std::uint32_t>(given->last + 1u, limit) - at);
                 continue;
             }
-            table = table || rangeAt(facts_.tables, at);
+            // Between the words of a table that the analysis found stand
+            // its names, whatever their length.
+            if (const TableRange *found = rangeAt(facts_.tables, at)) {
+                std::uint32_t end = at + 1;
+                while (end <= found->last && end < limit &&
+                       !std::binary_search(facts_.tableWords.begin(), facts_.tableWords.end(),
+                                           static_cast<std::uint16_t>(end)))
+                    end++;
+                textStarts_[at] = true;
+                plan(ItemKind::Text, end - at);
+                table = true;
+                continue;
+            }
             const bool afterName = !plan_.empty() && plan_.back().kind == ItemKind::Text &&
                                    plan_.back().address + plan_.back().length == at &&
                                    image_.byteAt(at - 1) == 0;

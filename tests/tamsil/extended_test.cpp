@@ -144,16 +144,17 @@ TEST(Extended, LayoutRules) {
 TEST(Extended, FactsOfAnAnalysis) {
     RunFacts facts;
     facts.entries = {{0xE004, EntryOrigin::Analysis, 0xE008}, {0xE000, EntryOrigin::EndRecord, 0}};
-    facts.tables = {{0xE008, 0xE00E}};
-    facts.tableWords = {0xE008, 0xE00D};
-    facts.texts = {{0xE00F, 0xE011}};
+    facts.tables = {{0xE008, 0xE011}};
+    facts.tableWords = {0xE008, 0xE00D, 0xE010};
+    facts.texts = {{0xE012, 0xE014}};
     Bytes bytes = {0x39, 0x01, 0x01, 0x01, 0x39, 0x01, 0x01, 0x01, 0xE0, 0x04, 'A', 'B', 0,
-                   0xE0, 0x00, 'x', 'y', 0xC1};
+                   0xE0, 0x00, 'G', 0xE0, 0x04, 'x', 'y', 0xC1};
     std::string out = generateExtended(imageOf({{0xE000, bytes}}), {}, {}, "", facts);
     for (const char *want : {";   $E000  loc_E000  (end record, first loaded byte)\n",
-                             ";   $E004  loc_E004  (-a)\n", ";   $E008-$E011  table\n",
+                             ";   $E004  loc_E004  (-a)\n", ";   $E008-$E014  table\n",
                              "; listed in tbl_E008\nloc_E004\tRTS\n", "; address table, no user found\n"
-                             "tbl_E008\tFDB\tloc_E004\n\tFCB\t'AB',0\n\tFDB\tloc_E000\n\tFCB\t'xy',$C1\n"})
+                             "tbl_E008\tFDB\tloc_E004\n\tFCB\t'AB',0\n\tFDB\tloc_E000\n\tFCB\t'G'\n\tFDB\tloc_E004\n"
+                             "\tFCB\t'xy',$C1\n"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
 }
 
