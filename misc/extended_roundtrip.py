@@ -4,7 +4,7 @@
     misc/extended_roundtrip.py TAMSIL ORVEK [COUNT] [SEED]
 
 Generates COUNT images (default 1000) as misc/differential.py does, runs
-TAMSIL on each with a random choice of -g -v -s and -i (the shipped
+TAMSIL on each with a random choice of -g -v -a -s and -i (the shipped
 hc11.info), once classically and once with -x, assembles the classic
 source with ORVEK and the extended one with ORVEK -x, and compares the
 bytes both load.  Prints the number of images and of failures (an
@@ -41,7 +41,7 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             name, binary = differential.write_image(rng, folder)
             args = [name] + binary
-            for option in ["-g", "-v"]:
+            for option in ["-g", "-v", "-a"]:
                 if rng.random() < 0.4:
                     args.append(option)
             for _ in range(rng.randint(0, 3)):

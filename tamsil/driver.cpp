@@ -9,12 +9,15 @@
 #include <ostream>
 #include <utility>
 
+#include "analysis.h"
 #include "binary_loader.h"
 #include "cross_references.h"
 #include "decoder.h"
 #include "extended_writer.h"
 #include "hex_text.h"
 #include "image.h"
+#include "input_text.h"
+#include "intel_hex_loader.h"
 #include "messages.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
@@ -166,6 +169,7 @@ void Driver::readOptions(const std::vector<std::string> &args, AddressFlags &sta
             case 'g': options_.keepGaps = true; break;
             case 'v': options_.allVectors = true; break;
             case 'x': options_.extendedSource = true; break;
+            case 'a': options_.analyse = options_.allVectors = true; break;
             case 'b': readBinaryOption(arg); break;
             case 's': addStartAddress(arg, startAddresses); break;
             case 'i':
@@ -200,6 +204,7 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     facts_ = RunFacts{};
     infoFiles_.clear();
     annotations_ = Annotations{};
+    startAddress_.reset();
     try {
         return generate(args);
     } catch (const Fatal &f) {
@@ -233,18 +238,51 @@ int Driver::generate(const std::vector<std::string> &args) {
     if (!binary_ && !load(args[0], *image)) return 1;
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
-    TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
     const char *lineEnd = toFile_ ? "\r\n" : "\n";
-    if (options_.extendedSource) {
-        CrossReferences references =
-            CrossReferences::build(*image, decoder, trace, options_, annotations, facts_.tableWords);
-        const std::string input = binary_ ? args[0] : SRecordLoader::fileNameFor(args[0]);
-        ExtendedWriter writer(*image, decoder, trace, references, facts_, baseName(input), lineEnd, options_,
-                              annotations);
-        return writeSource(writer, file);
+    if (!options_.analyse) {
+        TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
+        if (options_.extendedSource) return writeExtended(*image, decoder, trace, annotations, args[0], file);
+        SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations);
+        return writeSource(emitter, file);
     }
-    SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations);
+    Findings findings;
+    TraceResult trace =
+        traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
+    if (findings.tablesStoppedAt) {
+        std::string at;
+        appendHex4(at, *findings.tablesStoppedAt);
+        say(*errors_, Message::AnalysisStopped, at);
+    }
+    if (options_.extendedSource) {
+        takeFindings(findings);
+        return writeExtended(*image, decoder, trace, annotations, args[0], file);
+    }
+    FindingsIndex index(findings);
+    SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations, &index);
     return writeSource(emitter, file);
+}
+
+int Driver::writeExtended(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                          const Annotations *annotations, const std::string &argument, hc11::OutputFile &file) {
+    CrossReferences references =
+        CrossReferences::build(image, decoder, trace, options_, annotations, facts_.tableWords);
+    const std::string input = binary_ ? argument : SRecordLoader::fileNameFor(argument);
+    ExtendedWriter writer(image, decoder, trace, references, facts_, baseName(input), toFile_ ? "\r\n" : "\n",
+                          options_, annotations);
+    return writeSource(writer, file);
+}
+
+// What the analysis found, as the facts the extended writer takes.
+void Driver::takeFindings(const Findings &findings) {
+    for (const FoundEntry &e : findings.entries) {
+        EntryOrigin origin = e.reason == EntryReason::StartRecord     ? EntryOrigin::EndRecord
+                             : e.reason == EntryReason::LowestAddress ? EntryOrigin::LowestAddress
+                                                                      : EntryOrigin::Analysis;
+        facts_.entries.push_back(EntryPoint{e.address, origin, e.source});
+    }
+    for (const FoundRange &t : findings.tables) facts_.tables.push_back(TableRange{t.first, t.last});
+    facts_.tableWords.insert(facts_.tableWords.end(), findings.tableWords.begin(), findings.tableWords.end());
+    for (const FoundRange &t : findings.texts) facts_.texts.push_back(TableRange{t.first, t.last});
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
@@ -272,13 +310,27 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
     return true;
 }
 
+// The format is told from the first record, whatever the name's extension.
 bool Driver::load(const std::string &argument, Image &image) {
     std::string name = SRecordLoader::fileNameFor(argument);
-    switch (SRecordLoader(image).load(name)) {
+    std::string text;
+    if (!readInputText(name, text)) {
+        say(*console_, Message::CannotOpenInput, name);
+        return false;
+    }
+    const bool hex = formatOf(text.data(), text.size()) == InputFormat::IntelHex;
+    LoadOutcome outcome = hex ? IntelHexLoader(image).loadText(text) : SRecordLoader(image).loadText(text);
+    const std::string line = std::to_string(outcome.line);
+    switch (outcome.result) {
     case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
-    case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
+    case LoadResult::FormatError:
+        say(*console_, hex ? Message::HexFormatError : Message::FormatError, name, line);
+        return false;
+    case LoadResult::AddressAboveMemory: say(*console_, Message::AddressAboveMemory, name, line); return false;
     case LoadResult::Loaded: break;
     }
+    if (outcome.endMissing) say(*errors_, Message::HexEndMissing, name);
+    startAddress_ = outcome.startAddress;
     return true;
 }
 

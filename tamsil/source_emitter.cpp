@@ -200,9 +200,18 @@ std::uint32_t SourceEmitter::writeBody() {
             address = writeGap(address);
             continue;
         }
+        if (findings_) {
+            if (findings_->hasComments(address)) writeFindingComments(static_cast<std::uint16_t>(address));
+            if (findings_->wordStartsAt(address) && !image_.isPastEnd(address + 1) &&
+                (!options_.keepGaps || image_.isLoaded(address + 1))) {
+                writeTableItem(address, true);
+                address += 2;
+                continue;
+            }
+        }
         if (annotations_ && annotations_->itemStartsAt(address) && !image_.isPastEnd(address + 1) &&
             (!options_.keepGaps || image_.isLoaded(address + 1))) {
-            writeTableItem(address);
+            writeTableItem(address, annotations_->kindAt(address) != RangeKind::Word);
             address += 2;
             continue;
         }
@@ -250,6 +259,15 @@ std::uint32_t SourceEmitter::writeGap(std::uint32_t address) {
     return address;
 }
 
+void SourceEmitter::writeFindingComments(std::uint16_t address) {
+    data_.flush();
+    for (const std::string &line : findings_->commentsAt(address)) {
+        text_ += "* ";
+        text_ += line;
+        text_.endLine();
+    }
+}
+
 bool SourceEmitter::writeVector(std::uint32_t address) {
     std::uint32_t low = address + 1;
     if (!isVectorAddress(address) || !image_.isLoaded(address) || !image_.isLoaded(low) ||
@@ -264,9 +282,9 @@ bool SourceEmitter::writeVector(std::uint32_t address) {
 
 // Word items are numbers; pointer and vector items name their targets,
 // which the trace has marked.  A label on the low byte is defined by value.
-void SourceEmitter::writeTableItem(std::uint32_t address) {
+void SourceEmitter::writeTableItem(std::uint32_t address, bool nameTarget) {
     std::uint32_t low = address + 1;
-    writeWordItem(address, annotations_->kindAt(address) != RangeKind::Word, lineComments(address, low));
+    writeWordItem(address, nameTarget, lineComments(address, low));
     if (labelledInPlace(low)) writeEqu(static_cast<std::uint16_t>(low));
 }
 

@@ -1,12 +1,12 @@
-// The S-record loader: a reader of S1 records, one record at a time, that
-// stops at the first S9 record.
+// The S-record loader: a reader of S1, S2 and S3 records, one record at a
+// time, that stops at the first end record.
 #include "srecord_loader.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "hex_text.h"
+#include "input_text.h"
 
 namespace tamsil {
 
@@ -42,6 +42,7 @@ public:
         std::size_t mark = text_.find('S', at_);
         if (mark == std::string_view::npos || mark + 1 >= text_.size()) return false;
         type = text_[mark + 1];
+        recordAt_ = mark;
         at_ = mark + 2;
         return true;
     }
@@ -57,9 +58,17 @@ public:
         return true;
     }
 
+    // The line of the record begun last, counted from 1.
+    std::size_t line() const {
+        std::size_t n = 1;
+        for (std::size_t i = 0; i < recordAt_; i++) n += text_[i] == '\n';
+        return n;
+    }
+
 private:
     std::string_view text_;
     std::size_t at_ = 0;
+    std::size_t recordAt_ = 0;
 };
 
 }  // namespace
@@ -79,42 +88,68 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
     return argument + ".S19";
 }
 
-LoadResult SRecordLoader::load(const std::string &fileName) {
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
-    if (!in.is_open()) return LoadResult::CannotOpen;
-    // Straight into the text, up to the end.  The size of the file, when it
-    // has one (a pipe has none), saves the text from growing on the way.
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, sizeError);
-    std::string text(sizeError ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1, '\0');
-    std::size_t got = 0;
-    while (in.read(&text[got], static_cast<std::streamsize>(text.size() - got)), in.gcount() > 0) {
-        got += static_cast<std::size_t>(in.gcount());
-        if (got == text.size()) text.resize(2 * text.size());
-    }
-    text.resize(got);
-    return parse(text);
+LoadOutcome SRecordLoader::load(const std::string &fileName) {
+    std::string text;
+    if (!readInputText(fileName, text)) return LoadOutcome{LoadResult::CannotOpen, 0, std::nullopt};
+    return loadText(text);
 }
 
-LoadResult SRecordLoader::parse(const std::string &text) {
+namespace {
+
+// The number of address bytes of the data records S1, S2, S3 and of the
+// end records S9, S8, S7; 0 for the other types.
+int addressBytesOf(char type) {
+    switch (type) {
+    case '1': case '9': return 2;
+    case '2': case '8': return 3;
+    case '3': case '7': return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+LoadOutcome SRecordLoader::loadText(std::string_view text) {
     RecordReader reader(text);
     bool first = true;
     std::uint16_t lowest = image_.lowest(), highest = image_.highest();
     auto finish = [&](LoadResult result) {
         image_.setLoadedRange(lowest, highest);
-        return result;
+        return LoadOutcome{result, result == LoadResult::Loaded ? 0 : reader.line(), std::nullopt};
     };
     for (char type; reader.nextRecord(type);) {
-        if (type == '9') return finish(LoadResult::Loaded);
-        if (type != '1') continue;
-        // The count covers the two address bytes and the checksum byte,
-        // which is read but not verified.
-        std::uint8_t count = 0, high = 0, low = 0, checksum = 0;
-        if (!reader.readByte(count) || count < 3) return finish(LoadResult::FormatError);
-        if (!reader.readByte(high) || !reader.readByte(low)) return finish(LoadResult::FormatError);
-        auto address = static_cast<std::uint16_t>(high << 8 | low);
+        const int addressBytes = addressBytesOf(type);
+        if (type == '7' || type == '8' || type == '9') {
+            // Loading has ended; the start address is kept when the record
+            // holds one, but a record cut short is no fault here.
+            LoadOutcome done = finish(LoadResult::Loaded);
+            std::uint8_t count = 0, byte = 0;
+            std::uint32_t start = 0;
+            if (!reader.readByte(count) || count < addressBytes + 1) return done;
+            for (int i = 0; i < addressBytes; i++) {
+                if (!reader.readByte(byte)) return done;
+                start = start << 8 | byte;
+            }
+            done.startAddress = start;
+            return done;
+        }
+        if (addressBytes == 0) continue;
+        // The count covers the address bytes and the checksum byte, which
+        // is read but not verified.
+        std::uint8_t count = 0, checksum = 0;
+        if (!reader.readByte(count) || count < addressBytes + 1) return finish(LoadResult::FormatError);
+        std::uint32_t wide = 0;
+        for (int i = 0; i < addressBytes; i++) {
+            std::uint8_t byte = 0;
+            if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
+            wide = wide << 8 | byte;
+        }
+        // S2 and S3 records name 24- and 32-bit addresses; memory ends at
+        // $FFFF, so a byte of theirs above it has no place.
+        const unsigned dataBytes = count - addressBytes - 1u;
+        if (addressBytes > 2 && wide + dataBytes > (dataBytes == 0 ? 0xFFFFu : 0x10000u))
+            return finish(LoadResult::AddressAboveMemory);
+        auto address = static_cast<std::uint16_t>(wide);
         // The first record sets both ends, even one without data; later
         // records only lower the bottom, their bytes raise the top.
         if (first) {
@@ -123,7 +158,7 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         } else if (address < lowest) {
             lowest = address;
         }
-        for (unsigned i = 3; i < count; i++) {
+        for (unsigned i = 0; i < dataBytes; i++) {
             std::uint8_t byte = 0;
             if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
             if (address > highest) highest = address;

@@ -1,16 +1,18 @@
-// The S-record loader.  Takes a file name and an image; gives the image the
-// bytes of the S1 records up to the first S9 record and sets the loaded
-// range from them.  Checksums are not verified; it never prints, the driver
-// reports a failed load.
+// The S-record loader.  Takes a file name (or its text) and an image; gives
+// the image the bytes of the S1, S2 and S3 records up to the first end
+// record (S7, S8, S9) and sets the loaded range from them; gives back the
+// start address of that end record and the line of a record it refuses.
+// Checksums are not verified; it never prints, the driver reports a failed
+// load.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "image.h"
+#include "load_result.h"
 
 namespace tamsil {
-
-enum class LoadResult { Loaded, CannotOpen, FormatError };
 
 class SRecordLoader {
 public:
@@ -21,10 +23,10 @@ public:
     // or ".s19" when only that file exists.
     static std::string fileNameFor(const std::string &argument);
 
-    LoadResult load(const std::string &fileName);
+    LoadOutcome load(const std::string &fileName);
+    LoadOutcome loadText(std::string_view text);
 
 private:
-    LoadResult parse(const std::string &text);
 
     Image &image_;
 };

@@ -23,6 +23,9 @@ namespace tamsil {
 
 class SourceEmitter;
 class ExtendedWriter;
+class Decoder;
+struct Findings;
+struct TraceResult;
 
 class Driver {
 public:
@@ -48,7 +51,8 @@ private:
     bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
     // -b: the load address of a raw binary, none for the top of memory.
     void readBinaryOption(const std::string &token);
-    // Loads the S-record file of the argument; false, said, when it cannot.
+    // Loads the S-record or Intel HEX file of the argument; false, said,
+    // when it cannot.
     bool load(const std::string &argument, Image &image);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
@@ -63,6 +67,11 @@ private:
     // makes it; the exit status.
     template <class Writer>
     int writeSource(Writer &writer, hc11::OutputFile &file);
+    // -x: the extended source of the trace, with the facts of the run.
+    int writeExtended(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                      const Annotations *annotations, const std::string &argument, hc11::OutputFile &file);
+    // -a with -x: the findings of the analysis become facts of the run.
+    void takeFindings(const Findings &findings);
 
     std::ostream *console_ = nullptr;  // banner and messages
     std::ostream *output_ = nullptr;   // the source, without -f
@@ -74,6 +83,7 @@ private:
     RunFacts facts_;             // the -s and info file entries, for -x
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
+    std::optional<std::uint32_t> startAddress_;  // of the input's end record
     std::string outputName_;
 };
 

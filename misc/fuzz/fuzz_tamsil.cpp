@@ -1,8 +1,9 @@
 // Fuzz target: load an arbitrary S-record text or raw binary with up to
 // three start addresses and the options of a run, then trace and emit, in
 // process.  The first byte chooses: bits 0-1 the number of start addresses,
-// bit 2 -g, bit 3 -v, bit 4 an info file (-i), bit 5 the extended source
-// (-x), bit 7 a raw binary (-b), bit 6 with a load address.  Then come two
+// bit 2 -g, bit 3 -v, bit 4 an info file (-i), bit 5 -a, bit 7 a raw
+// binary (-b), bit 6 with a load address, and without bit 7 the extended
+// source (-x).  The file may be S-records or Intel HEX.  Then come two
 // bytes per start address, two for the load address, with an info file two
 // bytes of its length and its text, and the rest is the file.
 //
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < (choice & 3u) && k + 1 < size; i++, k += 2) args.push_back(addressToken("-s", data + k));
     if (choice & 0x04) args.push_back("-g");
     if (choice & 0x08) args.push_back("-v");
-    const bool extended = choice & 0x20;
+    if (choice & 0x20) args.push_back("-a");
+    const bool extended = (choice & 0xC0) == 0x40;
     if (choice & 0x80) {
         if ((choice & 0x40) && k + 1 < size) {
             args.push_back(addressToken("-b", data + k));

@@ -101,7 +101,7 @@ TEST(InfoRoundTrip, ExamplesWithTheRegisterFile) {
 
 // Random bytes, rich in jumps and loads of addresses, under random info
 // files: names of every kind, ranges that cut instructions and tables,
-// odd lengths, pointers and vectors anywhere.
+// odd lengths, pointers and vectors anywhere; without and with -a.
 TEST(InfoRoundTrip, RandomImagesAndInfoFiles) {
     std::mt19937 rng(14);
     auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
@@ -155,6 +155,11 @@ TEST(InfoRoundTrip, RandomImagesAndInfoFiles) {
         if (below(2)) options.push_back("-g");
         if (below(2)) options.push_back("-v");
         EXPECT_EQ(regenerate(t, info, options).failure, "") << info;
+        // The analysis under the same info file: its guesses meet names,
+        // ranges and comments anywhere.
+        options.push_back("-a");
+        EXPECT_EQ(regenerate(t, info, options).failure, "") << info << " with -a";
+        options.pop_back();
         options.push_back("-x");
         EXPECT_EQ(regenerate(t, info, options).failure, "") << info << " with -x";
     }

@@ -54,8 +54,8 @@ std::string roundtrip(const std::string &source, const std::vector<std::string> 
 
 // Without options over the loaded range; with -g (and -v) exactly the
 // loaded addresses, whatever gaps the program has.
-const std::vector<std::vector<std::string>> optionSets = {{},     {"-g"},       {"-g", "-v"},
-                                                          {"-x"}, {"-x", "-g"}, {"-x", "-g", "-v"}};
+const std::vector<std::vector<std::string>> optionSets = {
+    {}, {"-g"}, {"-g", "-v"}, {"-a"}, {"-a", "-g"}, {"-x"}, {"-x", "-g"}, {"-x", "-g", "-v"}, {"-x", "-a", "-g"}};
 
 TEST(RoundTrip, Examples) {
     int n = 0;
@@ -102,6 +102,7 @@ TEST(RoundTrip, EdgeImages) {
     };
     for (const char *src : sources) {
         EXPECT_EQ(roundtrip(src), "") << src;
+        EXPECT_EQ(roundtrip(src, {"-a", "-g"}), "") << src;
         EXPECT_EQ(roundtrip(src, {"-x"}), "") << src;
     }
 }
@@ -254,8 +255,10 @@ TEST(RoundTrip, GeneratedPrograms) {
         std::string src = Generator(seed).program();
         EXPECT_EQ(roundtrip(src), "") << "seed " << seed << "\n" << src;
         EXPECT_EQ(roundtrip(src, {"-g", "-v"}), "") << "seed " << seed << " with -g -v\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-a", "-g"}), "") << "seed " << seed << " with -a -g\n" << src;
         EXPECT_EQ(roundtrip(src, {"-x"}), "") << "seed " << seed << " with -x\n" << src;
         EXPECT_EQ(roundtrip(src, {"-x", "-g", "-v"}), "") << "seed " << seed << " with -x -g -v\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-x", "-a", "-g"}), "") << "seed " << seed << " with -x -a -g\n" << src;
     }
 }
 

@@ -39,8 +39,9 @@ TEST(Driver, UsageWithoutArguments) {
     RunResult r = runtamsil(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER +
-                         "usage: tamsil file[.S19] [-f] [-g] [-v] [-x] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
+                         "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
                          "\t-f : generate source to file.asm\n"
+                         "\t-a : find the code reached through tables, pointers and pseudo-vectors\n"
                          "\t-g : keep the gaps: the source loads only the loaded addresses\n"
                          "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
                          "\t-x : extended source to keep: names, users, text, FILL (orvek -x)\n"
@@ -336,7 +337,47 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("bad.S19"), "S1050100860172\nS1Z\n");
         RunResult r = runtamsil(dir, {"bad"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19'\n");
+        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19', line 2\n");
+    }
+    // The format is told from the first record, whatever the extension.
+    const std::pair<const char *, const char *> named[] = {
+        {":0110000011DE\n:0110000011DF\n", "Intel HEX record format error in 'bad.S19', line 2\n"},
+        {"S2060100000102F5\n", "address above $FFFF in 'bad.S19', line 1\n"},
+    };
+    for (const auto &[content, message] : named) {
+        Folder dir;
+        testutil::writefile(dir.file("bad.S19"), content);
+        RunResult r = runtamsil(dir, {"bad"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, BANNER + message);
+        EXPECT_EQ(r.out, "");
+    }
+    {
+        Folder dir;
+        testutil::writefile(dir.file("rom.s19"), ":03E000008601395D\n:00000001FF\n");
+        RunResult r = runtamsil(dir, {"rom.s19"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "\tORG\t$E000\nLE000\tLDAA \t#$01               \n\tRTS  \t                   \n\tEND\n");
+        // Cut before its end record: the same source, and a warning.
+        testutil::writefile(dir.file("cut.hex"), ":03E000008601395D\n");
+        RunResult cut = runtamsil(dir, {"cut.hex"});
+        EXPECT_EQ(cut.status, 0);
+        EXPECT_EQ(cut.out, r.out);
+        EXPECT_EQ(cut.err, BANNER + "tamsil: warning: 'cut.hex' ends before its end record (type 01): loaded what it holds\n");
+    }
+    {
+        // -a on 64 KiB of noise: the search for tables stops, and says so.
+        Folder dir;
+        std::string noise(0x10000, '\0');
+        std::uint32_t x = 12345;
+        for (char &c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        testutil::writefile(dir.file("noise.bin"), noise);
+        RunResult r = runtamsil(dir, {"noise.bin", "-b", "-a"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
+                             " address tables stopped at $"),
+                  std::string::npos)
+            << r.err;
     }
 }
 
