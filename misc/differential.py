@@ -68,6 +68,20 @@ def write_image(rng, folder):
     return "img", []
 
 
+def arguments(rng, name, binary, options, most_starts, info_chance):
+    """The command line of a run: each option with a chance of 0.4, up to
+    most_starts -s addresses, and the shipped info file by info_chance."""
+    args = [name] + binary
+    for option in options:
+        if rng.random() < 0.4:
+            args.append(option)
+    for _ in range(rng.randint(0, most_starts)):
+        args.append("-s%X" % rng.randrange(0x10000))
+    if rng.random() < info_chance:
+        args.append("-i" + INFO)
+    return args
+
+
 def run(program, args, folder):
     p = subprocess.run([program] + args, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     asm = os.path.join(folder, "img.ASM")
@@ -93,14 +107,7 @@ def main():
             name, binary = write_image(rng, a)
             rng.setstate(state)
             write_image(rng, b)
-            args = [name] + binary
-            for option in ["-f", "-g", "-v"]:
-                if rng.random() < 0.4:
-                    args.append(option)
-            for _ in range(rng.randint(0, 2)):
-                args.append("-s%X" % rng.randrange(0x10000))
-            if rng.random() < 0.2:
-                args.append("-i" + INFO)
+            args = arguments(rng, name, binary, ["-f", "-g", "-v"], 2, 0.2)
             if run(old, args, a) != run(new, args, b):
                 differences.append(" ".join(args))
     print("%d runs, %d differences" % (count, len(differences)))

@@ -40,14 +40,7 @@ def main():
     for _ in range(count):
         with tempfile.TemporaryDirectory() as folder:
             name, binary = differential.write_image(rng, folder)
-            args = [name] + binary
-            for option in ["-g", "-v", "-a"]:
-                if rng.random() < 0.4:
-                    args.append(option)
-            for _ in range(rng.randint(0, 3)):
-                args.append("-s%X" % rng.randrange(0x10000))
-            if rng.random() < 0.3:
-                args.append("-i" + differential.INFO)
+            args = differential.arguments(rng, name, binary, ["-g", "-v", "-a"], 3, 0.3)
             run = lambda a: subprocess.run(a, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             classic = run([tamsil] + args)
             if classic.returncode != 0:
