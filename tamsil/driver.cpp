@@ -13,7 +13,9 @@
 
 #include "analysis.h"
 #include "binary_loader.h"
+#include "cross_references.h"
 #include "decoder.h"
+#include "extended_writer.h"
 #include "hex_text.h"
 #include "image.h"
 #include "input_text.h"
@@ -66,6 +68,7 @@ constexpr OptionLetter optionLetters[] = {
     {'g', Option::KeepGaps, OptionValue::None},
     {'v', Option::AllVectors, OptionValue::None},
     {'a', Option::Analyse, OptionValue::None},
+    {'x', Option::Extended, OptionValue::None},
     {'b', Option::Binary, OptionValue::Optional},
     {'s', Option::StartAddress, OptionValue::Required},
     {'i', Option::InfoFile, OptionValue::Required},
@@ -118,12 +121,24 @@ std::string otherSpelling(const std::string &name) {
     return match;
 }
 
-// Writes the whole source in pieces as the emitter makes it; false when
+// Writes the whole source in pieces as the writer makes it; false when
 // any piece fails.
 bool writeAll(std::ostream &os, SourceEmitter &emitter) {
     emitter.emit(os);
     os.flush();
     return static_cast<bool>(os);
+}
+
+bool writeAll(std::ostream &os, ExtendedWriter &writer) {
+    writer.write(os);
+    os.flush();
+    return static_cast<bool>(os);
+}
+
+// The file name without its folders, for the header of the source.
+std::string baseName(const std::string &name) {
+    std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 // Builds one of the 64 KiB tables of a run, or says that it cannot.
@@ -172,6 +187,7 @@ void Driver::addStartAddress(const std::string &token, AddressFlags &startAddres
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
+    facts_.entries.push_back(EntryPoint{address, EntryOrigin::StartOption, 0});
 }
 
 void Driver::readBinaryOption(const std::string &token) {
@@ -226,6 +242,7 @@ void Driver::readOption(const std::string &arg, AddressFlags &startAddresses) {
     case Option::KeepGaps: options_.keepGaps = true; break;
     case Option::AllVectors: options_.allVectors = true; break;
     case Option::Analyse: options_.analyse = options_.allVectors = true; break;
+    case Option::Extended: options_.extendedSource = true; break;
     case Option::Binary: readBinaryOption(arg); break;
     case Option::StartAddress: addStartAddress(arg, startAddresses); break;
     case Option::InfoFile:
@@ -277,6 +294,7 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     binary_ = false;
     binaryOrigin_.reset();
     options_ = GenerationOptions{};
+    facts_ = RunFacts{};
     infoFiles_.clear();
     annotations_ = Annotations{};
     startAddress_.reset();
@@ -327,9 +345,11 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     if (!(binary_ ? loadBinary(input_, *image) : load(input_, *image))) return 1;
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
+    const char *lineEnd = toFile_ ? "\r\n" : "\n";
     if (!options_.analyse) {
         TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
-        SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+        if (options_.extendedSource) return writeExtended(*image, decoder, trace, annotations, input_, file);
+        SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations);
         return writeSource(emitter, file);
     }
     Findings findings;
@@ -340,9 +360,36 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
         appendHex4(at, *findings.tablesStoppedAt);
         say(*errors_, Message::AnalysisStopped, at);
     }
+    if (options_.extendedSource) {
+        takeFindings(findings);
+        return writeExtended(*image, decoder, trace, annotations, input_, file);
+    }
     FindingsIndex index(findings);
-    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations, &index);
+    SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations, &index);
     return writeSource(emitter, file);
+}
+
+int Driver::writeExtended(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                          const Annotations *annotations, const std::string &argument, hc11::OutputFile &file) {
+    CrossReferences references =
+        CrossReferences::build(image, decoder, trace, options_, annotations, facts_.tableWords);
+    const std::string input = binary_ ? argument : SRecordLoader::fileNameFor(argument);
+    ExtendedWriter writer(image, decoder, trace, references, facts_, baseName(input), toFile_ ? "\r\n" : "\n",
+                          options_, annotations);
+    return writeSource(writer, file);
+}
+
+// What the analysis found, as the facts the extended writer takes.
+void Driver::takeFindings(const Findings &findings) {
+    for (const FoundEntry &e : findings.entries) {
+        EntryOrigin origin = e.reason == EntryReason::StartRecord     ? EntryOrigin::EndRecord
+                             : e.reason == EntryReason::LowestAddress ? EntryOrigin::LowestAddress
+                                                                      : EntryOrigin::Analysis;
+        facts_.entries.push_back(EntryPoint{e.address, origin, e.source});
+    }
+    for (const FoundRange &t : findings.tables) facts_.tables.push_back(TableRange{t.first, t.last});
+    facts_.tableWords.insert(facts_.tableWords.end(), findings.tableWords.begin(), findings.tableWords.end());
+    for (const FoundRange &t : findings.texts) facts_.texts.push_back(TableRange{t.first, t.last});
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
@@ -436,17 +483,21 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
         throw Fatal{1};
     }
     annotations_ = parser.take();
-    for (std::uint16_t entry : annotations_.entries()) startAddresses.mark(entry, AddressFlag::Label);
+    for (std::uint16_t entry : annotations_.entries()) {
+        startAddresses.mark(entry, AddressFlag::Label);
+        facts_.entries.push_back(EntryPoint{entry, EntryOrigin::InfoFile, 0});
+    }
 }
 
-int Driver::writeSource(SourceEmitter &emitter, hc11::OutputFile &file) {
+template <class Writer>
+int Driver::writeSource(Writer &writer, hc11::OutputFile &file) {
     if (toFile_) {
-        bool ok = writeAll(file.stream(), emitter);
+        bool ok = writeAll(file.stream(), writer);
         if (!file.close() || !ok || !file.commit()) {
             say(*errors_, Message::WriteError, outputName_);
             return 1;
         }
-    } else if (!writeAll(*output_, emitter)) {
+    } else if (!writeAll(*output_, writer)) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }

@@ -18,6 +18,8 @@ struct GenerationOptions {
     // pointers, pseudo-vectors, computed jumps, text after calls); it also
     // takes every vector as -v does.
     bool analyse = false;
+    // -x: the source in orvek's extended language, written to be kept.
+    bool extendedSource = false;
 };
 
 // The HC11 vector table: 21 vectors from $FFD6 (SCI) to $FFFE (reset).

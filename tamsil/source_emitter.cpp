@@ -85,33 +85,19 @@ void SourceEmitter::writeEqu(std::uint16_t address) {
 // holds its address; line comments of all the addresses a line holds are
 // joined in its comment field.
 void SourceEmitter::writeCommentLines(std::uint32_t from, std::uint32_t to) {
-    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return;
+    if (!annotations_) return;
     bool flushed = false;
-    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
-        const std::vector<std::string> *lines = annotations_->commentsAt(static_cast<std::uint16_t>(a));
-        if (!lines) continue;
+    annotations_->forEachCommentLine(from, to, [&](const std::string &line) {
         if (!flushed) data_.flush();
         flushed = true;
-        for (const std::string &line : *lines) {
-            text_ += "* ";
-            text_ += line;
-            text_.endLine();
-        }
-    }
+        text_ += "* ";
+        text_ += line;
+        text_.endLine();
+    });
 }
 
 std::string SourceEmitter::lineComments(std::uint32_t from, std::uint32_t to) const {
-    std::string field;
-    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return field;
-    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
-        const std::vector<std::string> *texts = annotations_->lineCommentsAt(static_cast<std::uint16_t>(a));
-        if (!texts) continue;
-        for (const std::string &t : *texts) {
-            if (!field.empty()) field += "; ";
-            field += t;
-        }
-    }
-    return field;
+    return annotations_ ? annotations_->lineCommentsIn(from, to) : std::string();
 }
 
 void SourceEmitter::appendLineComments(std::uint32_t from, std::uint32_t to, const char *separator) {

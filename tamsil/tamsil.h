@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "address_flags.h"
+#include "entry_points.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -21,9 +22,13 @@
 namespace tamsil {
 
 class SourceEmitter;
+class ExtendedWriter;
+class Decoder;
+struct Findings;
+struct TraceResult;
 
 // The options, whatever letter case selects them.
-enum class Option { ToFile, KeepGaps, AllVectors, Analyse, Binary, StartAddress, InfoFile };
+enum class Option { ToFile, KeepGaps, AllVectors, Analyse, Extended, Binary, StartAddress, InfoFile };
 
 class Driver {
 public:
@@ -70,7 +75,13 @@ private:
     static std::vector<std::string> sharedInfoFolders();
     // Writes the source to the .ASM file or the console as the emitter
     // makes it; the exit status.
-    int writeSource(SourceEmitter &emitter, hc11::OutputFile &file);
+    template <class Writer>
+    int writeSource(Writer &writer, hc11::OutputFile &file);
+    // -x: the extended source of the trace, with the facts of the run.
+    int writeExtended(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                      const Annotations *annotations, const std::string &argument, hc11::OutputFile &file);
+    // -a with -x: the findings of the analysis become facts of the run.
+    void takeFindings(const Findings &findings);
 
     std::ostream *console_ = nullptr;  // banner and messages
     std::ostream *output_ = nullptr;   // the source, without -f
@@ -78,7 +89,8 @@ private:
     bool toFile_ = false;  // -f: source to the .ASM file
     bool binary_ = false;  // -b: the input is a raw binary
     std::optional<std::uint16_t> binaryOrigin_;  // -bXXXX; none: ending at $FFFF
-    GenerationOptions options_;  // -g, -v, -a
+    GenerationOptions options_;  // -g, -v, -a, -x
+    RunFacts facts_;             // the -s and info file entries, for -x
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
     std::string input_;  // the argument that names the input

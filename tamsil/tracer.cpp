@@ -40,6 +40,7 @@ void Tracer::markEntryPoints() {
                 (!image_.isLoaded(vector) || !image_.isLoaded(vector + 1) || target >= firstVector))
                 continue;
             result_.flags.mark(target, AddressFlag::Label);
+            result_.entries.push_back(EntryPoint{target, EntryOrigin::Vector, static_cast<std::uint16_t>(vector)});
         }
     } else if (!options_.analyse) {
         // With -a the lowest address is a guess of the analysis.
@@ -49,6 +50,7 @@ void Tracer::markEntryPoints() {
         if (options_.keepGaps)
             while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
         result_.flags.mark(static_cast<std::uint16_t>(entry), AddressFlag::Label);
+        result_.entries.push_back(EntryPoint{static_cast<std::uint16_t>(entry), EntryOrigin::LowestAddress, 0});
     }
 }
 
@@ -62,7 +64,7 @@ bool Tracer::callsAt(std::uint32_t address) const {
 }
 
 TraceResult Tracer::trace(AddressFlags startAddresses) {
-    result_ = TraceResult{std::move(startAddresses), {}, false};
+    result_ = TraceResult{std::move(startAddresses), {}, false, {}};
     ranPastEnd_ = false;
     markEntryPoints();
     if (annotations_) markAnnotations();

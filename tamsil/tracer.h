@@ -18,6 +18,7 @@
 
 #include "address_flags.h"
 #include "decoder.h"
+#include "entry_points.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -36,6 +37,8 @@ struct TraceResult {
     std::bitset<256> earlyZeroPage;
     // A path ran past the loaded range, which ended the trace.
     bool ranPastEnd = false;
+    // The vectors the trace started from, or the lowest loaded address.
+    std::vector<EntryPoint> entries;
 };
 
 class Tracer {
