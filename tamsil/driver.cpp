@@ -385,7 +385,14 @@ void Driver::takeFindings(const Findings &findings) {
         EntryOrigin origin = e.reason == EntryReason::StartRecord     ? EntryOrigin::EndRecord
                              : e.reason == EntryReason::LowestAddress ? EntryOrigin::LowestAddress
                                                                       : EntryOrigin::Analysis;
-        facts_.entries.push_back(EntryPoint{e.address, origin, e.source});
+        std::string detail;
+        if (origin == EntryOrigin::Analysis) {
+            // The comment of the classic source without its "entry: ".
+            detail = describe(e);
+            const std::string_view prefix = "entry: ";
+            if (detail.compare(0, prefix.size(), prefix) == 0) detail.erase(0, prefix.size());
+        }
+        facts_.entries.push_back(EntryPoint{e.address, origin, e.source, std::move(detail)});
     }
     for (const FoundRange &t : findings.tables) facts_.tables.push_back(TableRange{t.first, t.last});
     facts_.tableWords.insert(facts_.tableWords.end(), findings.tableWords.begin(), findings.tableWords.end());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tamsil {
@@ -24,6 +25,8 @@ struct EntryPoint {
     std::uint16_t address = 0;
     EntryOrigin reason = EntryOrigin::StartOption;
     std::uint16_t from = 0;  // the vector slot of a Vector entry
+    // What found it, for an Analysis entry ("address table at $E812").
+    std::string detail{};
 };
 
 // A range of 16-bit addresses, high byte first, from its first to its last

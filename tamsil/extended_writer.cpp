@@ -70,7 +70,7 @@ constexpr std::uint16_t resetVector = 0xFFFE;
 
 const char *separator = "; ------------------------------------------------------------";
 
-const char *reasonText(EntryOrigin reason) {
+const char *originText(EntryOrigin reason) {
     switch (reason) {
     case EntryOrigin::Vector: return "vector";
     case EntryOrigin::StartOption: return "-s";
@@ -80,6 +80,13 @@ const char *reasonText(EntryOrigin reason) {
     case EntryOrigin::LowestAddress: return "first loaded byte";
     }
     return "";
+}
+
+// Where an entry point came from, with what found it when the analysis did.
+std::string reasonText(const EntryPoint &entry) {
+    std::string text = originText(entry.reason);
+    if (!entry.detail.empty()) text += ": " + entry.detail;
+    return text;
 }
 
 }  // namespace
@@ -251,7 +258,7 @@ std::vector<std::string> ExtendedWriter::usersOf(std::uint16_t address) const {
     if (!vectors.empty()) lines.push_back("vector: " + vectors);
     for (const EntryPoint &e : facts_.entries)
         if (e.address == address && e.reason != EntryOrigin::Vector) {
-            std::string line = std::string("entry point (") + reasonText(e.reason) + ")";
+            std::string line = "entry point (" + reasonText(e) + ")";
             if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
         }
     auto uses = references_.usesOf(address);
@@ -547,7 +554,7 @@ void ExtendedWriter::writeHeader() {
         std::string vectors = vectorsOf(address), others;
         for (; i < entries.size() && entries[i].address == address; i++) {
             const EntryPoint &e = entries[i];
-            std::string reason = reasonText(e.reason);
+            std::string reason = reasonText(e);
             if (e.reason == EntryOrigin::Vector || others.find(reason) != std::string::npos) continue;
             others += (others.empty() ? "" : ", ") + reason;
         }
