@@ -296,6 +296,9 @@ bool binaryOperator(char c) {
 // The length of the binary operator at pos: 2 for << >> <= >= <> == !=,
 // 1 for the others, 0 when none begins there.
 std::size_t operatorLength(const LineText &text, std::size_t pos) {
+    // Nothing is read past the line end: a line read in place is not
+    // followed by a NUL.
+    if (lineEnd(text[pos])) return 0;
     const char c = text[pos], next = text[pos + 1];
     if (c == '!') return next == '=' ? 2 : 0;
     if (!binaryOperator(c)) return 0;

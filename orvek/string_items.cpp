@@ -30,7 +30,10 @@ std::size_t itemLength(const char *text) {
     const char quote = text[0];
     if (quote != '\'' && quote != '"') return 0;
     std::size_t i = 1;
-    while (text[i] && text[i] != '\n' && text[i] != quote) i += text[i] == '\\' && text[i + 1] ? 2 : 1;
+    // A backslash takes the next character, but never the line end: the
+    // text of a line read in place goes on past its line feed.
+    while (text[i] && text[i] != '\n' && text[i] != quote)
+        i += text[i] == '\\' && text[i + 1] && text[i + 1] != '\n' ? 2 : 1;
     if (text[i] != quote) return 0;
     if (quote == '\'' && i == 1) return 0;   // '' is the quote character
     return endsItem(text[i + 1]) ? i + 1 : 0;

@@ -552,3 +552,14 @@ TEST(EditorMessages, FileAndLineOfEveryMessage) {
 }
 
 }  // namespace
+
+// Lines short enough to sit in the string itself, ending in a blank after
+// an operand or in a backslash before the line feed: the splitter reads
+// nothing past the line's end (found by the fuzz target under the
+// address sanitizer).
+TEST(Extended, NothingIsReadPastTheLineEnd) {
+    for (const char *source : {"\xff;\xff\xff\xff\xff\xff EQU \x0e\xe8 ", " FCB 'a\\\n", " LDAA 1 ", " FCB 1 "}) {
+        auto r = harness::assemble(source, "x");
+        EXPECT_FALSE(r.listing.empty()) << source;
+    }
+}
