@@ -39,6 +39,7 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
                options.editorMessages ? outputs.editor : nullptr) {}
 
 void Assembler::assemble(SourceReader &source) {
+    reader_ = &source;
     runPass(source, 1);
     diagnostics_.resetTotal();
     source.rewind();
@@ -57,6 +58,8 @@ void Assembler::runPass(SourceReader &source, int pass) {
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
+        diagnostics_.setLine(line);
+        lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
         if (!extended && !line.continued && pass == 1) {
             const std::size_t first = line.text.find_first_not_of(" \t");
@@ -64,7 +67,8 @@ void Assembler::runPass(SourceReader &source, int pass) {
         }
         // The rest of a classic line of more than 127 characters is assembled
         // as a line of its own, which is never what its writer meant.
-        if (line.continued) diagnostics_.report(LineMessage::LineTooLong);
+        if (line.continued && reporting_)
+            diagnostics_.report(LineMessage::LineTooLong, describe(detail::PIECE, line.pieceColumn));
         if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
             if (reporting_) listing_.commentLine(line.fileLine, line.text);
             if (reporting_) finishLine(line);
@@ -88,8 +92,55 @@ Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source)
         throw RunAborted{ExitCode::SymbolTableFull};
     }
     // A record created on this line lists the line's number within its file.
-    if (label->line == source.number) label->listedLine = source.fileLine;
+    if (label->line == source.number) {
+        label->listedLine = source.fileLine;
+        label->file = keptFileName(source.fileName);
+        label->fileLine = source.physicalLine;
+    }
     return label;
+}
+
+std::string_view Assembler::keptFileName(std::string_view name) {
+    if (fileNames_.empty() || fileNames_.back() != name) {
+        for (const std::string &kept : fileNames_)
+            if (kept == name) return kept;
+        fileNames_.emplace_back(name);
+    }
+    return fileNames_.back();
+}
+
+// "'LOOP', defined at lines 12 and 40", each line with its file when that is
+// not the file of the line reported.
+std::string Assembler::multipleDetail(const Symbol &label) const {
+    std::string text = describe(detail::DEFINED_AT, label.name.c_str());
+    std::vector<const Symbol *> lines;
+    for (const Symbol *s = &label; s; s = symbols_.nextOfName(*s)) lines.push_back(s);
+    const std::string_view here = lineFile_;
+    for (std::size_t k = 0; k < lines.size(); k++) {
+        if (k > 0) text += k + 1 == lines.size() ? detail::AND : ", ";
+        const Symbol &s = *lines[k];
+        if (s.file == here)
+            text += std::to_string(s.fileLine);
+        else
+            text += describe(detail::LINE_OF_FILE, unsigned{s.fileLine}, std::string(s.file).c_str());
+    }
+    return text;
+}
+
+// "'MOVW' is no HC11 mnemonic or directive", and "; -x reads it" when the
+// extended language knows the name.
+std::string Assembler::opcodeDetail(const ParsedLine &line) const {
+    std::string text = describe(detail::NO_MNEMONIC, std::string(line.mnemonic.view()).c_str());
+    if (options_.language == SourceLanguage::Classic &&
+        instruction_table::matchExtended(line.mnemonic.view()).kind != InstructionKind::Unknown)
+        text += detail::EXTENDED_READS_IT;
+    return text;
+}
+
+void Assembler::finishLine(const SourceLine &line) {
+    const bool included = line.depth > 0 && diagnostics_.lineHasMessages() && outputs_.editor;
+    listing_.finishLine(line, diagnostics_.lineMessages(), &diagnostics_.lineFacts(),
+                        included && reader_ ? reader_->includeChain() : std::vector<SourceReader::IncludedAt>());
 }
 
 // The second pass finds every label where the first pass put it.
@@ -97,7 +148,7 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     if (!label) {
         diagnostics_.reportSymbolLost(location_, line.label);
     } else if (label->flags.has(SymbolFlag::Multiple)) {
-        diagnostics_.report(LineMessage::MultiDefinedLabel);
+        diagnostics_.report(LineMessage::MultiDefinedLabel, multipleDetail(*label));
     } else if (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_) {
         diagnostics_.reportPhaseError(location_, line.label, label->value);
     }
@@ -158,9 +209,11 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
     std::string path;
     switch (source.include(Directives::includeName(line), path)) {
     case IncludeResult::Opened: break;
-    case IncludeResult::Unreadable: diagnostics_.reportFile(LineMessage::IncludeOpenError, path); break;
-    case IncludeResult::Cycle: diagnostics_.reportFile(LineMessage::IncludeCycle, path); break;
-    case IncludeResult::TooDeep: diagnostics_.reportFile(LineMessage::IncludeTooDeep, path); break;
+    case IncludeResult::Unreadable:
+        diagnostics_.reportFile(LineMessage::IncludeOpenError, path, detail::INCLUDE_UNREADABLE);
+        break;
+    case IncludeResult::Cycle: diagnostics_.reportFile(LineMessage::IncludeCycle, path, detail::INCLUDE_CYCLE); break;
+    case IncludeResult::TooDeep: diagnostics_.reportFile(LineMessage::IncludeTooDeep, path, detail::INCLUDE_DEPTH); break;
     case IncludeResult::TooLarge: {
         // A file this large is no source: the run ends here, naming the line.
         const std::string place = std::string(at.fileName) + ':' + std::to_string(at.physicalLine);
@@ -179,8 +232,17 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const ParsedLine line = splitter_.split(source);
-    if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
-    if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
+    diagnostics_.setFields(line);
+    if (line.invalidLabel && reporting_)
+        diagnostics_.report(LineMessage::InvalidLabel,
+                            describe(detail::INVALID_LABEL, std::string(line.label).c_str()));
+    if (line.extraAfterString && reporting_) {
+        const std::string_view operand = line.operand.view();
+        std::string after(line.rest.substr(0, line.rest.find_first_of(" \t\n")));
+        diagnostics_.report(LineMessage::ExtraCharacterAfterString,
+                            describe(detail::AFTER_STRING, after.c_str(), operand.empty() ? '?' : operand[0]),
+                            line.operand.c_str() + operand.size());
+    }
 
     Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source);
     const LinePosition where{location_, source.number};
@@ -206,7 +268,7 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
             break;
         }
         // An unknown mnemonic still takes one byte, so the addresses after it hold.
-        diagnostics_.report(LineMessage::OpcodeError);
+        if (reporting_) diagnostics_.report(LineMessage::OpcodeError, opcodeDetail(line));
         const std::uint8_t zero = 0;
         if (reporting_) {
             listing_.sourceLine(source.fileLine, location_, hexCode(&zero, 1, code), line);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
 #include "diagnostics.h"
 #include "directives.h"
@@ -72,8 +74,13 @@ public:
 private:
     void runPass(SourceReader &source, int pass);
     void assembleLine(const SourceLine &line, SourceReader &source);
+    // The details of the messages that need more than one stage knows.
+    std::string opcodeDetail(const ParsedLine &line) const;
+    std::string multipleDetail(const Symbol &label) const;
+    // The file name a record keeps: a copy that lives as long as the run.
+    std::string_view keptFileName(std::string_view name);
     void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
-    void finishLine(const SourceLine &line) { listing_.finishLine(line, diagnostics_.lineMessages()); }
+    void finishLine(const SourceLine &line);
     Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
     void checkLabel(Symbol *label, const ParsedLine &line);
     // Puts the bytes into the object (unless -l) and warns of a byte
@@ -95,6 +102,9 @@ private:
     SRecordWriter object_;
 
     WrittenBytes written_;
+    SourceReader *reader_ = nullptr;         // during assemble(), for the INCLUDE lines of a message
+    std::string_view lineFile_;              // the file of the current line
+    std::deque<std::string> fileNames_;      // the files that define labels, as keptFileName gives them
 
     bool reporting_ = false;          // the second pass
     std::uint16_t location_ = 0;      // the location counter

@@ -30,24 +30,33 @@ std::string_view Directives::includeName(const ParsedLine &line) {
 
 std::uint16_t Directives::count(OperandCursor &at, LinePosition where) {
     Value v = evaluator_.expression(at, where);
-    if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInCount);
+    if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInCount, forwardDetail());
     return v.value;
 }
 
 void Directives::endOfOperand(const OperandCursor &at) {
-    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+    if (!at.atEnd() && diagnostics_.recording())
+        diagnostics_.report(LineMessage::ExtraCharacterInOperand, describe(detail::EXTRA_TEXT, at.position()),
+                            at.position());
+}
+
+// "ORG needs a value known here, ...", with the directive as written.
+std::string Directives::forwardDetail() const {
+    return diagnostics_.recording() ? describe(detail::FORWARD_IN, std::string(line_->mnemonic.view()).c_str())
+                                    : std::string();
 }
 
 DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LinePosition where) {
     DirectiveResult r;
     r.location = where.location;
     buffer_.clear();
+    line_ = &line;
     OperandCursor at(line.operand.c_str());
     switch (line.directive()) {
     case Directive::Org: {
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
-        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg);
+        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg, forwardDetail());
         r.location = v.value;
         if (label) {
             label->value = v.value;
@@ -64,13 +73,15 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
             label->value = v.value;
             label->flags.add(SymbolFlag::Assigned);
             if (line.directive() == Directive::Set && !label->flags.has(SymbolFlag::CreatedBySet))
-                diagnostics_.report(LineMessage::SetChangedAnotherLabel);
+                diagnostics_.report(LineMessage::SetChangedAnotherLabel,
+                                    describe(detail::SET_ON_LABEL, label->name.c_str(), unsigned{label->fileLine}));
             // The marker makes every later use of this name a forward
             // reference too, so the choice of direct or extended agrees.
             if (v.forward) label->line = FORWARD_LINE;
             if (v.resolved) label->flags.add(SymbolFlag::Defined);
         } else {
-            diagnostics_.report(LineMessage::EquNeedsLabel);
+            diagnostics_.report(LineMessage::EquNeedsLabel,
+                                describe(detail::EQU_WITHOUT_LABEL, std::string(line.mnemonic.view()).c_str()));
         }
         r.listing = DirectiveResult::Listing::Assignment;
         r.assigned = v.value;
@@ -104,7 +115,10 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
             at.skip();
             buffer_.assign(count(at, where), value);
         } else {
-            diagnostics_.report(LineMessage::RequiredSecondOperand);
+            diagnostics_.report(LineMessage::RequiredSecondOperand,
+                                describe(detail::BIT_FIELDS, std::string(line.mnemonic.view()).c_str(),
+                                         detail::FILL_FIELDS),
+                                at.position());
         }
         endOfOperand(at);
         break;
@@ -112,7 +126,7 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
     case Directive::Rmb: {
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
-        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInRmb);
+        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInRmb, forwardDetail());
         r.reserved = v.value;
         break;
     }
@@ -147,7 +161,9 @@ void Directives::string(const ParsedLine &line) {
     while (i < s.size() && s[i] != delimiter) push(static_cast<std::uint8_t>(s[i++]));
     if (i < s.size()) {
         i++;
-        if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+        if (i < s.size())
+            diagnostics_.report(LineMessage::ExtraCharacterInOperand,
+                                describe(detail::EXTRA_TEXT, std::string(s.substr(i)).c_str()), line.operand.c_str() + i);
     }
 }
 
@@ -178,7 +194,9 @@ void Directives::escapedString(const ParsedLine &line) {
     }
     if (i < s.size()) {
         i++;
-        if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+        if (i < s.size())
+            diagnostics_.report(LineMessage::ExtraCharacterInOperand,
+                                describe(detail::EXTRA_TEXT, std::string(s.substr(i)).c_str()), line.operand.c_str() + i);
     }
     if (line.directive() == Directive::Asciz) push(0);
     if (line.directive() == Directive::Ascis && !buffer_.empty()) buffer_.back() |= 0x80;

@@ -96,7 +96,7 @@ bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
         if (c.peek() == ')')
             c.skip();
         else
-            scan.diagnostics.report(LineMessage::IllegalCharInOperand);
+            scan.diagnostics.report(LineMessage::IllegalCharInOperand, detail::NO_CLOSING_PARENTHESIS, c.position());
         return true;
     case '<': v = static_cast<std::uint16_t>(term<true>(c, scan) & 0xFF); return true;
     case '>': v = static_cast<std::uint16_t>(term<true>(c, scan) >> 8); return true;
@@ -114,6 +114,17 @@ bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     return taken;
 }
 
+// "'SERAIL_RX'", with "; did you mean 'SERIAL_RX'?" when a defined name is
+// that close, and a word on the 16 characters a classic name counts.
+template <bool Extended>
+std::string undefinedDetail(const SymbolTable &symbols, std::string_view name) {
+    std::string text = describe(detail::UNDEFINED, std::string(name).c_str());
+    const std::string_view similar = symbols.similarName(name);
+    if (!similar.empty()) text += describe(detail::DID_YOU_MEAN, std::string(similar).c_str());
+    if (!Extended && name.size() > static_cast<std::size_t>(SIGNIFICANT_NAME)) text += detail::CUT_AT_16;
+    return text;
+}
+
 // One term: a number, a character constant, '*' or a name. It lives here
 // and not in the class so that it is compiled into the expression loop.
 template <bool Extended>
@@ -123,9 +134,10 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     Diagnostics &diagnostics = scan.diagnostics;
     // The term is scanned with a local copy of the cursor, handed back at the end.
     OperandCursor c = at;
+    const char *start = at.position();
     char first = upper(c.peek());
     if (first == 0) {
-        diagnostics.report(LineMessage::SyntaxErrorInTerm);
+        diagnostics.report(LineMessage::SyntaxErrorInTerm, detail::NO_TERM_AT_END, start);
         return 0;
     }
     c.skip();
@@ -168,7 +180,10 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
             at = c;
             return v;
         }
-        diagnostics.report(LineMessage::SyntaxErrorInTerm);
+        if (diagnostics.recording())
+            diagnostics.report(LineMessage::SyntaxErrorInTerm,
+                               scan.nesting == MAX_NESTING ? std::string(detail::TOO_DEEP) : describe(detail::NO_TERM, *start),
+                               start);
         return 0;
     }
     // The extended language: a '.' alone is the location counter (ASxxxx).
@@ -192,7 +207,7 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     // keep them.
     const Symbol *s = Extended || !longer ? symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)})) : nullptr;
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
-        diagnostics.report(LineMessage::UndefinedLabel);
+        if (diagnostics.recording()) diagnostics.report(LineMessage::UndefinedLabel, undefinedDetail<Extended>(symbols, {start, static_cast<std::size_t>(c.position() - start)}), start);
         scan.resolved = false;
         scan.latestLine = FORWARD_LINE;
         return 0;
@@ -208,6 +223,7 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     char pending = '+';
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
+        const char *termAt = at.position();
         std::uint16_t v = term<Extended>(at, scan);
         switch (pending) {
         case '+': total = static_cast<std::uint16_t>(total + v); break;
@@ -215,7 +231,7 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
         case '*': total = static_cast<std::uint16_t>(static_cast<unsigned>(total) * v); break;
         case '/':
             if (v == 0) {
-                scan.diagnostics.report(LineMessage::DivisionByZero);
+                scan.diagnostics.report(LineMessage::DivisionByZero, detail::DIVISOR_ZERO, termAt);
                 total = 0;
             } else {
                 total = static_cast<std::uint16_t>(total / v);
@@ -267,13 +283,15 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         result.forward = v.forward;
     }
     if (at.peek() == ',') {
+        const char *comma = at.position();
         at.skip();
+        const char *afterComma = at.position();
         char r = upper(at.peek());
         char after = at.peekNext();
         if ((r == 'X' || r == 'Y') && (after == ' ' || after == '\t' || after == 0)) {
             at.skip();
             if (result.mode == AddressingMode::Immediate) {
-                diagnostics_.report(LineMessage::ImmediateOrIndex);
+                diagnostics_.report(LineMessage::ImmediateOrIndex, detail::IMMEDIATE_AND_INDEX, comma);
                 return result;
             }
             result.mode = AddressingMode::Indexed;
@@ -281,18 +299,27 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
             return result;
         }
         at.skipToBlank();
-        diagnostics_.report(LineMessage::SyntaxErrorInIndex);
+        if (diagnostics_.recording()) {
+            const std::string written(afterComma, static_cast<std::size_t>(at.position() - afterComma));
+            diagnostics_.report(LineMessage::SyntaxErrorInIndex,
+                                written.empty() ? std::string(detail::NO_REGISTER_AFTER_COMMA)
+                                                : describe(detail::NO_INDEX_REGISTER, written.c_str()),
+                                afterComma);
+        }
         return result;
     }
     if (at.peek() != ' ' && at.peek() != 0) {
+        const char *stray = at.position();
         at.skipToBlank();
-        diagnostics_.report(LineMessage::IllegalCharInOperand);
+        if (diagnostics_.recording())
+            diagnostics_.report(LineMessage::IllegalCharInOperand, describe(detail::AFTER_VALUE, *stray), stray);
     }
     if (result.mode == AddressingMode::Immediate) return result;
     if (forced == '>') {
         result.mode = AddressingMode::Extended;
     } else if (forced == '<') {
-        if (result.value >= 0x100) diagnostics_.report(LineMessage::ValueOutOfRange);
+        if (result.value >= 0x100)
+            diagnostics_.report(LineMessage::ValueOutOfRange, describe(detail::NOT_ONE_BYTE, unsigned{result.value}));
         result.mode = AddressingMode::Direct;
         result.forcedDirect = true;
     } else {

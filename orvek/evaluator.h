@@ -36,6 +36,8 @@ public:
     void skipToBlank() {
         while (*at_ && *at_ != ' ') at_++;
     }
+    // Where the cursor stands in the operand text, for the column of a message.
+    const char *position() const { return at_; }
 
 private:
     const char *at_;

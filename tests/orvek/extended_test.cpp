@@ -271,9 +271,10 @@ TEST(EditorMessages, FileAndLineOfEveryMessage) {
     const char *source = " NOP\n BRA FAR\n INCLUDE \"inc/regs.inc\"\n ZZZ\n";
     auto r = harness::assemble(std::string(PRELUDE) + source, "xe", files);
     EXPECT_EQ(r.editor,
-              "main.asm:4: error: branch out of range\n"
-              "inc/regs.inc:2: error: value out of range\n"
-              "main.asm:6: error: opcode error\n");
+              "main.asm:4:6: error: branch out of range: target $1234 is 4657 bytes away (-128 to +127)\n"
+              "inc/regs.inc:2:7: error: value out of range: $0100 does not fit in one byte\n"
+              "note: included from main.asm:5\n"
+              "main.asm:6:2: error: opcode error: 'ZZZ' is no HC11 mnemonic or directive\n");
     // Everything else is as without -e.
     auto plain = harness::assemble(std::string(PRELUDE) + source, "x", files);
     EXPECT_EQ(r.console, plain.console);
@@ -283,7 +284,7 @@ TEST(EditorMessages, FileAndLineOfEveryMessage) {
     EXPECT_EQ(r.errors, 3);
     // Classic sources too.
     r = harness::assemble(" ZZZ\n", "e");
-    EXPECT_EQ(r.editor, "main.asm:1: error: opcode error\n");
+    EXPECT_EQ(r.editor, "main.asm:1:2: error: opcode error: 'ZZZ' is no HC11 mnemonic or directive\n");
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          3,
          {"    3 E000 08                  INX                      more", "00003  line too long\n",
           "00004  opcode error\n"},
-         "p.asm:2: error: line too long\np.asm:3: error: opcode error\n",
+         "p.asm:2:128: error: line too long: characters from column 128 on are read as a line of their own (at most "
+         "127; -x reads lines whole)\n"
+         "p.asm:3:2: error: opcode error: 'NOPE' is no HC11 mnemonic or directive\n",
          {{"p.s19", records({"S105E000080012"})}}},
         {"a line of 127 characters with its line feed is one line",
          {{"p.asm", "*" + std::string(125, '-') + "\n NOP\n"}}, {"p.asm"}, 0, {"Total error(s) =     0"}, "",
