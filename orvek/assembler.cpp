@@ -89,6 +89,8 @@ Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source)
     Symbol *label = symbols_.define(line.label, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
+        if (outputs_.editor && options_.editorMessages)
+            outputs_.editor->write(std::string(console::PROGRAM_PREFIX) + console::SYMBOL_TABLE_OVERFLOW);
         throw RunAborted{ExitCode::SymbolTableFull};
     }
     // A record created on this line lists the line's number within its file.

@@ -201,6 +201,7 @@ constexpr const char *WRITE_ERROR = "Write error on '%s'\n";
 constexpr const char *STANDARD_OUTPUT = "standard output";
 constexpr const char *STANDARD_ERROR = "standard error";
 constexpr const char *EDITOR_ERROR = ": error: ";   // FILE:LINE: error: MESSAGE
+constexpr const char *PROGRAM_PREFIX = "orvek: ";   // the fatal messages on standard error (-e)
 
 // Refusals and warnings beyond the classic texts. The refusals of a file go
 // to the console like the open errors; the rest go to standard error.
