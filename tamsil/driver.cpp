@@ -352,29 +352,70 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
     return true;
 }
 
+namespace {
+
+// Two hex digits, as the messages show a byte.
+std::string hex2(unsigned value) {
+    std::string text;
+    appendHex2(text, value);
+    return text;
+}
+
+}  // namespace
+
 bool Driver::load(const std::string &argument, Image &image) {
     std::string name = SRecordLoader::fileNameFor(argument);
     SRecordLoader loader(image);
-    switch (loader.load(name)) {
-    case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
-    case LoadResult::TooLarge: say(*console_, Message::InputTooLarge, name); return false;
-    case LoadResult::FormatError: say(*console_, Message::FormatError, name); return false;
+    const LoadResult loaded = loader.load(name);
+    // Every checksum is told, also when a later record stops the load.
+    for (const SRecordLoader::BadChecksum &bad : loader.badChecksums())
+        say(*errors_, Message::BadChecksum, name + ":" + std::to_string(bad.line), hex2(bad.written),
+            hex2(bad.computed));
+    switch (loaded) {
+    case LoadResult::CannotOpen: return refuseInput(Message::CannotOpenInput, name);
+    case LoadResult::TooLarge: return refuseInput(Message::InputTooLarge, name);
+    case LoadResult::FormatError:
+        say(*console_, Message::FormatError, name);
+        say(*errors_, Message::RecordFormatError, name + ":" + std::to_string(loader.fault().line),
+            recordFault(loader.fault()));
+        return false;
     case LoadResult::Loaded: break;
     }
     for (std::size_t line : loader.wrappedLines()) say(*errors_, Message::RecordWraps, name + ":" + std::to_string(line));
     // An Intel HEX file, a text or an empty file is no image.
-    if (!image.holdsData()) {
-        say(*console_, Message::NoDataRecord, name);
-        return false;
-    }
+    if (!image.holdsData()) return refuseInput(Message::NoDataRecord, name);
     return true;
+}
+
+// A message of the loader about a whole file: on the console, and on
+// standard error after the program's name when the console is elsewhere.
+bool Driver::refuseInput(Message message, const std::string &name) {
+    say(*console_, message, name);
+    if (console_ == errors_) return false;   // the source goes to standard output: the console is there already
+    say(*errors_, Message::ProgramPrefix);
+    say(*errors_, message, name);
+    return false;
+}
+
+// What is wrong with a record: "'G' is no hex digit" ...
+std::string Driver::recordFault(const SRecordLoader::RecordFault &fault) {
+    std::ostringstream text;
+    if (fault.count < 256)
+        say(text, Message::CountTooSmall, hex2(fault.count));
+    else if (fault.character)
+        say(text, Message::NotHexDigit, std::string(1, fault.character));
+    else if (fault.bytesCounted == 0)
+        say(text, Message::RecordEndsBeforeCount);
+    else
+        say(text, Message::RecordEndsEarly, std::to_string(fault.bytesRead), std::to_string(fault.bytesCounted));
+    return text.str();
 }
 
 bool Driver::loadBinary(const std::string &argument, Image &image) {
     switch (BinaryLoader(image).load(argument, binaryOrigin_)) {
-    case BinaryLoadResult::CannotOpen: say(*console_, Message::CannotOpenBinary, argument); return false;
-    case BinaryLoadResult::Empty: say(*console_, Message::EmptyBinary, argument); return false;
-    case BinaryLoadResult::DoesNotFit: say(*console_, Message::BinaryDoesNotFit, argument); return false;
+    case BinaryLoadResult::CannotOpen: return refuseInput(Message::CannotOpenBinary, argument);
+    case BinaryLoadResult::Empty: return refuseInput(Message::EmptyBinary, argument);
+    case BinaryLoadResult::DoesNotFit: return refuseInput(Message::BinaryDoesNotFit, argument);
     case BinaryLoadResult::Loaded: break;
     }
     return true;

@@ -53,6 +53,13 @@ enum class Message {
     AddressIgnored,
     OnlyFirstLetterCounts,
     OnlyFirstLetterCountsSplit,
+    ProgramPrefix,
+    RecordFormatError,
+    NotHexDigit,
+    RecordEndsEarly,
+    RecordEndsBeforeCount,
+    CountTooSmall,
+    BadChecksum,
 };
 
 struct MessageText {
@@ -120,6 +127,15 @@ constexpr MessageText messageTable[] = {
     {Message::AddressIgnored,         "tamsil: '", "' ignored: write ", "\n"},
     {Message::OnlyFirstLetterCounts,  "tamsil: in '", "' only '", "' counts\n"},
     {Message::OnlyFirstLetterCountsSplit, "tamsil: in '", "' only '", "' counts: write ", "\n"},
+    // The loader's messages also on standard error: those of the file after
+    // the program's name, those of a record as FILE:LINE with what is wrong.
+    {Message::ProgramPrefix,          "tamsil: ", ""},
+    {Message::RecordFormatError,      "", ": error: s1-s9 record format error: ", "\n"},
+    {Message::NotHexDigit,            "'", "' is no hex digit"},
+    {Message::RecordEndsEarly,        "the record ends after ", " of the ", " bytes its count gives"},
+    {Message::RecordEndsBeforeCount,  "the record ends before its count", ""},
+    {Message::CountTooSmall,          "its count $", " leaves no room for the address and the checksum"},
+    {Message::BadChecksum,            "", ": warning: bad checksum (the record says $", ", its bytes give $", ")\n"},
 };
 // clang-format on
 
@@ -127,7 +143,7 @@ constexpr bool messagesInOrder() {
     int row = 0;
     for (const MessageText &m : messageTable)
         if (static_cast<int>(m.id) != row++) return false;
-    return row == static_cast<int>(Message::OnlyFirstLetterCountsSplit) + 1;
+    return row == static_cast<int>(Message::BadChecksum) + 1;
 }
 static_assert(messagesInOrder(), "one row per message, in the order of Message");
 

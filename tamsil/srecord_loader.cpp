@@ -45,7 +45,21 @@ public:
         line_ += static_cast<std::size_t>(std::count(text_.begin() + at_, text_.begin() + mark, '\n'));
         type = text_[mark + 1];
         at_ = mark + 2;
+        bytesRead_ = 0;
+        sum_ = 0;
         return true;
+    }
+    // The bytes of the current record read so far, and their sum.
+    unsigned bytesRead() const { return bytesRead_; }
+    std::uint8_t sum() const { return sum_; }
+    // Why the last readByte failed: the first of its two characters that is
+    // no hex digit, or 0 where the record's line or the text ended.
+    char offending() const {
+        for (std::size_t i = at_; i < at_ + 2; i++) {
+            if (i >= text_.size() || text_[i] == '\n' || text_[i] == '\r') return 0;
+            if (digitValues.of[static_cast<unsigned char>(text_[i])] < 0) return text_[i];
+        }
+        return 0;
     }
     // The line of the file on which the record begins, counted from 1.
     std::size_t line() const { return line_; }
@@ -58,6 +72,8 @@ public:
         if (high < 0 || low < 0) return false;
         at_ += 2;
         byte = static_cast<std::uint8_t>(high << 4 | low);
+        bytesRead_++;
+        sum_ = static_cast<std::uint8_t>(sum_ + byte);
         return true;
     }
 
@@ -65,6 +81,8 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
+    unsigned bytesRead_ = 0;
+    std::uint8_t sum_ = 0;
 };
 
 }  // namespace
@@ -86,6 +104,8 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
 
 LoadResult SRecordLoader::load(const std::string &fileName) {
     wrappedLines_.clear();
+    badChecksums_.clear();
+    fault_ = {};
     std::string text;
     switch (readInputText(fileName, text)) {
     case InputText::CannotOpen: return LoadResult::CannotOpen;
@@ -99,18 +119,31 @@ LoadResult SRecordLoader::parse(const std::string &text) {
     RecordReader reader(text);
     bool first = true;
     std::uint16_t lowest = image_.lowest(), highest = image_.highest();
+    std::uint8_t count = 0;
     auto finish = [&](LoadResult result) {
         image_.setLoadedRange(lowest, highest);
         return result;
+    };
+    // A record that cannot be read: the line, and what is wrong with it.
+    auto refuse = [&]() {
+        fault_.line = reader.line();
+        fault_.character = reader.offending();
+        fault_.bytesRead = reader.bytesRead();
+        fault_.bytesCounted = reader.bytesRead() == 0 ? 0 : count + 1u;
+        return finish(LoadResult::FormatError);
     };
     for (char type; reader.nextRecord(type);) {
         if (type == '9') return finish(LoadResult::Loaded);
         if (type != '1') continue;
         // The count covers the two address bytes and the checksum byte,
         // which is read but not verified.
-        std::uint8_t count = 0, high = 0, low = 0, checksum = 0;
-        if (!reader.readByte(count) || count < 3) return finish(LoadResult::FormatError);
-        if (!reader.readByte(high) || !reader.readByte(low)) return finish(LoadResult::FormatError);
+        std::uint8_t high = 0, low = 0, checksum = 0;
+        if (!reader.readByte(count)) return refuse();
+        if (count < 3) {
+            fault_ = {reader.line(), 0, 1, 1, count};
+            return finish(LoadResult::FormatError);
+        }
+        if (!reader.readByte(high) || !reader.readByte(low)) return refuse();
         auto address = static_cast<std::uint16_t>(high << 8 | low);
         // The first record sets both ends, even one without data; later
         // records only lower the bottom, their bytes raise the top.
@@ -123,7 +156,7 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         const std::uint32_t end = address + (count - 3u);  // past the last byte
         for (unsigned i = 3; i < count; i++) {
             std::uint8_t byte = 0;
-            if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
+            if (!reader.readByte(byte)) return refuse();
             if (address > highest) highest = address;
             image_.store(address, byte);
             address = static_cast<std::uint16_t>(address + 1);
@@ -134,7 +167,11 @@ LoadResult SRecordLoader::parse(const std::string &text) {
             lowest = 0;
             wrappedLines_.push_back(reader.line());
         }
-        if (!reader.readByte(checksum)) return finish(LoadResult::FormatError);
+        // The checksum makes the sum of the record's bytes $FF; it is told,
+        // and the record loads all the same.
+        const std::uint8_t expected = static_cast<std::uint8_t>(~reader.sum());
+        if (!reader.readByte(checksum)) return refuse();
+        if (checksum != expected) badChecksums_.push_back({reader.line(), checksum, expected});
     }
     return finish(LoadResult::Loaded);
 }

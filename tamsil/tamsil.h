@@ -16,7 +16,9 @@
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
+#include "messages.h"
 #include "output_file.h"
+#include "srecord_loader.h"
 
 namespace tamsil {
 
@@ -58,6 +60,8 @@ private:
     void readBinaryOption(const std::string &token);
     // Loads the S-record file of the argument; false, said, when it cannot.
     bool load(const std::string &argument, Image &image);
+    bool refuseInput(Message message, const std::string &name);
+    static std::string recordFault(const SRecordLoader::RecordFault &fault);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
     bool loadBinary(const std::string &argument, Image &image);

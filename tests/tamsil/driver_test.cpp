@@ -349,7 +349,8 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("bad.S19"), "S1050100860172\nS1Z\n");
         RunResult r = runtamsil(dir, {"bad"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19'\n");
+        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19'\n"
+                                  "bad.S19:2: error: s1-s9 record format error: 'Z' is no hex digit\n");
     }
 }
 
