@@ -40,6 +40,10 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
 
 void Assembler::assemble(SourceReader &source) {
     reader_ = &source;
+    // The extended language names its source in a header record, the file
+    // name without its folders.
+    if (options_.language == SourceLanguage::Extended)
+        object_.header(std::string_view(source.name()).substr(source.name().find_last_of('/') + 1));
     runPass(source, 1);
     diagnostics_.resetTotal();
     source.rewind();

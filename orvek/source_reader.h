@@ -75,6 +75,9 @@ public:
 
     void rewind();
 
+    // The name of the main source file, as given.
+    const std::string &name() const { return name_; }
+
     // The names of the included files that were read, as read.
     std::vector<std::string> includedFiles() const;
 

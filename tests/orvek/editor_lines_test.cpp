@@ -3,6 +3,8 @@
 // and nothing else changed by -e.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "harness.h"
 #include "testutil.h"
 
@@ -153,6 +155,27 @@ TEST(EditorLines, FatalMessagesOnStandardError) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.errors);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// -x names the source in an S0 record before the data, as other tools do;
+// the classic object file has none.
+TEST(HeaderRecord, OnlyWithTheExtendedLanguage) {
+    auto x = harness::assemble(" ORG $E000\n LDAA #1\n", "x");
+    EXPECT_EQ(x.header, "S00B00006D61696E2E61736DE0\n");   // "main.asm"
+    EXPECT_EQ(x.srec, "S105E000860193\nS9030000FC\n");
+    auto classic = harness::assemble(" ORG $E000\n LDAA #1\n");
+    EXPECT_EQ(classic.header, "");
+    // Through the program: the file name without its folders; srec_info reads it.
+    testutil::TempDir t;
+    std::filesystem::create_directory(t.file("src"));
+    testutil::writefile(t.file("src/rom.asm"), " NOP\n");
+    auto r = testutil::run(ORVEK_BIN, {"src/rom.asm", "-x"}, t.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(testutil::readfile(t.file("src/rom.s19")), "S00A0000726F6D2E61736D38\r\nS104000001FA\r\nS9030000FC\r\n");
 }
 
 }  // namespace
