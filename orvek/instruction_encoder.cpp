@@ -234,17 +234,15 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
 }
 
 void InstructionEncoder::reportExtraText(const OperandCursor &at) {
-    if (at.atEnd() || !diagnostics_.recording()) {
-        if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
-        return;
-    }
+    // Only the reporting pass records; the detail is made only there.
+    if (at.atEnd() || !diagnostics_.recording()) return;
     diagnostics_.report(LineMessage::ExtraCharacterInOperand, describe(detail::EXTRA_TEXT, at.position()),
                         at.position());
 }
 
 // "'LDA' needs a register letter: LDAA or LDAB"
 void InstructionEncoder::reportNeedsRegister(K kind) {
-    if (!diagnostics_.recording()) return diagnostics_.report(LineMessage::NeedRegisterOperand);
+    if (!diagnostics_.recording()) return;
     const std::string stem(line_->instruction->mnemonic);
     std::string forms = stem + "A";
     if (kind == K::Stack) forms += ", " + stem + "B, " + stem + "X or " + stem + "Y";
