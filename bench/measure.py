@@ -210,6 +210,7 @@ def main(argv):
         row("floor", [floor, "--io", "a.asm", "floor.lst", str(os.path.getsize("a.lst")),
                       "floor.s19", str(os.path.getsize("a.s19"))], "a.asm's I/O", null)
     row("orvek", [orvek, "a.asm"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_a.out")
+    row("orvek -x", [orvek, "a.asm", "-x"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_xa.out")
     row("orvek", [orvek, "b.asm"], "b.asm (%d lines)" % count_lines("b.asm"), "t_orvek_b.out")
     if gas:
         row("m68hc11-as", [gas, "-al=a_gas.lst", "-o", "a_gas.o", "a.s"],
@@ -262,6 +263,10 @@ def main(argv):
         goal("tamsil(c) at least 6x faster than objdump(c)", "%.2fx / %.2fx" % (spf, spn), min(spf, spn) >= 6)
     else:
         print("| %-48s | %-16s | %-7s |" % ("tamsil(c) vs objdump(c)", "no objdump", "skipped"))
+    ox = by[("orvek -x", "a.asm")]
+    # CPU time of the two runs of each round side by side, as paired_ratio
+    xr = statistics.median(x / a for x, a in zip(ox["cpus"], oa["cpus"]) if a > 0)
+    goal("orvek -x (a) CPU at most 1.3x orvek (a) CPU", "%.2f" % xr, xr <= 1.3)
     goal("orvek peak RSS on (b) under 24 MiB", "%.1f MiB" % ob["rss"], ob["rss"] < 24)
     peak = max(tf["rss"], tn["rss"])
     goal("tamsil peak RSS on (c) under 6 MiB", "%.1f MiB" % peak, peak < 6)
@@ -290,7 +295,7 @@ def main(argv):
     if paired:
         print("paired ratios (median over the rounds), for information: " + ", ".join(paired))
     print("(tamsil ratio: with -f / to stdout redirected to /dev/null; both must reach the goal)")
-    cpu = ["orvek(b)/orvek(a) %.2f" % (ob["cpu"] / oa["cpu"])]
+    cpu = ["orvek(b)/orvek(a) %.2f" % (ob["cpu"] / oa["cpu"]), "orvek -x(a)/orvek(a) %.2f" % xr]
     if gas:
         cpu.insert(0, "m68hc11-as(a)/orvek(a) %.2fx" % (by[("m68hc11-as", "a.s")]["cpu"] / oa["cpu"]))
     if objdump:

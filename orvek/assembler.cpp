@@ -2,7 +2,7 @@
 #include "assembler.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "messages.h"
@@ -30,13 +30,71 @@ constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
 
 Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
     : options_(options),
+      extended_(options.language == SourceLanguage::Extended),
       outputs_(outputs),
       splitter_(options.language),
       evaluator_(symbols_, diagnostics_, options.language),
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
       listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
-               options.editorMessages ? outputs.editor : nullptr) {}
+               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
+    if (extended_) evaluator_.useLocalLabels(&localLabels_);
+}
+
+// The names of -D, before the first line: NAME alone is 1, NAME=VALUE the
+// value of an expression that may use the names before it. A value that
+// does not read whole ends the run before any file is written.
+void Assembler::predefine() {
+    for (const std::string &d : options_.defines) {
+        const std::size_t equals = d.find('=');
+        const std::string name = d.substr(0, equals);
+        std::uint16_t value = 1;
+        bool good = !name.empty();
+        if (equals != std::string::npos) {
+            const std::string text = d.substr(equals + 1);
+            OperandCursor at(text.c_str());
+            diagnostics_.beginQuiet();
+            const Value v = evaluator_.expression(at, {0, 0});
+            const bool faults = diagnostics_.endQuiet();
+            good = good && !text.empty() && at.atEnd() && v.resolved && !faults;
+            value = v.value;
+        }
+        if (!good) {
+            outputs_.console.write(std::string(console::BAD_DEFINITION_BEFORE) + d + console::BAD_DEFINITION_AFTER);
+            throw RunAborted{ExitCode::BadOption};
+        }
+        Symbol *s = symbols_.define(name, value, 0, Definition::Label);
+        if (!s) {
+            outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
+            throw RunAborted{ExitCode::SymbolTableFull};
+        }
+        s->flags.add(SymbolFlag::Assigned | SymbolFlag::Defined);
+    }
+}
+
+// A first pass over a fresh symbol table.
+void Assembler::defineFresh(SourceReader &source) {
+    symbols_ = SymbolTable();
+    predefine();
+    runPass(source, Pass::Define);
+    source.rewind();
+}
+
+// With -z: the first pass again and again from the short layout, each time
+// followed by a pass that checks every forward address with all names
+// known, until no line grows; then once more for the symbols the second
+// pass starts from.
+void Assembler::layOut(SourceReader &source) {
+    evaluator_.useForwardForms(&forwardForms_);
+    for (;;) {
+        defineFresh(source);
+        forwardForms_.startRound();
+        runPass(source, Pass::Check);
+        source.rewind();
+        if (!forwardForms_.grewThisRound()) break;
+    }
+    defineFresh(source);
+}
 
 void Assembler::assemble(SourceReader &source) {
     reader_ = &source;
@@ -44,28 +102,36 @@ void Assembler::assemble(SourceReader &source) {
     // name without its folders.
     if (options_.language == SourceLanguage::Extended)
         object_.header(std::string_view(source.name()).substr(source.name().find_last_of('/') + 1));
-    runPass(source, 1);
+    if (options_.directForward)
+        layOut(source);
+    else
+        defineFresh(source);
     diagnostics_.resetTotal();
-    source.rewind();
-    runPass(source, 2);
+    runPass(source, Pass::Report);
     object_.finish();
     if (options_.objectFile) outputs_.object.write(object_.text());
     // Without a listing file the symbol list goes to the console.
     if (options_.symbolList) listing_.symbolList(symbols_.records(), options_.consoleListing || !options_.listingFile);
 }
 
-void Assembler::runPass(SourceReader &source, int pass) {
-    reporting_ = pass == 2;
+void Assembler::runPass(SourceReader &source, Pass pass) {
+    reporting_ = pass == Pass::Report;
+    defining_ = pass == Pass::Define;
     diagnostics_.setRecording(reporting_);
     location_ = 0;
-    const bool extended = options_.language == SourceLanguage::Extended;
+    conditionals_.startPass();
+    segments_.startPass();
+    localLabels_.startPass();
+    const bool extended = extended_;
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
         diagnostics_.setLine(line);
         lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
-        if (!extended && !line.continued && pass == 1) {
+        // Counted once, in the pass that reports (with -z the first pass runs
+        // more than once).
+        if (!extended && !line.continued && reporting_) {
             const std::size_t first = line.text.find_first_not_of(" \t");
             if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
         }
@@ -73,6 +139,7 @@ void Assembler::runPass(SourceReader &source, int pass) {
         // as a line of its own, which is never what its writer meant.
         if (line.continued && reporting_)
             diagnostics_.report(LineMessage::LineTooLong, describe(detail::PIECE, line.pieceColumn));
+        if (extended) conditionals_.enterLine(line.depth);
         if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
             if (reporting_) listing_.commentLine(line.fileLine, line.text);
             if (reporting_) finishLine(line);
@@ -80,17 +147,101 @@ void Assembler::runPass(SourceReader &source, int pass) {
             assembleLine(line, source);
         }
     }
+    conditionals_.endOfSource();
+}
+
+// An END whose text is no value is listed as before the start address
+// was read: the text is its comment.
+void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source) {
+    ParsedLine listed = line;
+    listed.operand = FieldText<264>();
+    const std::size_t mnemonic = source.text.find(line.mnemonic.view());
+    const std::size_t operand = mnemonic == std::string_view::npos
+                                    ? mnemonic
+                                    : source.text.find(line.operand.view(), mnemonic + line.mnemonic.size());
+    if (operand != std::string_view::npos) listed.rest = source.text.substr(operand);
+    listing_.sourceLine(source.fileLine, location_, "", listed);
+}
+
+// The extended language joins blanks around one operator and one term; a
+// comment after an operand that begins with another operator or a comma
+// may be an expression or a list cut short ('STD OPCHAR + 2 + 1',
+// 'LDAA 0 ,X', 'FCB 1 ,2'), so it is told. A '*' is the usual comment mark
+// and passes.
+void Assembler::warnOperatorInComment(const ParsedLine &line) {
+    if (line.operand.empty() || line.rest.empty()) return;
+    switch (line.rest.front()) {
+    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': case '=': case ',': break;
+    case '!':   // only as '!='
+        if (line.rest.size() > 1 && line.rest[1] == '=') break;
+        return;
+    default: return;
+    }
+    if (line.kind() == InstructionKind::Directive) {
+        switch (line.directive()) {
+        case Directive::Opt: case Directive::Nam: case Directive::Fcc: case Directive::Ascii:
+        case Directive::Asciz: case Directive::Ascis: case Directive::Include: case Directive::Cpu: return;
+        default: break;
+        }
+    }
+    std::string_view text = line.rest;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    diagnostics_.warn(LineWarning::TextReadAsComment, {text});
+}
+
+// IF and its kin open a stretch, ELSE turns it, ENDIF closes it; a
+// condition is read only where lines are assembled.
+void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source) {
+    const LinePosition where{location_, source.number};
+    switch (line.directive()) {
+    case Directive::Else:
+        if (!conditionals_.otherwise(source.depth)) diagnostics_.report(LineMessage::ElseWithoutIf, detail::NO_IF_OPEN);
+        break;
+    case Directive::EndIf:
+        if (!conditionals_.close(source.depth)) diagnostics_.report(LineMessage::EndifWithoutIf, detail::NO_IF_OPEN);
+        break;
+    default: {
+        const bool condition = conditionals_.assembling() && directives_.condition(line, where);
+        if (conditionals_.unclosed(source.number)) diagnostics_.report(LineMessage::IfWithoutEndif, detail::IF_LEFT_OPEN);
+        conditionals_.open(condition, source.number, source.depth);
+        break;
+    }
+    }
+    if (!reporting_) return;
+    listing_.fieldsLine(source.fileLine, line);
+    finishLine(source);
 }
 
 // The first pass defines the label of a line; the second finds it again.
-Symbol *Assembler::defineLabel(const ParsedLine &line, const SourceLine &source) {
-    if (reporting_) {
-        Symbol *label = symbols_.find(line.label);
-        checkLabel(label, line);
+// The name the label of a line is kept under. In the extended language an
+// ordinary label (not of an EQU or SET) begins a new stretch for the '1$'
+// labels, a PROC line begins the procedure of its 'name@@' labels, and a
+// local label is kept with its scope.
+std::string_view Assembler::labelName(const ParsedLine &line) {
+    if (!extended_) return line.label;
+    const bool directive = line.kind() == InstructionKind::Directive;
+    std::string_view name = line.label;
+    if (!name.empty()) {
+        if (LocalLabels::isLocal(name))
+            name = localLabels_.scoped(name, scopedLabel_);
+        else if (!directive || (line.directive() != Directive::Equ && line.directive() != Directive::Set))
+            localLabels_.ordinaryLabel(name);
+    }
+    if (directive && line.directive() == Directive::Procedure)
+        localLabels_.enterProcedure(line.label.empty() ? line.operand.view() : line.label);
+    if (directive && line.directive() == Directive::EndProcedure && !localLabels_.leaveProcedure())
+        diagnostics_.report(LineMessage::EndpWithoutProc, detail::NO_PROC_OPEN);
+    return name;
+}
+
+Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source) {
+    if (!defining_) {
+        Symbol *label = symbols_.find(name);
+        if (reporting_) checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
-    Symbol *label = symbols_.define(line.label, location_, source.number, how);
+    Symbol *label = symbols_.define(name, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
         if (outputs_.editor && options_.editorMessages)
@@ -147,6 +298,7 @@ void Assembler::finishLine(const SourceLine &line) {
     const bool included = line.depth > 0 && diagnostics_.lineHasMessages() && outputs_.editor;
     listing_.finishLine(line, diagnostics_.lineMessages(), &diagnostics_.lineFacts(),
                         included && reader_ ? reader_->includeChain() : std::vector<SourceReader::IncludedAt>());
+    listing_.warnings(line, diagnostics_.lineWarnings());
 }
 
 // The second pass finds every label where the first pass put it.
@@ -160,22 +312,6 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     }
 }
 
-// "FILE:LINE: warning: TEXT", built in a text kept from line to line.
-void Assembler::warn(const SourceLine &source, std::string_view text, std::string_view otherFile) {
-    if (!outputs_.editor) return;
-    warning_.assign(source.fileName);
-    warning_ += ':';
-    warning_ += std::to_string(source.physicalLine);
-    warning_ += console::EDITOR_WARNING;
-    warning_ += text;
-    if (!otherFile.empty()) {
-        warning_ += console::OF_FILE;
-        warning_ += otherFile;
-    }
-    warning_ += '\n';
-    outputs_.editor->write(warning_);
-}
-
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const auto at = static_cast<std::uint16_t>(address + i);
@@ -183,21 +319,23 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
         // before: the program runs on past the top of memory.
         if (at == 0 && lastAtTop_ && !wrapWarned_) {
             wrapWarned_ = true;
-            warn(source, console::WRAPS_PAST_TOP);
+            diagnostics_.warn(LineWarning::WrapsPastTop);
         }
         lastAtTop_ = at == 0xFFFF;
         LinePlace first;
         if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_) {
             overlapWarned_ = true;
-            // "$XXXX already written by line N", made by hand: a source that
-            // writes its addresses again may have one on most of its lines.
-            char text[64] = {'$'};
-            for (int digit = 0; digit < 4; digit++) text[1 + digit] = HEX_DIGITS[(at >> (12 - 4 * digit)) & 15];
-            std::string_view by = console::ALREADY_WRITTEN_BY;
-            by.copy(text + 5, by.size());
-            const std::string number = std::to_string(first.line);
-            number.copy(text + 5 + by.size(), number.size());
-            warn(source, {text, 5 + by.size() + number.size()}, first.file == source.fileName ? "" : first.file);
+            // Made by hand: a source that writes its addresses again may
+            // have this warning on most of its lines.
+            char address[4];
+            for (int digit = 0; digit < 4; digit++) address[digit] = HEX_DIGITS[(at >> (12 - 4 * digit)) & 15];
+            char number[12];
+            const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
+            const std::string_view by(number, static_cast<std::size_t>(written - number));
+            if (first.file == source.fileName)
+                diagnostics_.warn(LineWarning::AlreadyWritten, {{address, 4}, by});
+            else
+                diagnostics_.warn(LineWarning::AlreadyWrittenInFile, {{address, 4}, by, first.file});
         }
     }
     if (!options_.objectFile) return;
@@ -239,6 +377,19 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const ParsedLine line = splitter_.split(source);
     diagnostics_.setFields(line);
+    if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
+        conditionalLine(line, source);
+        return;
+    }
+    // A line of a stretch that is not assembled is listed as it is.
+    if (!conditionals_.assembling()) {
+        if (reporting_) {
+            listing_.commentLine(source.fileLine, source.text);
+            finishLine(source);
+        }
+        return;
+    }
+    if (extended_) warnOperatorInComment(line);
     if (line.invalidLabel && reporting_)
         diagnostics_.report(LineMessage::InvalidLabel,
                             describe(detail::INVALID_LABEL, std::string(line.label).c_str()));
@@ -250,7 +401,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
                             line.operand.c_str() + operand.size());
     }
 
-    Symbol *label = line.label.empty() ? nullptr : defineLabel(line, source);
+    const std::string_view name = labelName(line);
+    Symbol *label = name.empty() ? nullptr : defineLabel(name, line, source);
     const LinePosition where{location_, source.number};
     char code[12];
 
@@ -285,12 +437,18 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     }
     case InstructionKind::Directive: {
         if (line.directive() == Directive::Include) include(line, source, reader);
-        const DirectiveResult r = directives_.process(line, label, where);
+        DirectiveResult r = directives_.process(line, label, where);
         settle(label);
+        if (r.started && reporting_) object_.setStart(r.assigned);
+        if (line.directive() == Directive::Segment)
+            r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
         location_ = r.location;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:
-            if (reporting_) listing_.sourceLine(source.fileLine, location_, "", line);
+            if (reporting_ && line.directive() == Directive::End && !r.started && !line.operand.empty())
+                listEndComment(line, source);
+            else if (reporting_)
+                listing_.sourceLine(source.fileLine, location_, "", line);
             location_ = static_cast<std::uint16_t>(location_ + r.reserved);
             break;
         case DirectiveResult::Listing::Assignment:
@@ -302,13 +460,13 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
             if (!reporting_) break;
             const std::size_t first = std::min(r.data.count, DATA_PER_LINE);
             listing_.sourceLine(source.fileLine, start, hexCode(r.data.bytes, first, code), line);
-            emit(source, start, r.data.bytes, first);
+            // All the bytes first, so that their warnings come with the line.
+            emit(source, start, r.data.bytes, r.data.count);
             finishLine(source);
             for (std::size_t at = first; at < r.data.count; at += DATA_PER_LINE) {
                 const std::size_t n = std::min(r.data.count - at, DATA_PER_LINE);
                 const auto address = static_cast<std::uint16_t>(start + at);
                 listing_.dataLine(address, r.data.bytes + at, n);
-                emit(source, address, r.data.bytes + at, n);
             }
             return;
         }

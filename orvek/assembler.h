@@ -8,13 +8,17 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "conditionals.h"
 #include "diagnostics.h"
 #include "directives.h"
 #include "evaluator.h"
 #include "instruction_encoder.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
+#include "local_labels.h"
+#include "segments.h"
 #include "source_reader.h"
 #include "srecord_writer.h"
 #include "symbol_table.h"
@@ -45,13 +49,15 @@ struct AssemblerOptions {
     bool truncate = false;       // -t
     SourceLanguage language = SourceLanguage::Classic;   // -x: Extended
     bool editorMessages = false; // -e: every message also as FILE:LINE to the editor output
+    bool directForward = false;  // -z: forward references below $100 in the direct form
+    std::vector<std::string> defines;   // -DNAME or -DNAME=VALUE, defined before the first line
 };
 
 struct AssemblerOutputs {
     TextOutput &console;
     TextOutput &listing;
     TextOutput &object;
-    TextOutput *editor = nullptr;   // standard error, for -e
+    TextOutput *editor = nullptr;   // standard error: the warnings, and with -e the messages
 };
 
 class Assembler {
@@ -72,7 +78,14 @@ public:
     long semicolonLines() const { return semicolonLines_; }
 
 private:
-    void runPass(SourceReader &source, int pass);
+    // The first pass defines the labels; with -z a checking pass after it
+    // finds the forward addresses that must grow; the reporting pass lists,
+    // reports and emits.
+    enum class Pass { Define, Check, Report };
+    void runPass(SourceReader &source, Pass pass);
+    void layOut(SourceReader &source);
+    void defineFresh(SourceReader &source);
+    void predefine();
     void assembleLine(const SourceLine &line, SourceReader &source);
     // The details of the messages that need more than one stage knows.
     std::string opcodeDetail(const ParsedLine &line) const;
@@ -80,17 +93,19 @@ private:
     // The file name a record keeps: a copy that lives as long as the run.
     std::string_view keptFileName(std::string_view name);
     void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
+    void conditionalLine(const ParsedLine &line, const SourceLine &source);
+    void warnOperatorInComment(const ParsedLine &line);
+    void listEndComment(const ParsedLine &line, const SourceLine &source);
     void finishLine(const SourceLine &line);
-    Symbol *defineLabel(const ParsedLine &line, const SourceLine &source);
+    Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
+    std::string_view labelName(const ParsedLine &line);
     void checkLabel(Symbol *label, const ParsedLine &line);
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
-    // A warning about the line; `otherFile` names the file of another line
-    // it mentions, when that is not the line's own.
-    void warn(const SourceLine &source, std::string_view text, std::string_view otherFile = {});
 
     AssemblerOptions options_;
+    bool extended_;
     AssemblerOutputs outputs_;
     SymbolTable symbols_;
     Diagnostics diagnostics_;
@@ -105,11 +120,16 @@ private:
     SourceReader *reader_ = nullptr;         // during assemble(), for the INCLUDE lines of a message
     std::string_view lineFile_;              // the file of the current line
     std::deque<std::string> fileNames_;      // the files that define labels, as keptFileName gives them
+    ForwardForms forwardForms_;
+    Conditionals conditionals_;
+    Segments segments_;
+    LocalLabels localLabels_;
+    std::string scopedLabel_;   // the text of a local label's scoped name
 
     bool reporting_ = false;          // the second pass
+    bool defining_ = false;           // the first pass
     std::uint16_t location_ = 0;      // the location counter
     long semicolonLines_ = 0;
-    std::string warning_;
     // What the current line has been warned of, and whether the last byte
     // emitted went to $FFFF.
     bool overlapWarned_ = false, wrapWarned_ = false, lastAtTop_ = false;

@@ -78,8 +78,25 @@ void Diagnostics::record(std::string_view text, LineMessage m, std::string_view 
     total_++;
 }
 
+void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
+    if (!recording_) return;
+    std::string_view format = text(w);
+    for (std::string_view detail : details) {
+        const std::size_t at = format.find("%s");
+        if (at == std::string_view::npos) break;
+        lineWarnings_.append(format.substr(0, at));
+        lineWarnings_.append(detail);
+        format.remove_prefix(at + 2);
+    }
+    lineWarnings_.append(format);
+    lineWarnings_ += '\n';
+}
+
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {
-    if (recording_) record(text(m), m, detail, at);
+    if (quiet_)
+        quietFaults_++;
+    else if (recording_)
+        record(text(m), m, detail, at);
 }
 
 void Diagnostics::reportSymbolLost(std::uint16_t address, std::string_view label) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,12 +68,33 @@ public:
     // The facts of the current line's messages, in their order.
     const std::vector<MessageFacts> &lineFacts() const { return lineFacts_; }
 
+    // Quiet: faults are counted, not recorded, so that a caller can try
+    // reading a text as a value and take it as a comment when it is none.
+    void beginQuiet() {
+        quiet_ = true;
+        quietFaults_ = 0;
+    }
+    // Ends the quiet stretch; whether any fault was raised in it.
+    bool endQuiet() {
+        quiet_ = false;
+        return quietFaults_ != 0;
+    }
+
+    // A warning about the current line, recorded like a message but never
+    // counted; the details fill its %s in order. Only the reporting pass
+    // records, and the line's end writes them: the one way a line is warned of.
+    void warn(LineWarning w, std::initializer_list<std::string_view> details = {});
+    // The warnings of the current line, each with its line feed, in one
+    // text kept from line to line (a source may have one on most lines).
+    std::string_view lineWarnings() const { return lineWarnings_; }
+
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
     bool lineHasMessages() const { return !lineMessages_.empty(); }
     void startLine() {
         lineMessages_.clear();
         lineFacts_.clear();
+        lineWarnings_.clear();
     }
 
     // Messages recorded since the last reset; wide, so it never wraps to 0.
@@ -89,6 +111,9 @@ private:
     const ParsedLine *fields_ = nullptr;
     std::vector<std::string> lineMessages_;
     std::vector<MessageFacts> lineFacts_;
+    bool quiet_ = false;
+    int quietFaults_ = 0;
+    std::string lineWarnings_;
     long total_ = 0;
 };
 

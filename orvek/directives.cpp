@@ -2,18 +2,31 @@
 // those of the extended language.
 #include "directives.h"
 
+#include <cstring>
+
+#include "string_items.h"
+
 namespace orvek {
 
 namespace {
 
-// The escapes of .ascii strings: \n \r \t \b \f, and a character that
-// stands for itself (\\ \' \"); octal digits are handled apart.
-constexpr struct {
-    char written;
-    std::uint8_t byte;
-} ESCAPES[] = {{'n', 0x0A}, {'r', 0x0D}, {'t', 0x09}, {'b', 0x08}, {'f', 0x0C}};
-
-bool octalDigit(char c) { return c >= '0' && c <= '7'; }
+// The names of the HC11 family a CPU line may give, in any case: 6811,
+// HC11, 68HC11, 68HC711, 68HC811, with an MC before and a variant after
+// (68HC11A1, MC68HC711E9).
+bool namesTheHc11(std::string_view name) {
+    std::string n;
+    for (char c : name) n += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (n.rfind("MC", 0) == 0) n.erase(0, 2);
+    if (n == "6811") return true;
+    if (n.rfind("68", 0) == 0) n.erase(0, 2);
+    if (n.rfind("HC", 0) != 0) return false;
+    n.erase(0, 2);
+    if (!n.empty() && (n[0] == '7' || n[0] == '8')) n.erase(0, 1);
+    if (n.rfind("11", 0) != 0) return false;
+    for (std::size_t i = 2; i < n.size(); i++)
+        if (!((n[i] >= 'A' && n[i] <= 'Z') || (n[i] >= '0' && n[i] <= '9'))) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -123,13 +136,43 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
         endOfOperand(at);
         break;
     }
-    case Directive::Rmb: {
+    case Directive::Rmb:
+    case Directive::ReserveWords: {
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
         if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInRmb, forwardDetail());
-        r.reserved = v.value;
+        r.reserved = line.directive() == Directive::Rmb ? v.value : static_cast<std::uint16_t>(2 * v.value);
         break;
     }
+    case Directive::End:
+        // The extended language: END START gives the start address; any
+        // other text after END stays a comment, with a warning.
+        if (!line.operand.empty()) {
+            diagnostics_.beginQuiet();
+            const Value v = evaluator_.expression(at, where);
+            const bool faults = diagnostics_.endQuiet();
+            if (!faults && at.atEnd() && v.resolved) {
+                r.started = true;
+                r.assigned = v.value;
+            } else {
+                diagnostics_.warn(LineWarning::EndOperandIgnored, {line.operand.view()});
+            }
+        }
+        break;
+    case Directive::Segment:
+        if (!at.atEnd()) {
+            Value v = evaluator_.expression(at, where);
+            endOfOperand(at);
+            if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg, forwardDetail());
+            r.location = v.value;
+            r.placed = true;
+        }
+        break;
+    case Directive::Cpu:
+        if (!namesTheHc11(line.operand.view()))
+            diagnostics_.report(LineMessage::UnsupportedProcessor,
+                                describe(detail::NOT_THE_HC11, std::string(line.operand.view()).c_str()));
+        break;
     default:   // END, OPT and NAM only show in the listing; INCLUDE is the assembler's
         break;
     }
@@ -137,14 +180,57 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
     return r;
 }
 
-// FCB and FDB: values separated by commas, one byte or two (high first) each.
+bool Directives::condition(const ParsedLine &line, LinePosition where) {
+    line_ = &line;
+    OperandCursor at(line.operand.c_str());
+    switch (line.directive()) {
+    case Directive::IfDefined:
+    case Directive::IfNotDefined: {
+        const bool defined = evaluator_.definedAbove(line.operand.view(), where);
+        return defined == (line.directive() == Directive::IfDefined);
+    }
+    default: {
+        const Value v = evaluator_.expression(at, where);
+        endOfOperand(at);
+        if (!v.resolved) return false;
+        if (v.forward) {
+            diagnostics_.report(LineMessage::ForwardReferenceInCondition, forwardDetail());
+            return false;
+        }
+        return (v.value != 0) == (line.directive() == Directive::If);
+    }
+    }
+}
+
+// FCB and FDB: values separated by commas, one byte or two (high first)
+// each. The extended language adds string items to FCB lists ('Ready',
+// "Hi\n") and 'count DUP value' items to both: count copies of the value.
 void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition where) {
     const bool words = line.directive() == Directive::Fdb;
+    const bool extended = evaluator_.language() == SourceLanguage::Extended;
     for (;;) {
         skipStrayImmediate(at);
-        std::uint16_t v = evaluator_.expression(at, where).value;
-        if (words) push(static_cast<std::uint8_t>(v >> 8));
-        push(static_cast<std::uint8_t>(v));
+        const std::size_t quoted = extended && !words ? string_items::itemLength(at.position()) : 0;
+        if (quoted) {
+            const std::string_view s(at.position() + 1, quoted - 2);
+            for (std::size_t i = 0; i < s.size();) push(string_items::character(s, i));
+            at.advance(quoted);
+        } else {
+            const Value first = evaluator_.expression(at, where);
+            std::uint16_t v = first.value;
+            std::size_t copies = 1;
+            if (extended && std::strncmp(at.position(), string_items::DUP_WORD, sizeof string_items::DUP_WORD - 1) == 0) {
+                at.advance(sizeof string_items::DUP_WORD - 1);
+                if (first.forward)
+                    diagnostics_.report(LineMessage::ForwardReferenceInCount, describe(detail::FORWARD_IN, detail::DUP_COUNT));
+                copies = first.value;
+                v = evaluator_.expression(at, where).value;
+            }
+            for (std::size_t n = 0; n < copies; n++) {
+                if (words) push(static_cast<std::uint8_t>(v >> 8));
+                push(static_cast<std::uint8_t>(v));
+            }
+        }
         if (at.peek() != ',') break;
         at.skip();
     }
@@ -174,24 +260,7 @@ void Directives::escapedString(const ParsedLine &line) {
     if (s.empty()) return;
     const char delimiter = s[0];
     std::size_t i = 1;
-    while (i < s.size() && s[i] != delimiter) {
-        char c = s[i++];
-        if (c != '\\' || i == s.size()) {
-            push(static_cast<std::uint8_t>(c));
-            continue;
-        }
-        char e = s[i++];
-        if (octalDigit(e)) {
-            unsigned v = static_cast<unsigned>(e - '0');
-            for (int n = 1; n < 3 && i < s.size() && octalDigit(s[i]); n++) v = v * 8 + static_cast<unsigned>(s[i++] - '0');
-            push(static_cast<std::uint8_t>(v));
-            continue;
-        }
-        std::uint8_t byte = static_cast<std::uint8_t>(e);
-        for (const auto &x : ESCAPES)
-            if (x.written == e) byte = x.byte;
-        push(byte);
-    }
+    while (i < s.size() && s[i] != delimiter) push(string_items::character(s, i));
     if (i < s.size()) {
         i++;
         if (i < s.size())

@@ -32,6 +32,8 @@ struct DirectiveResult {
     std::uint16_t reserved = 0;   // bytes skipped by RMB
     std::uint16_t assigned = 0;   // the value of EQU or SET, for the listing
     DataBytes data;               // for Listing::Data
+    bool placed = false;          // a segment line gave its start, in location
+    bool started = false;         // END gave the start address, in assigned
 };
 
 class Directives {
@@ -41,6 +43,11 @@ public:
     }
 
     DirectiveResult process(const ParsedLine &line, Symbol *label, LinePosition where);
+
+    // Whether the lines after an IF, IFEQ, IFNE, IFDEF or IFNDEF line are
+    // assembled. The value must be known at that point ("Forward reference
+    // in condition"), and a name counts as defined only on a line above.
+    bool condition(const ParsedLine &line, LinePosition where);
 
     // The file an INCLUDE line names: its operand, without the quotes.
     static std::string_view includeName(const ParsedLine &line);

@@ -76,8 +76,8 @@ enum class OptionForm { Unknown, Letter, WithValue };
 
 // One option letter, in either case. An option of the form WithValue takes
 // `value`, the rest of its argument; a Letter option never looks at it.
-OptionForm setOption(char c, std::string_view value, AssemblerOptions &o) {
-    (void)value;
+// The folders of -I go to `includeFolders`, in order.
+OptionForm setOption(char c, std::string_view value, AssemblerOptions &o, std::vector<std::string> &includeFolders) {
     switch (c) {
     case 'c': case 'C': o.consoleListing = true; o.listingFile = false; return OptionForm::Letter;
     case 'o': case 'O': o.listingFile = false; return OptionForm::Letter;
@@ -86,6 +86,17 @@ OptionForm setOption(char c, std::string_view value, AssemblerOptions &o) {
     case 't': case 'T': o.truncate = true; return OptionForm::Letter;
     case 'x': case 'X': o.language = SourceLanguage::Extended; return OptionForm::Letter;
     case 'e': case 'E': o.editorMessages = true; return OptionForm::Letter;
+    case 'z': case 'Z': o.directForward = true; return OptionForm::Letter;
+    // -DNAME[=VALUE] and -IDIR; without a value (also at the prompt, which
+    // reads letters only) they are unknown.
+    case 'd': case 'D':
+        if (value.empty()) return OptionForm::Unknown;
+        o.defines.emplace_back(value);
+        return OptionForm::WithValue;
+    case 'i': case 'I':
+        if (value.empty()) return OptionForm::Unknown;
+        includeFolders.emplace_back(value);
+        return OptionForm::WithValue;
     default: return OptionForm::Unknown;
     }
 }
@@ -237,7 +248,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t so
                 continue;
             }
             const std::string_view rest = std::string_view(arg).substr(std::min<std::size_t>(2, arg.size()));
-            const OptionForm form = setOption(arg.size() > 1 ? arg[1] : '\0', rest, options);
+            const OptionForm form = setOption(arg.size() > 1 ? arg[1] : '\0', rest, options, includeFolders_);
             if (form == OptionForm::Unknown) {
                 showOptionSummary();
                 return ExitCode::BadOption;
@@ -259,7 +270,8 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t so
         if (!readAnswer(answer)) return ExitCode::FileError;
         std::size_t k = 0;
         bool known = true;
-        while (k < answer.size() && (known = setOption(answer[k], {}, options) == OptionForm::Letter)) {
+        while (k < answer.size() &&
+               (known = setOption(answer[k], {}, options, includeFolders_) == OptionForm::Letter)) {
             k++;
             if (k < answer.size() && answer[k] == ',') k++;
         }
@@ -437,6 +449,7 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     std::string text;
     if (!readSource(text)) return ExitCode::FileError;
     SourceReader source(std::move(text), sourceName_, options.language, readWholeFile);
+    for (const std::string &folder : includeFolders_) source.addSearchFolder(folder);
 
     if (options.objectFile &&
         !createOutput(objectFile_, objectName_, objectChosen_, ".s19", console::SHOW_OBJECT, console::OBJECT_KIND))

@@ -2,6 +2,9 @@
 #include "evaluator.h"
 
 #include <algorithm>
+#include <string>
+
+#include "string_items.h"
 
 namespace orvek {
 
@@ -37,9 +40,11 @@ struct Scan {
     LinePosition where;
     const SymbolTable &symbols;
     Diagnostics &diagnostics;
+    const LocalLabels *locals;
     std::uint32_t latestLine = 0;
     bool resolved = true;
     int nesting = 0;   // parentheses and byte selections around the current term
+    bool nestingRefused = false;
 };
 
 // Deeper nesting than any program needs is refused, so a hostile line
@@ -88,6 +93,39 @@ bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
 template <bool Extended>
 std::uint16_t term(OperandCursor &at, Scan &scan);
 
+// "'SERAIL_RX'", with "; did you mean 'SERIAL_RX'?" when a defined name is
+// that close, and a word on the 16 characters a classic name counts.
+std::string undefinedDetail(const SymbolTable &symbols, std::string_view name, bool classic) {
+    std::string text = describe(detail::UNDEFINED, std::string(name).c_str());
+    const std::string_view similar = symbols.similarName(name);
+    if (!similar.empty()) text += describe(detail::DID_YOU_MEAN, std::string(similar).c_str());
+    if (classic && name.size() > static_cast<std::size_t>(SIGNIFICANT_NAME)) text += detail::CUT_AT_16;
+    return text;
+}
+
+// The value of a symbol record found for a name; an undefined one is 0
+// and makes the expression a forward reference. `written` is the name as
+// the operand has it, for the message.
+std::uint16_t symbolValue(const Symbol *s, Scan &scan, std::string_view written, bool classic) {
+    if (!s || !s->flags.has(SymbolFlag::Defined)) {
+        if (scan.diagnostics.recording())
+            scan.diagnostics.report(LineMessage::UndefinedLabel, undefinedDetail(scan.symbols, written, classic),
+                                    written.data());
+        scan.resolved = false;
+        scan.latestLine = FORWARD_LINE;
+        return 0;
+    }
+    if (s->line > scan.latestLine) scan.latestLine = s->line;
+    return s->value;
+}
+
+// A local name ('1$', 'NAME@@'), looked up in its scope.
+std::uint16_t localValue(const std::string &name, Scan &scan, std::string_view written) {
+    std::string kept;
+    return symbolValue(scan.symbols.find(NameKey(scan.locals->scoped(name, kept))), scan, written, false);
+}
+
+
 // A parenthesised expression, or the low (<) or high (>) byte of a term.
 bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     switch (first) {
@@ -107,22 +145,14 @@ bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
 // A nested term, within the nesting limit.
 bool extendedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
     if (first != '(' && first != '<' && first != '>') return false;
-    if (scan.nesting == MAX_NESTING) return false;   // "Syntax error"
+    if (scan.nesting == MAX_NESTING) {
+        scan.nestingRefused = true;
+        return false;   // "Syntax error"
+    }
     scan.nesting++;
     const bool taken = nestedTerm(c, first, scan, v);
     scan.nesting--;
     return taken;
-}
-
-// "'SERAIL_RX'", with "; did you mean 'SERIAL_RX'?" when a defined name is
-// that close, and a word on the 16 characters a classic name counts.
-template <bool Extended>
-std::string undefinedDetail(const SymbolTable &symbols, std::string_view name) {
-    std::string text = describe(detail::UNDEFINED, std::string(name).c_str());
-    const std::string_view similar = symbols.similarName(name);
-    if (!similar.empty()) text += describe(detail::DID_YOU_MEAN, std::string(similar).c_str());
-    if (!Extended && name.size() > static_cast<std::size_t>(SIGNIFICANT_NAME)) text += detail::CUT_AT_16;
-    return text;
 }
 
 // One term: a number, a character constant, '*' or a name. It lives here
@@ -147,8 +177,17 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
             at = c;
             return v;
         }
+        const OperandCursor digits = c;
         v = static_cast<std::uint16_t>(first - '0');
         while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
+        // The extended language: '1$' is a local label of ASxxxx.
+        if (Extended && c.peek() == '$' && !nameCharacter(c.peekNext()) && scan.locals) {
+            std::string name(1, first);
+            name.append(digits.position(), static_cast<std::size_t>(c.position() - digits.position()));
+            c.skip();
+            at = c;
+            return localValue(name + '$', scan, {start, static_cast<std::size_t>(c.position() - start)});
+        }
         at = c;
         return v;
     }
@@ -162,6 +201,18 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         at = c;
         return v;
     case '\'':
+        // The extended language: a backslash escape with its closing quote, '\n'.
+        if (Extended && c.peek() == '\\' && c.peekNext() != '\0') {
+            OperandCursor probe = c;
+            probe.skip();
+            const int byte = string_items::escapeByte(probe.peek());
+            const char letter = probe.take();
+            if ((byte >= 0 || letter == '0') && probe.peek() == '\'') {
+                probe.skip();
+                at = probe;
+                return static_cast<std::uint16_t>(byte < 0 ? 0 : byte);
+            }
+        }
         // The character after the quote, exactly as written; no closing quote.
         v = static_cast<unsigned char>(c.take());
         // The extended language also takes a closing quote: 'A'.
@@ -173,6 +224,35 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         return where.location;
     default:
         break;
+    }
+    if (Extended) {
+        switch (first) {
+        case '!':   // decimal
+            if (c.peek() < '0' || c.peek() > '9') break;
+            while (c.peek() >= '0' && c.peek() <= '9') v = static_cast<std::uint16_t>(v * 10 + (c.take() - '0'));
+            at = c;
+            return v;
+        case '@':   // octal
+            if (c.peek() < '0' || c.peek() > '7') break;
+            while (c.peek() >= '0' && c.peek() <= '7') v = static_cast<std::uint16_t>(v * 8 + (c.take() - '0'));
+            at = c;
+            return v;
+        case '#':   // a stray '#' inside an expression: 'CPY #BUF+#HDR_SIZE'
+        case '~': {
+            if (c.peek() == '#' || c.peek() == '\0') break;
+            // Within the nesting limit, like parentheses: '~~~~...' cannot exhaust the stack.
+            if (scan.nesting == MAX_NESTING) {
+                scan.nestingRefused = true;
+                break;
+            }
+            scan.nesting++;
+            at = c;
+            const std::uint16_t inner = term<true>(at, scan);
+            scan.nesting--;
+            return first == '~' ? static_cast<std::uint16_t>(~inner) : inner;
+        }
+        default: break;
+        }
     }
     at = c;
     if (!((first >= 'A' && first <= 'Z') || first == '.' || first == '_')) {
@@ -201,19 +281,58 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
             longer = true;
     }
     at = c;
+    // The extended language: 'name@@' is local to its procedure.
+    if (Extended && c.peek() == '@' && c.peekNext() == '@' && scan.locals) {
+        c.skip();
+        c.skip();
+        at = c;
+        std::string local(name, static_cast<std::size_t>(n));
+        local += "@@";
+        return localValue(local, scan, {start, static_cast<std::size_t>(c.position() - start)});
+    }
     // The name was put in upper case as it was read. A classic name longer
     // than 16 characters names no label: cut to 16 it could only find
     // another one. The extended language compares 32 characters, as labels
     // keep them.
     const Symbol *s = Extended || !longer ? symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)})) : nullptr;
-    if (!s || !s->flags.has(SymbolFlag::Defined)) {
-        if (diagnostics.recording()) diagnostics.report(LineMessage::UndefinedLabel, undefinedDetail<Extended>(symbols, {start, static_cast<std::size_t>(c.position() - start)}), start);
-        scan.resolved = false;
-        scan.latestLine = FORWARD_LINE;
-        return 0;
+    return symbolValue(s, scan, {start, static_cast<std::size_t>(c.position() - start)}, !Extended);
+}
+
+// The operator at the cursor, taken: + - * / & | and, in the extended
+// language, ^, the shifts << and >> and the comparisons = == != <> < <=
+// > >= (written here as one letter each: L R E N l a g b); 0 when none is
+// there.
+template <bool Extended>
+char takeOperator(OperandCursor &at) {
+    const char c = at.peek();
+    if (isOperator(c)) return at.take();
+    if (!Extended) return 0;
+    if (c == '^') return at.take();
+    const char next = at.peekNext();
+    constexpr struct {
+        char first, second, code;
+    } PAIRS[] = {{'<', '<', 'L'}, {'>', '>', 'R'}, {'=', '=', 'E'}, {'!', '=', 'N'},
+                 {'<', '>', 'N'}, {'<', '=', 'a'}, {'>', '=', 'b'}};
+    for (const auto &p : PAIRS) {
+        if (c == p.first && next == p.second) {
+            at.skip();
+            at.skip();
+            return p.code;
+        }
     }
-    if (s->line > scan.latestLine) scan.latestLine = s->line;
-    return s->value;
+    switch (c) {
+    case '=': at.skip(); return 'E';
+    case '<': at.skip(); return 'l';
+    case '>': at.skip(); return 'g';
+    default: return 0;
+    }
+}
+
+bool comparison(char code) {
+    switch (code) {
+    case 'E': case 'N': case 'l': case 'a': case 'g': case 'b': return true;
+    default: return false;
+    }
 }
 
 // Terms joined by operators, applied left to right.
@@ -221,6 +340,8 @@ template <bool Extended>
 std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     std::uint16_t total = 0;
     char pending = '+';
+    bool added = false;      // a + or - joined two terms before
+    bool compared = false;   // a comparison did
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
         const char *termAt = at.position();
@@ -239,9 +360,30 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
             break;
         case '&': total = static_cast<std::uint16_t>(total & v); break;
         case '|': total = static_cast<std::uint16_t>(total | v); break;
+        case '^': total = static_cast<std::uint16_t>(total ^ v); break;
+        case 'L': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total << v); break;
+        case 'R': total = static_cast<std::uint16_t>(v >= 16 ? 0 : total >> v); break;
+        // Comparisons give 1 or 0, of the values as unsigned 16 bits.
+        case 'E': total = total == v; break;
+        case 'N': total = total != v; break;
+        case 'l': total = total < v; break;
+        case 'a': total = total <= v; break;
+        case 'g': total = total > v; break;
+        case 'b': total = total >= v; break;
         }
-        if (!isOperator(at.peek())) return total;
-        pending = at.take();
+        // Past the nesting limit the rest is not read: '<<<<7' stays one error, not a row of shifts.
+        if (Extended && scan.nestingRefused) return total;
+        const char next = takeOperator<Extended>(at);
+        if (!next) return total;
+        if (Extended) {
+            // 'A+B*C' means (A+B)*C here, and 'A=B+1' (A=B)+1; a source
+            // written for precedence is told.
+            if (((next == '*' || next == '/') && added) || (!comparison(next) && compared))
+                scan.diagnostics.warn(LineWarning::EvaluatedLeftToRight);
+            if (next == '+' || next == '-') added = true;
+            if (comparison(next)) compared = true;
+        }
+        pending = next;
     }
 }
 
@@ -263,7 +405,7 @@ char forcedForm(OperandCursor &at) {
 }  // namespace
 
 Value Evaluator::expression(OperandCursor &at, LinePosition where) {
-    Scan scan{where, symbols_, diagnostics_};
+    Scan scan{where, symbols_, diagnostics_, localLabels_};
     const std::uint16_t total = language_ == SourceLanguage::Extended ? expressionValue<true>(at, scan)
                                                                       : expressionValue<false>(at, scan);
     return {total, scan.latestLine > where.line, scan.resolved};
@@ -277,10 +419,12 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
     }
     char forced = 0;
     if (language_ == SourceLanguage::Extended && result.mode == AddressingMode::None) forced = forcedForm(at);
+    bool resolved = true;
     if (at.peek() != ',') {
         Value v = expression(at, where);
         result.value = v.value;
         result.forward = v.forward;
+        resolved = v.resolved;
     }
     if (at.peek() == ',') {
         const char *comma = at.position();
@@ -322,6 +466,11 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
             diagnostics_.report(LineMessage::ValueOutOfRange, describe(detail::NOT_ONE_BYTE, unsigned{result.value}));
         result.mode = AddressingMode::Direct;
         result.forcedDirect = true;
+    } else if (result.forward && forwardForms_ && forwardForms_->direct(where.line)) {
+        // Once every name has its value, a forward address of $100 or more
+        // takes the extended form in the next layout.
+        if (resolved && result.value >= 0x100) forwardForms_->grow(where.line);
+        result.mode = AddressingMode::Direct;
     } else {
         result.mode = result.value >= 0x100 || result.forward ? AddressingMode::Extended : AddressingMode::Direct;
     }

@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "diagnostics.h"
+#include "forward_forms.h"
+#include "local_labels.h"
 #include "source_language.h"
 #include "symbol_table.h"
 
@@ -32,12 +34,14 @@ public:
         if (*at_) at_++;
     }
     bool atEnd() const { return *at_ == '\0'; }
+    // The text from the cursor on, and a move past n characters of it
+    // that are known to be there (none of them the NUL).
+    const char *position() const { return at_; }
+    void advance(std::size_t n) { at_ += n; }
     // Skips to the next blank or the end.
     void skipToBlank() {
         while (*at_ && *at_ != ' ') at_++;
     }
-    // Where the cursor stands in the operand text, for the column of a message.
-    const char *position() const { return at_; }
 
 private:
     const char *at_;
@@ -83,10 +87,24 @@ public:
 
     SourceLanguage language() const { return language_; }
 
+    // Whether a name has a value from a line above this one (or from -D).
+    bool definedAbove(std::string_view name, LinePosition where) const {
+        const Symbol *s = symbols_.find(NameKey(name));
+        return s && s->flags.has(SymbolFlag::Defined) && s->line < where.line;
+    }
+
+    // With -z: forward addresses are direct on the lines the forms still
+    // keep short, and a line whose value comes out at $100 or more grows.
+    void useForwardForms(ForwardForms *forms) { forwardForms_ = forms; }
+    // The extended language: local names ('1$', 'name@@') are looked up in their scope.
+    void useLocalLabels(const LocalLabels *locals) { localLabels_ = locals; }
+
 private:
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
     SourceLanguage language_;
+    ForwardForms *forwardForms_ = nullptr;
+    const LocalLabels *localLabels_ = nullptr;
 };
 
 }  // namespace orvek

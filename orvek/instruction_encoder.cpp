@@ -41,6 +41,10 @@ bool outOfBranchRange(std::uint16_t d) { return d > 0x7F && d < 0xFF80; }
 bool meansAccumulatorA(const InstructionRow &row) {
     return row.mnemonic == "LDA" || row.mnemonic == "STA" || row.mnemonic == "ORA";
 }
+// LDB, STB and ORB likewise for LDAB, STAB and ORAB.
+bool meansAccumulatorB(const InstructionRow &row) {
+    return row.mnemonic == "LDB" || row.mnemonic == "STB" || row.mnemonic == "ORB";
+}
 
 // A stray '#' before a jump target is dropped by the extended language.
 void skipStrayImmediate(OperandCursor &at, bool extended) {
@@ -57,6 +61,7 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
     OperandCursor at(line.operand.c_str());
     char reg = upper(line.registerLetter);
     if (extended() && reg == 0 && meansAccumulatorA(row)) reg = 'A';
+    if (extended() && reg == 0 && meansAccumulatorB(row)) reg = 'B';
     switch (row.kind) {
     case K::Inherent: break;
     case K::Branch: branch(e, at, where, how); break;

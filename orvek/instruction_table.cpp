@@ -12,6 +12,10 @@ using K = InstructionKind;
 constexpr InstructionRow directive(std::string_view name, Directive d) {
     return {name, K::Directive, 0, {0, 0}, d};
 }
+// A segment of the aspisys dialect, numbered in its opcode byte.
+constexpr InstructionRow segment(std::string_view name, std::uint8_t number) {
+    return {name, K::Directive, 0, {number, 0}, Directive::Segment};
+}
 constexpr InstructionRow op(std::string_view name, K kind, std::uint8_t byte) {
     return {name, kind, 1, {byte, 0}, Directive::None};
 }
@@ -183,6 +187,74 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
     directive(".PAGE", Directive::Opt),
     directive(".END", Directive::End),
     directive(".INCLUDE", Directive::Include),
+    // the data directives of other assemblers (AS11, MGTEK, asl, Z80-style)
+    directive("DB", Directive::Fcb),
+    directive("DEFB", Directive::Fcb),
+    directive("DC.B", Directive::Fcb),
+    directive("DW", Directive::Fdb),
+    directive("DEFW", Directive::Fdb),
+    directive("DC.W", Directive::Fdb),
+    directive("DS", Directive::Rmb),
+    directive("DEFS", Directive::Rmb),
+    directive("DS.B", Directive::Rmb),
+    directive("DS.W", Directive::ReserveWords),
+    directive("CPU", Directive::Cpu),
+    directive(".CPU", Directive::Cpu),
+    directive("PROCESSOR", Directive::Cpu),
+    // conditional assembly
+    directive("IF", Directive::If),
+    directive("IFNE", Directive::If),
+    directive("IFEQ", Directive::IfEqual),
+    directive("IFDEF", Directive::IfDefined),
+    directive("IFNDEF", Directive::IfNotDefined),
+    directive("ELSE", Directive::Else),
+    directive("ENDIF", Directive::EndIf),
+    directive("ENDC", Directive::EndIf),
+    directive(".IF", Directive::If),
+    directive(".IFNE", Directive::If),
+    directive(".IFEQ", Directive::IfEqual),
+    directive(".IFDEF", Directive::IfDefined),
+    directive(".IFNDEF", Directive::IfNotDefined),
+    directive(".ELSE", Directive::Else),
+    directive(".ENDIF", Directive::EndIf),
+    directive("#IF", Directive::If),
+    directive("#IFNE", Directive::If),
+    directive("#IFEQ", Directive::IfEqual),
+    directive("#IFDEF", Directive::IfDefined),
+    directive("#IFNDEF", Directive::IfNotDefined),
+    directive("#ELSE", Directive::Else),
+    directive("#ENDIF", Directive::EndIf),
+    // the aspisys ASM11: segments, and # spellings
+    segment("#ROM", 0),
+    segment("#RAM", 1),
+    segment("#DATA", 2),
+    segment("#EEPROM", 3),
+    segment("#XROM", 4),
+    segment("#VECTORS", 5),
+    segment("#SEG0", 6),
+    segment("#SEG1", 7),
+    segment("#SEG2", 8),
+    segment("#SEG3", 9),
+    segment("#SEG4", 10),
+    segment("#SEG5", 11),
+    segment("#SEG6", 12),
+    segment("#SEG7", 13),
+    segment("#SEG8", 14),
+    segment("#SEG9", 15),
+    directive("#INCLUDE", Directive::Include),
+    directive("#LISTON", Directive::Opt),
+    directive("#LISTOFF", Directive::Opt),
+    directive("#PAGE", Directive::Opt),
+    directive("#EJECT", Directive::Opt),
+    directive("PROC", Directive::Procedure),
+    directive("ENDP", Directive::EndProcedure),
+    // older Motorola-style names: B forms without their letter, CMP for CP
+    op("LDB",  K::Accumulator, 0x86),
+    op("STB",  K::StoreAccumulator, 0x87),
+    op("ORB",  K::Accumulator, 0x8A),
+    op("CMPD", K::CompareD, 0x1A, 0x83),
+    op("CMPX", K::IndexX, 0x8C),
+    op("CMPY", K::IndexY, 0x18, 0x8C),
 };
 // clang-format on
 
@@ -276,7 +348,17 @@ namespace instruction_table {
 const InstructionRow &unknown() { return UNKNOWN; }
 
 const InstructionRow &matchExtended(std::string_view field) {
-    if (field.empty() || field.size() > 8) return UNKNOWN;
+    if (field.empty() || field.size() > 9) return UNKNOWN;
+    if (field.size() > 8) {
+        // PROCESSOR: longer than a key holds.
+        for (const InstructionRow &row : EXTENDED_ROWS) {
+            if (row.mnemonic.size() != field.size()) continue;
+            std::size_t i = 0;
+            while (i < field.size() && upper(field[i]) == row.mnemonic[i]) i++;
+            if (i == field.size()) return row;
+        }
+        return UNKNOWN;
+    }
     const std::uint64_t key = foldedKey(field);
     for (const InstructionRow &row : EXTENDED_ROWS)
         if (foldedKey(row.mnemonic) == key) return row;
@@ -284,6 +366,18 @@ const InstructionRow &matchExtended(std::string_view field) {
 }
 
 bool takesRegisterLetter(InstructionKind kind) { return hasRegisterForms(kind); }
+
+bool conditional(Directive d) {
+    switch (d) {
+    case Directive::If:
+    case Directive::IfEqual:
+    case Directive::IfDefined:
+    case Directive::IfNotDefined:
+    case Directive::Else:
+    case Directive::EndIf: return true;
+    default: return false;
+    }
+}
 
 bool joinsApart(InstructionKind kind, char letter) {
     char c = upper(letter);

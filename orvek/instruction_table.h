@@ -43,6 +43,17 @@ enum class Directive : std::uint8_t {
     Asciz,       // .asciz: the same and a 0 byte
     Ascis,       // .ascis: the last character with bit 7 set
     Include,     // INCLUDE, .include: the lines of another file
+    ReserveWords,   // DS.W n: reserves 2n bytes
+    Cpu,            // CPU, .cpu, PROCESSOR: names the processor, listed
+    Segment,        // #ROM, #RAM ...: the segment number is the row's first opcode byte
+    If,             // IF, IFNE, .if, #IF: assembled when the value is not 0
+    IfEqual,        // IFEQ: assembled when the value is 0
+    IfDefined,      // IFDEF name
+    IfNotDefined,   // IFNDEF name
+    Else,
+    EndIf,          // ENDIF, ENDC
+    Procedure,      // PROC: name@@ labels after it are its own
+    EndProcedure,   // ENDP
 };
 
 struct InstructionRow {
@@ -79,6 +90,9 @@ bool joinsApart(InstructionKind kind, char letter);
 const InstructionRow &matchExtended(std::string_view field);
 
 const InstructionRow &unknown();
+
+// Whether a directive opens, turns or closes a conditional stretch.
+bool conditional(Directive d);
 
 }  // namespace instruction_table
 

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "local_labels.h"
+#include "string_items.h"
+
 namespace orvek {
 
 namespace {
@@ -153,12 +156,16 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
     }
 }
 
-bool takesOperand(const ParsedLine &p) {
+// END takes a start address only in the extended language; ELSE and ENDIF
+// take nothing.
+bool takesOperand(const ParsedLine &p, bool extended = false) {
     switch (p.kind()) {
     case InstructionKind::Unknown:
     case InstructionKind::Inherent:
     case InstructionKind::Stack: return false;
-    case InstructionKind::Directive: return p.directive() != Directive::End;
+    case InstructionKind::Directive:
+        return p.directive() == Directive::End ? extended
+                                               : p.directive() != Directive::Else && p.directive() != Directive::EndIf;
     default: return true;
     }
 }
@@ -191,7 +198,7 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
         if (!letter) p.invalidLabel = true;
     }
     p.label = text.part(start, n);
-    if (extended && n > 0 && p.label[0] == '.') p.invalidLabel = false;
+    if (extended && n > 0 && (p.label[0] == '.' || LocalLabels::isLocal(p.label))) p.invalidLabel = false;
     while (blank(text[pos])) pos++;
 }
 
@@ -208,7 +215,8 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
         return;
     }
     if constexpr (extended) {
-        while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';') p.mnemonic.push(text[pos++]);
+        while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';') pos++;
+        p.mnemonic.append(text.at(start), pos - start);
     } else {
         pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd);
         p.mnemonic.appendWithin(text.at(start), pos - start);
@@ -218,6 +226,12 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     p.registerLetter = m.registerLetter;
     if (extended && m.row->kind == InstructionKind::Unknown)
         p.instruction = &instruction_table::matchExtended(text.part(start, pos - start));
+    // CMPD, CMPX, CMPY: the compares of CPD, CPX, CPY, not CMP with a letter.
+    const char letter = static_cast<char>(m.registerLetter & ~0x20);
+    if (extended && m.row->mnemonic == "CMP" && (letter == 'D' || letter == 'X' || letter == 'Y')) {
+        p.instruction = &instruction_table::matchExtended(text.part(start, pos - start));
+        p.registerLetter = 0;
+    }
     // A register letter written apart from its stem ('LDA A', 'PSH X')
     // means the joined form; the field then reads stem, blank, letter.
     if (pos - start == 3 && instruction_table::takesRegisterLetter(p.kind())) {
@@ -243,30 +257,136 @@ bool labelStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'
 struct FieldRules {
     bool blanksAfterComma = false;   // a data list: 'FCB 1, 2, 3'
     bool bitField = false;           // a comma ends the field unless an index register follows it
+    bool stringItems = false;        // 'FCB 'Ready',13,10' and "Hi there": blanks inside are kept
+    bool dupItems = false;           // 'count DUP value', kept as written with one blank each side
 };
 
-// After the comma at pos: X or Y standing alone, the index register.
-bool indexAfterComma(const LineText &text, std::size_t pos) {
-    char r = static_cast<char>(text[pos + 1] & ~0x20);
-    if (r != 'X' && r != 'Y') return false;   // never reads past the NUL
-    char after = text[pos + 2];
-    return blank(after) || lineEnd(after) || after == ',' || after == ';';
+// After the blank at pos of a data list: DUP as a word and a value after
+// it; gives where the value begins, or 0.
+std::size_t dupValueAfter(const LineText &text, std::size_t pos) {
+    while (blank(text[pos])) pos++;
+    if ((text[pos] & ~0x20) != 'D' || (text[pos + 1] & ~0x20) != 'U' || (text[pos + 2] & ~0x20) != 'P' ||
+        !blank(text[pos + 3]))
+        return 0;
+    pos += 3;
+    while (blank(text[pos])) pos++;
+    return lineEnd(text[pos]) || text[pos] == ';' ? 0 : pos;
+}
+
+// After the comma at pos, blanks allowed: X or Y standing alone, the index
+// register. Gives where the letter stands, or 0.
+std::size_t indexAfterComma(const LineText &text, std::size_t pos) {
+    std::size_t k = pos + 1;
+    while (blank(text[k])) k++;
+    char r = static_cast<char>(text[k] & ~0x20);
+    if (r != 'X' && r != 'Y') return 0;   // never reads past the NUL
+    char after = text[k + 1];
+    return blank(after) || lineEnd(after) || after == ',' || after == ';' ? k : 0;
+}
+
+// The binary operators an expression may have blanks around, by their
+// first character ('!' only as in '!=').
+bool binaryOperator(char c) {
+    switch (c) {
+    case '+': case '-': case '*': case '/': case '&': case '|': case '^': case '<': case '>': case '=': return true;
+    default: return false;
+    }
+}
+
+// The length of the binary operator at pos: 2 for << >> <= >= <> == !=,
+// 1 for the others, 0 when none begins there.
+std::size_t operatorLength(const LineText &text, std::size_t pos) {
+    const char c = text[pos], next = text[pos + 1];
+    if (c == '!') return next == '=' ? 2 : 0;
+    if (!binaryOperator(c)) return 0;
+    if ((c == '<' || c == '>') && (next == c || next == '=')) return 2;
+    if ((c == '<' && next == '>') || (c == '=' && next == '=')) return 2;
+    return 1;
+}
+
+// One term standing alone at pos (a ',X' or ',Y' after it allowed) and
+// nothing after it but blanks and a ';' comment.
+bool loneTermAt(const LineText &text, std::size_t pos) {
+    const std::size_t start = pos;
+    if (text[pos] == '\'') {
+        pos += lineEnd(text[pos + 1]) ? 1 : 2;
+        if (text[pos] == '\'') pos++;
+    } else {
+        while (!blank(text[pos]) && !lineEnd(text[pos]) && text[pos] != ';' && text[pos] != ',' &&
+               !binaryOperator(text[pos]) && text[pos] != '\'')
+            pos++;
+    }
+    if (pos == start) return false;
+    if (text[pos] == ',') {
+        const std::size_t letter = indexAfterComma(text, pos);
+        if (!letter) return false;
+        pos = letter + 1;
+    }
+    while (blank(text[pos])) pos++;
+    return lineEnd(text[pos]) || text[pos] == ';';
+}
+
+// At the blank at pos after an expression: one binary operator and one term
+// with blanks around them ('OPCHAR + 2', 'OPCHAR+ 2', 'OPCHAR +2') and only
+// a comment after. Gives where the operator (or, when the field already
+// ends in one, the term) begins, or 0: then the text is comment.
+std::size_t joinedOperatorAt(const LineText &text, std::size_t pos, char last) {
+    while (blank(text[pos])) pos++;
+    // A '*' never joins: after blanks it is the comment mark of Motorola
+    // sources ('LDAA $14 * PM'), before them the location ('LDAA * here').
+    if (last == '*' || text[pos] == '*') return 0;
+    if (binaryOperator(last)) return loneTermAt(text, pos) ? pos : 0;
+    const std::size_t length = operatorLength(text, pos);
+    if (!length) return 0;
+    std::size_t term = pos + length;
+    while (blank(text[term])) term++;
+    return loneTermAt(text, term) ? pos : 0;
 }
 
 // One operand field of the extended language. As classically, the
 // character after a quote belongs to it; a second quote right after that
 // character closes the constant. A ';' outside a quote begins the comment;
 // blanks inside parentheses are dropped, so '( A + 1 )' is one field.
+// The characters an extended operand field looks at; every other one is
+// taken as it is.
+constexpr std::array<bool, 256> fieldSpecials() {
+    std::array<bool, 256> special{};
+    for (char c : {'\'', '\n', '\0', ';', ' ', '\t', '(', ')', ','}) special[static_cast<unsigned char>(c)] = true;
+    return special;
+}
+constexpr std::array<bool, 256> FIELD_SPECIALS = fieldSpecials();
+
 void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, FieldRules rules = {}) {
     bool afterQuote = false;
+    bool itemStart = true;
     int depth = 0;
     for (;;) {
         char c = text[pos];
+        if (!afterQuote && !itemStart && !FIELD_SPECIALS[static_cast<unsigned char>(c)]) {
+            const std::size_t run = pos;
+            while (!FIELD_SPECIALS[static_cast<unsigned char>(text[++pos])]) {
+            }
+            p.operand.append(text.at(run), pos - run);
+            continue;
+        }
+        if (itemStart && rules.stringItems) {
+            if (const std::size_t n = string_items::itemLength(text.at(pos))) {
+                for (std::size_t i = 0; i < n; i++) p.operand.push(text[pos++]);
+                itemStart = false;
+                continue;
+            }
+        }
+        itemStart = false;
         if (afterQuote) {
             afterQuote = false;
             if (c == '\t' || lineEnd(c)) {
                 p.operand.push(' ');
                 break;
+            }
+            // An escape with its closing quote: '\n'.
+            if (c == '\\' && !lineEnd(text[pos + 1]) && text[pos + 2] == '\'') {
+                for (int i = 0; i < 3; i++) p.operand.push(text[pos++]);
+                continue;
             }
             p.operand.push(c);
             pos++;
@@ -278,6 +398,27 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
         } else if (lineEnd(c) || c == ';') {
             break;
         } else if (blank(c)) {
+            if (depth == 0 && rules.dupItems) {
+                if (const std::size_t value = dupValueAfter(text, pos)) {
+                    for (const char *d = string_items::DUP_WORD; *d; d++) p.operand.push(*d);
+                    pos = value;
+                    continue;
+                }
+            }
+            if (depth == 0 && !rules.bitField && !p.operand.empty()) {
+                const char last = p.operand.at(p.operand.size() - 1);
+                if (const std::size_t joined = joinedOperatorAt(text, pos, last)) {
+                    pos = joined;
+                    // The blanks between the operator and its term go too.
+                    if (!binaryOperator(last)) {
+                        const std::size_t length = operatorLength(text, pos);
+                        p.operand.append(text.at(pos), length);
+                        pos += length;
+                        while (blank(text[pos])) pos++;
+                    }
+                    continue;
+                }
+            }
             if (depth == 0) break;
             pos++;
             continue;
@@ -287,9 +428,17 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
             depth--;
         } else if (c == ',' && rules.bitField && depth == 0 && !indexAfterComma(text, pos)) {
             break;
+        } else if (c == ',' && !rules.blanksAfterComma && blank(text[pos + 1])) {
+            // 'LDAB 0, X': the blanks before an index register are dropped.
+            if (const std::size_t letter = indexAfterComma(text, pos)) {
+                p.operand.push(',');
+                pos = letter;
+                continue;
+            }
         }
         p.operand.push(c);
         pos++;
+        if (c == ',' && depth == 0) itemStart = true;
         if (c == ',' && rules.blanksAfterComma)
             while (blank(text[pos])) pos++;
     }
@@ -321,9 +470,10 @@ bool assignmentFollows(const LineText &text, std::size_t pos) {
 }
 
 // The label of the extended language: it may begin with '.'; a dot
-// directive in column 1 is the mnemonic and no label.
+// directive or a '#' one (#INCLUDE, #ROM, #IFDEF ...) in column 1 is the
+// mnemonic and no label.
 void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
-    if (text[0] == '.') {
+    if (text[0] == '.' || text[0] == '#') {
         std::size_t k = 0;
         while (!blank(text[k]) && !lineEnd(text[k]) && text[k] != ';') k++;
         if (instruction_table::matchExtended(text.part(0, k)).kind != InstructionKind::Unknown) {
@@ -359,12 +509,12 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     const bool assigned = p.kind() == InstructionKind::Unknown && !p.mnemonic.empty() && assignmentFollows(text, pos);
     if (p.label.empty() && start > 0 && labelSize > 0 && (colon || assigned)) {
         p.label = text.part(start, std::min(labelSize, MAX_LABEL));
-        p.invalidLabel = !labelStart(p.label[0]);
+        p.invalidLabel = !labelStart(p.label[0]) && !LocalLabels::isLocal(p.label);
         p.mnemonic = FieldText<136>();
         p.mnemonic.overflowInto(&mnemonicOverflow_);
         splitMnemonic<true>(text, pos, p);
     }
-    if (takesOperand(p)) {
+    if (takesOperand(p, true)) {
         switch (p.directive()) {
         case Directive::Fcc: splitString<true>(text, pos, p, false, true); break;
         case Directive::Ascii:
@@ -378,8 +528,8 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
             else
                 splitExtendedField(text, pos, p);
             break;
-        case Directive::Fcb:
-        case Directive::Fdb:
+        case Directive::Fcb: splitExtendedField(text, pos, p, {true, false, true, true}); break;
+        case Directive::Fdb: splitExtendedField(text, pos, p, {true, false, false, true}); break;
         case Directive::Fill: splitExtendedField(text, pos, p, {true, false}); break;
         default:
             if (accumulatorForm(p)) break;

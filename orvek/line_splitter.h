@@ -48,6 +48,14 @@ public:
         else
             pushLong(c);
     }
+    // A run of characters, at once while it fits in place.
+    void append(const char *text, std::size_t n) {
+        if (size_ + n <= Capacity) {
+            appendWithin(text, n);
+            return;
+        }
+        for (std::size_t i = 0; i < n; i++) push(text[i]);
+    }
     std::string_view view() const { return {c_str(), size_}; }
     const char *c_str() const { return size_ <= Capacity ? data_ : overflow_->c_str(); }
     std::size_t size() const { return size_; }

@@ -3,6 +3,7 @@
 #include "listing_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -115,6 +116,13 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
     line_.put('\n');
 }
 
+void ListingWriter::fieldsLine(std::uint32_t number, const ParsedLine &line) {
+    line_.clear();
+    line_.lineNumber(number);
+    line_.blanks(17);
+    fields(line);
+}
+
 void ListingWriter::emptyLine(std::uint32_t number) {
     line_.clear();
     line_.lineNumber(number);
@@ -193,6 +201,29 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
         }
         editor_->write(line);
     }
+}
+
+void ListingWriter::warnings(const SourceLine &source, std::string_view texts) {
+    if (!warnings_) return;
+    while (!texts.empty()) {
+        const std::size_t end = texts.find('\n');
+        fileLineMessage(source, console::EDITOR_WARNING, texts.substr(0, end), *warnings_);
+        texts.remove_prefix(end == std::string_view::npos ? texts.size() : end + 1);
+    }
+}
+
+void ListingWriter::fileLineMessage(const SourceLine &source, const char *kind, std::string_view text,
+                                    TextOutput &out) {
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    char number[12];
+    const char *end = std::to_chars(number, number + sizeof number, source.physicalLine).ptr;
+    fileLine_.assign(source.fileName);
+    fileLine_ += ':';
+    fileLine_.append(number, static_cast<std::size_t>(end - number));
+    fileLine_ += kind;
+    fileLine_ += text;
+    fileLine_ += '\n';
+    out.write(fileLine_);
 }
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {

@@ -29,8 +29,14 @@ struct ListingOptions {
 
 class ListingWriter {
 public:
-    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr)
-        : options_(options), listing_(listing), console_(console), editor_(editor) {}
+    ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr,
+                  TextOutput *warnings = nullptr)
+        : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings) {}
+
+    // The warnings of a line (each with its line feed), as "FILE:LINE:
+    // warning: TEXT" on the warnings output (standard error), with or
+    // without -e.
+    void warnings(const SourceLine &source, std::string_view texts);
 
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
@@ -41,6 +47,8 @@ public:
     // a label alone with its address; an empty line; a comment line.
     void labelLine(std::uint32_t number, std::uint16_t address, std::string_view label);
     void emptyLine(std::uint32_t number);
+    // The fields alone, without address or code: the conditional lines.
+    void fieldsLine(std::uint32_t number, const ParsedLine &line);
     void commentLine(std::uint32_t number, std::string_view text);
 
     // Writes the current line of the source line, then the messages raised
@@ -95,12 +103,17 @@ private:
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
                         const std::vector<MessageFacts> *facts,
                         const std::vector<SourceReader::IncludedAt> &includedFrom);
+    // "FILE:LINE: error: " or "FILE:LINE: warning: ", then the text (without
+    // its line feed), built in a text kept from line to line.
+    void fileLineMessage(const SourceLine &source, const char *kind, std::string_view text, TextOutput &out);
 
     ListingOptions options_;
     TextOutput &listing_;
     TextOutput &console_;
     TextOutput *editor_;
+    TextOutput *warnings_;
     LineBuffer line_;
+    std::string fileLine_;
 };
 
 // The code field of the listing: the hex digits of the bytes.

@@ -41,8 +41,34 @@ enum class LineMessage {
     IncludeOpenError,          // takes the file name
     IncludeCycle,              // takes the file name
     IncludeTooDeep,            // takes the file name
+    UnsupportedProcessor,
+    ForwardReferenceInCondition,
+    ElseWithoutIf,
+    EndifWithoutIf,
+    IfWithoutEndif,
+    EndpWithoutProc,
     // the classic language: a piece of a line longer than 127 characters
     LineTooLong,
+};
+
+// Warnings: told on standard error as FILE:LINE: warning: TEXT, never
+// counted, never in the listing; the details replace the %s in order.
+enum class LineWarning {
+    TextReadAsComment,     // takes the text
+    EvaluatedLeftToRight,
+    EndOperandIgnored,     // takes the text
+    AlreadyWritten,        // takes the address (4 hex digits) and the line
+    AlreadyWrittenInFile,  // takes the address, the line and its file
+    WrapsPastTop,
+};
+
+constexpr std::string_view LINE_WARNING_TEXT[] = {
+    "text after the operand read as a comment: '%s'",
+    "evaluated left to right",
+    "text after END read as a comment: '%s'",
+    "$%s already written by line %s",
+    "$%s already written by line %s of %s",
+    "code runs past $FFFF and wraps to $0000",
 };
 
 // Texts of the line messages, in the order of LineMessage. Five carry printf
@@ -79,6 +105,12 @@ constexpr std::string_view LINE_MESSAGE_TEXT[] = {
     "include file '%s' open error\n",
     "include file '%s' is already being read\n",
     "include file '%s' nested too deep\n",
+    "unsupported processor\n",
+    "Forward reference in condition\n",
+    "ELSE without IF\n",
+    "ENDIF without IF\n",
+    "IF without ENDIF\n",
+    "ENDP without PROC\n",
     "line too long\n",
 };
 // clang-format on
@@ -86,7 +118,12 @@ static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
                   static_cast<std::size_t>(LineMessage::LineTooLong) + 1,
               "one text per line message");
 
+static_assert(sizeof LINE_WARNING_TEXT / sizeof LINE_WARNING_TEXT[0] ==
+                  static_cast<std::size_t>(LineWarning::WrapsPastTop) + 1,
+              "one text per warning");
+
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }
+constexpr std::string_view text(LineWarning w) { return LINE_WARNING_TEXT[static_cast<std::size_t>(w)]; }
 
 // The field an editor line points at when the message names no place in
 // the operand: the column where that field begins.
@@ -101,7 +138,11 @@ constexpr FaultField faultField(LineMessage m) {
     case LineMessage::SetChangedAnotherLabel: return FaultField::Label;
     case LineMessage::OpcodeError:
     case LineMessage::EquNeedsLabel:
-    case LineMessage::NeedRegisterOperand: return FaultField::Mnemonic;
+    case LineMessage::NeedRegisterOperand:
+    case LineMessage::ElseWithoutIf:
+    case LineMessage::EndifWithoutIf:
+    case LineMessage::IfWithoutEndif:
+    case LineMessage::EndpWithoutProc: return FaultField::Mnemonic;
     case LineMessage::LineTooLong: return FaultField::Line;
     default: return FaultField::Operand;
     }
@@ -153,6 +194,11 @@ constexpr const char *INCLUDE_UNREADABLE = "no file of that name can be read";
 constexpr const char *INCLUDE_CYCLE = "the file is already open further up the chain of INCLUDE lines";
 constexpr const char *INCLUDE_DEPTH = "more than 32 files nested";
 constexpr const char *PIECE = "characters from column %u on are read as a line of their own (at most 127; -x reads lines whole)";
+constexpr const char *NOT_THE_HC11 = "'%s' is no processor of the HC11 family (68HC11, 68HC711, 68HC811 ...)";
+constexpr const char *DUP_COUNT = "the count of DUP";
+constexpr const char *NO_IF_OPEN = "no IF is open in this file";
+constexpr const char *IF_LEFT_OPEN = "no ENDIF closes this IF before the end of its file";
+constexpr const char *NO_PROC_OPEN = "no PROC is open";
 constexpr const char *INCLUDED_FROM = "note: included from ";   // FILE:LINE
 }  // namespace detail
 
@@ -167,7 +213,10 @@ constexpr const char *HELP[] = {
     "\t-s -S    : Symbol list \n",
     "\t-t -T    : Trancate list at 79 column\n",
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
-    "\t-e -E    : messages also to standard error as FILE:LINE: error: MESSAGE\n",
+    "\t-e -E    : messages also to standard error as FILE:LINE:COLUMN: error: MESSAGE: DETAIL\n",
+    "\t-z -Z    : direct forms for forward references below $100\n",
+    "\t-DNAME[=VALUE] : define NAME (1 or VALUE) before the first line\n",
+    "\t-IDIR    : search DIR for included files\n",
     "\t--object=FILE, --listing=FILE : name the object and listing files\n",
     "\t-h -H -? : help        (command usage)\n",
 };
@@ -180,6 +229,8 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\ts or S : Symbol list \n",
     "\tx or X : extended source language\n",
     "\te or E : messages also to standard error as FILE:LINE\n",
+    "\tz or Z : direct forms for forward references below $100\n",
+    "\t-DNAME[=VALUE], -IDIR : define a name, search a folder (command line only)\n",
 };
 constexpr const char *VERSION = "orvek 1.00\n";
 constexpr const char *PROMPT_SOURCE = "Enter source file :";
@@ -192,6 +243,8 @@ constexpr const char *OBJECT_KIND = "object file";
 constexpr const char *LISTING_KIND = "listing file";
 constexpr const char *IS_THE_SOURCE = "%s '%s' is the source file\n";  // kind, name
 constexpr const char *OPEN_ERROR = "%s '%s' open error\n";            // kind, name
+constexpr const char *BAD_DEFINITION_BEFORE = "orvek: -D";   // the definition, then:
+constexpr const char *BAD_DEFINITION_AFTER = ": not a name and a value\n";
 constexpr const char *SYMBOL_TABLE_OVERFLOW = "symbol table overflow\n";
 constexpr const char *TOTAL_ERRORS = "\nTotal error(s) = %5ld";
 constexpr const char *BYTES_FREE = "\t\t\t%lu bytes free\n";
@@ -202,9 +255,11 @@ constexpr const char *STANDARD_OUTPUT = "standard output";
 constexpr const char *STANDARD_ERROR = "standard error";
 constexpr const char *EDITOR_ERROR = ": error: ";   // FILE:LINE: error: MESSAGE
 constexpr const char *PROGRAM_PREFIX = "orvek: ";   // the fatal messages on standard error (-e)
+constexpr const char *EDITOR_WARNING = ": warning: ";   // FILE:LINE: warning: TEXT
 
 // Refusals and warnings beyond the classic texts. The refusals of a file go
-// to the console like the open errors; the rest go to standard error.
+// to the console like the open errors; the rest go to standard error. The
+// warnings of a line are LineWarning texts above.
 constexpr const char *SOURCE_TOO_LARGE = "source file '%s' is larger than 16 MiB\n";
 constexpr const char *INCLUDE_TOO_LARGE = "include file '%s' is larger than 16 MiB\n";   // after FILE:LINE:
 constexpr const char *IS_THE_OBJECT = "%s '%s' is the object file\n";              // kind, name
@@ -220,11 +275,6 @@ constexpr const char *SEMICOLON_HINT =
     "orvek: %s lines begin with ';': the option -x reads ';' comments and the other common dialects\n";
 constexpr const char *SEMICOLON_HINT_ONE =
     "orvek: %s line begins with ';': the option -x reads ';' comments and the other common dialects\n";
-constexpr const char *EDITOR_WARNING = ": warning: ";   // FILE:LINE: warning: MESSAGE
-// The warnings of a line come without their line feed.
-constexpr const char *ALREADY_WRITTEN_BY = " already written by line ";   // $XXXX ... N
-constexpr const char *OF_FILE = " of ";   // ... by line N of FILE, when FILE is another file
-constexpr const char *WRAPS_PAST_TOP = "code runs past $FFFF and wraps to $0000";
 }  // namespace console
 
 }  // namespace orvek

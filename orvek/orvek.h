@@ -59,6 +59,7 @@ private:
     WriteFailure writeFailure_;
     std::string sourceName_, objectName_, listingName_;
     std::string objectChosen_, listingChosen_;   // --object=, --listing=
+    std::vector<std::string> includeFolders_;   // -I, in order
     hc11::OutputFile objectFile_, listingFile_;
     TextOutput console_, listing_, object_, editor_;
 };

@@ -106,19 +106,47 @@ bool SourceReader::nextWhole(SourceLine &line) {
         return nextWhole(line);
     }
     std::size_t end = text.find('\n', f.position);
-    end = end == std::string::npos ? text.size() : end + 1;
-    wholeLine_.assign(text, f.position, end - f.position);
-    f.position = end;
-    // The last line of an included file ends as if it had its line feed,
-    // since the lines of the including file follow it.
-    if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
+    // A line with its line feed and no NUL byte is read in place; any other
+    // is copied, so that a NUL follows it and cuts it where a NUL stood.
+    if (end != std::string::npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
+        line.text = std::string_view(text.data() + f.position, end + 1 - f.position);
+        f.position = end + 1;
+    } else {
+        end = end == std::string::npos ? text.size() : end + 1;
+        wholeLine_.assign(text, f.position, end - f.position);
+        f.position = end;
+        // The last line of an included file ends as if it had its line feed,
+        // since the lines of the including file follow it.
+        if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
+        line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
+    }
     line.number = ++number_;
     line.fileLine = ++f.line;
     line.physicalLine = f.line;
     line.depth = static_cast<std::uint32_t>(files_.size() - 1);
     line.fileName = f.name;
-    line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
     return true;
+}
+
+IncludeResult SourceReader::load(const std::string &path, const std::string &identity) {
+    auto known = readable_.find(identity);
+    if (known != readable_.end()) return known->second ? IncludeResult::Opened : IncludeResult::Unreadable;
+    Loaded file;
+    bool ok = false;
+    for (const std::string &tried : spellings(path)) {
+        if (loader_ && (ok = loader_(tried, file.text))) {
+            file.name = tried;
+            break;
+        }
+    }
+    if (ok && file.text.size() > MAX_SOURCE_SIZE) return IncludeResult::TooLarge;
+    if (ok) {
+        dropByteOrderMark(file.text);
+        dropCarriageReturns(file.text);
+        loaded_[identity] = std::move(file);
+    }
+    readable_.emplace(identity, ok);
+    return ok ? IncludeResult::Opened : IncludeResult::Unreadable;
 }
 
 IncludeResult SourceReader::include(std::string_view name, std::string &path) {
@@ -126,28 +154,23 @@ IncludeResult SourceReader::include(std::string_view name, std::string &path) {
     path = named.is_absolute() || files_.empty() ? named.string()
                                                  : (fs::path(files_.back().name).parent_path() / named).string();
     if (files_.size() > MAX_INCLUDE_DEPTH) return IncludeResult::TooDeep;
-    const std::string identity = identityOf(path);
+    std::string identity = identityOf(path);
+    IncludeResult found = load(path, identity);
+    // Then the folders of -I, in order; a failure names the first path. A
+    // file too large to read is reported where it was found.
+    for (std::size_t f = 0; found == IncludeResult::Unreadable && !named.is_absolute() && f < searchFolders_.size();
+         f++) {
+        const std::string there = (fs::path(searchFolders_[f]) / named).string();
+        const std::string thereIdentity = identityOf(there);
+        found = load(there, thereIdentity);
+        if (found != IncludeResult::Unreadable) {
+            identity = thereIdentity;
+            if (found == IncludeResult::TooLarge) path = there;
+        }
+    }
     for (const File &f : files_)
         if (f.identity == identity) return IncludeResult::Cycle;
-    auto known = readable_.find(identity);
-    if (known == readable_.end()) {
-        Loaded file;
-        bool ok = false;
-        for (const std::string &tried : spellings(path)) {
-            if (loader_ && (ok = loader_(tried, file.text))) {
-                file.name = tried;
-                break;
-            }
-        }
-        if (ok && file.text.size() > MAX_SOURCE_SIZE) return IncludeResult::TooLarge;
-        if (ok) {
-            dropByteOrderMark(file.text);
-            dropCarriageReturns(file.text);
-            loaded_[identity] = std::move(file);
-        }
-        known = readable_.emplace(identity, ok).first;
-    }
-    if (!known->second) return IncludeResult::Unreadable;
+    if (found != IncludeResult::Opened) return found;
     const Loaded &file = loaded_[identity];
     files_.push_back({file.name, identity, &file.text});
     return IncludeResult::Opened;

@@ -35,8 +35,9 @@ struct SourceLine {
     std::uint32_t pieceColumn = 1;   // where in its line such a piece begins
     std::uint32_t depth = 0;         // 0 in the main file, 1 in a file it includes ...
     std::string_view fileName;       // as opened: the main name, or the path built for an include
-    // With its line feed when it has one, and always followed by a NUL; it
-    // stays valid until the next line is read.
+    // With its line feed when it has one, and followed by a NUL when it has
+    // none, so that every scan stops at one of the two; it stays valid until
+    // the next line is read.
     std::string_view text;
 };
 
@@ -88,6 +89,9 @@ public:
         std::uint32_t line;
     };
     std::vector<IncludedAt> includeChain() const;
+    // A folder to look in for an included file that is not found beside
+    // the file that includes it (-I); folders are tried in the order given.
+    void addSearchFolder(std::string folder) { searchFolders_.push_back(std::move(folder)); }
 
     static constexpr std::size_t MAX_INCLUDE_DEPTH = 32;
 
@@ -101,6 +105,9 @@ private:
     };
     bool nextClassic(SourceLine &line);
     bool nextWhole(SourceLine &line);
+    // Loads a path (in one of its spellings) once: Opened, Unreadable or TooLarge.
+    IncludeResult load(const std::string &path, const std::string &identity);
+    std::vector<std::string> searchFolders_;
 
     std::string text_;
     bool holdsNul_ = false;   // whether a line may have to be cut at a NUL byte

@@ -76,7 +76,17 @@ void SRecordWriter::header(std::string_view name) {
 
 void SRecordWriter::finish() {
     writeRecord();
-    text_ += "S9030000FC\r\n";
+    char line[12];
+    char *p = line;
+    *p++ = 'S';
+    *p++ = '9';
+    p = hexByte(p, 3);
+    p = hexByte(p, start_ >> 8);
+    p = hexByte(p, start_ & 0xFF);
+    p = hexByte(p, ~(3u + (start_ >> 8) + (start_ & 0xFFu)) & 0xFFu);
+    *p++ = '\r';
+    *p++ = '\n';
+    text_.append(line, static_cast<std::size_t>(p - line));
 }
 
 }  // namespace orvek

@@ -18,8 +18,10 @@ public:
     // characters: it names what the records hold, as other tools write it.
     void header(std::string_view name);
     void put(std::uint16_t address, std::uint8_t byte);
-    // Writes the pending record and the end record.
+    // Writes the pending record and the end record, S9 with the start
+    // address (0 unless one was given).
     void finish();
+    void setStart(std::uint16_t address) { start_ = address; }
     // The text made so far; the caller may write it out and clear it, so
     // that a long object goes out in pieces.
     const std::string &text() const { return text_; }
@@ -34,6 +36,7 @@ private:
     std::uint16_t recordAddress_ = 0;
     std::uint16_t nextAddress_ = 0;
     bool started_ = false;
+    std::uint16_t start_ = 0;
 };
 
 }  // namespace orvek

@@ -1,5 +1,5 @@
 // Fuzz target: a whole two-pass assembly of an arbitrary source in process.
-// The first byte selects the options c, o, l, s, t, x and e; the rest is the
+// The first byte selects the options c, o, l, s, t, x, e and z; the rest is the
 // source. With x an INCLUDE of a name beginning with 'r' reads a small
 // register file, and of any other name fails, so both paths are taken.
 #include <cstddef>
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (opts & 16) o.truncate = true;
     if (opts & 32) o.language = orvek::SourceLanguage::Extended;
     if (opts & 64) o.editorMessages = true;
+    if (opts & 128) o.directForward = true;
     std::ostringstream con, lst, obj, err;
     orvek::WriteFailure failure;
     constexpr auto piece = std::size_t(1) << 16;

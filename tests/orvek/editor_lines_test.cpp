@@ -83,6 +83,19 @@ const Fault FAULTS[] = {
      "00001  Multi defined label\n",
      "main.asm:1:3: error: Multi defined label: 'loop', defined at lines 1 and 2\n"
      "main.asm:2:3: error: Multi defined label: 'loop', defined at lines 1 and 2\n"},
+    {"a processor of another family", "x", " CPU 6809\n", "00001  unsupported processor\n",
+     "main.asm:1:6: error: unsupported processor: '6809' is no processor of the HC11 family (68HC11, 68HC711, "
+     "68HC811 ...)\n"},
+    {"ELSE without IF", "x", " NOP\n ELSE\n", "00002  ELSE without IF\n",
+     "main.asm:2:2: error: ELSE without IF: no IF is open in this file\n"},
+    {"ENDP without PROC", "x", " ENDP\n", "00001  ENDP without PROC\n",
+     "main.asm:1:2: error: ENDP without PROC: no PROC is open\n"},
+    {"a forward IF", "x", " IF LATER\n ENDIF\nLATER EQU 1\n", "00001  Forward reference in condition\n",
+     "main.asm:1:5: error: Forward reference in condition: IF needs a value known here, not one of a label "
+     "defined further down\n"},
+    {"a forward DUP count", "x", " FCB N DUP 0\nN EQU 2\n", "00001  Forward reference in count\n",
+     "main.asm:1:6: error: Forward reference in count: the count of DUP needs a value known here, not one of a "
+     "label defined further down\n"},
     {"a bit field after a comma in the extended language", "x", " BRSET 0,X,#1\n", "00001  Syntax error\n",
      "main.asm:1:14: error: Syntax error: a value is missing at the end of the operand\n"},
 };

@@ -108,6 +108,272 @@ struct Fault {
     std::vector<unsigned char> bytes;
 };
 
+// Data directives of other assemblers, string items and DUP in data lists.
+TEST(Extended, DataDirectivesStringsAndDup) {
+    const Form cases[] = {
+        {" DB 1,2\n DEFB 3\n DC.B 4\n .db 5", {1, 2, 3, 4, 5}},
+        {" DW $1234\n DEFW 5\n DC.W 6\n .dw 7\n dw 8", {0x12, 0x34, 0, 5, 0, 6, 0, 7, 0, 8}},
+        {" DS 2\n DEFS 1\n DS.B 1\n .ds 1\n DS.W 2\n FCB *", {0x09}},
+        {" FCB 'text',$0D,$0A,0", {0x74, 0x65, 0x78, 0x74, 0x0D, 0x0A, 0x00}},
+        {" FCB 'Ready',13,10,0", {0x52, 0x65, 0x61, 0x64, 0x79, 0x0D, 0x0A, 0x00}},
+        {" DB \"Hi there\",0", {0x48, 0x69, 0x20, 0x74, 0x68, 0x65, 0x72, 0x65, 0x00}},
+        {" FCB 'M,'C,'P,0", {0x4D, 0x43, 0x50, 0x00}},   // classic character constants
+        {" FCB 'a,'b'", {0x61, 0x62}}, {" FCB '',0", {0x27, 0x00}}, {" FCB '\\',0", {0x5C, 0x00}},
+        {" FCB 'a;b' ; c", {0x61, 0x3B, 0x62}}, {" FCB 'a'+1", {0x62}}, {" FCB \"\",1", {0x01}},
+        {" FCB \"a\\n\\t\\\\\\\"\",'\\''", {0x61, 0x0A, 0x09, 0x5C, 0x22, 0x27}},
+        {" FCB \"A\\101\\0\"", {0x41, 0x41, 0x00}}, {" .db 'ab', \"c d\"", {0x61, 0x62, 0x63, 0x20, 0x64}},
+        {" DB 3 DUP $FF,0", {0xFF, 0xFF, 0xFF, 0x00}}, {" DW 2 dup $1234", {0x12, 0x34, 0x12, 0x34}},
+        {" ORG $FC\n DB $0100-* DUP $FF", {0xFF, 0xFF, 0xFF, 0xFF}}, {" FCB 0 DUP 1,2", {0x02}},
+        {" FCB 2 DUP", {0x02}},   // DUP without a value is comment
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    auto r = harness::assemble(" FCB N DUP 1\nN EQU 2\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Forward reference in count"});
+    // A string item is listed as written, four bytes a line.
+    r = harness::assemble(" FCB 'Hi there',0\n", "x");
+    EXPECT_NE(r.listing.find("    1 0000 48692074            FCB     'Hi there',0     \n      0004 68657265 \n      0008 00"),
+              std::string::npos)
+        << r.listing;
+    // Classically a string item is nothing of the kind.
+    r = harness::assemble(" FCB 'ab',0\n");
+    EXPECT_FALSE(r.messages.empty());
+}
+
+TEST(Extended, ProcessorLines) {
+    const Form cases[] = {
+        {" CPU 6811\n cpu 68hc11\n .cpu 68HC711\n PROCESSOR 68HC811\n processor HC11\n CPU 68HC11A1\n NOP", {0x01}},
+        {" CPU MC68HC711E9\n NOP", {0x01}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    for (const char *other : {" CPU 6809", " CPU 68HC12", " .cpu z80", " CPU"}) {
+        auto r = harness::assemble(std::string(other) + "\n", "x");
+        EXPECT_EQ(r.messages, std::vector<std::string>{"unsupported processor"}) << other;
+    }
+}
+
+// -z: forward references below $100 in the direct form, from the short
+// layout; a line grows only when its value comes out at $100 or more.
+TEST(DirectForward, FromTheShortLayout) {
+    // ROUTINE lands at $00FF only when both calls before it are direct.
+    const std::string source =
+        " ORG $00F0\n JSR ROUTINE\n LDAA VAR\n RMB 11\nROUTINE RTS\nVAR EQU $10\n";
+    auto r = harness::assemble(source, "z");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0x9D, 0xFF, 0x96, 0x10, 0x39}));
+    // Without -z every forward reference is extended.
+    r = harness::assemble(source);
+    EXPECT_EQ(hex(r.bytes), hex({0xBD, 0x01, 0x01, 0xB6, 0x00, 0x10, 0x39}));
+    // A chain of growths: PAD at $00FF moves to $0100 once LATE's call grows.
+    const std::string chain = " JSR PAD\n JSR LATE\n RMB $FF-4\nPAD RTS\nLATE RTS\n";
+    r = harness::assemble(chain, "z");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0xBD, 0x01, 0x01, 0xBD, 0x01, 0x02, 0x39, 0x39}));
+    // Bit instructions get their only form; -z works with -x too.
+    r = harness::assemble(" BSET FLAGS,#1\n BRCLR FLAGS,#2,*\nFLAGS EQU $40\n", "xz");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0x14, 0x40, 0x01, 0x13, 0x40, 0x02, 0xFC}));
+    r = harness::assemble(" BSET FLAGS 1\nFLAGS EQU $40\n", "z");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0x14, 0x40, 0x01}));
+    // Instructions without a direct form stay extended; undefined names are
+    // reported once, as without -z.
+    r = harness::assemble(" CLR CNT\n JMP GO\nCNT RMB 1\nGO LDAA NONE\n", "z");
+    EXPECT_EQ(hex(r.bytes), hex({0x7F, 0x00, 0x06, 0x7E, 0x00, 0x07, 0x96, 0x00}));
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
+}
+
+// Blanks inside operands: before an index register, between bit fields,
+// around one operator and one term at the end of the operand.
+TEST(Extended, BlanksInOperands) {
+    const Form cases[] = {
+        {" LDAB 0, X", {0xE6, 0x00}}, {" LDAA NEAR,  Y", {0x18, 0xA6, 0x10}}, {" BSET 0, X, #$01", {0x1C, 0x00, 0x01}},
+        {" BRCLR 0, Y , #1, *", {0x18, 0x1F, 0x00, 0x01, 0xFB}},
+        {" STD NEAR + 2", {0xDD, 0x12}}, {" STD NEAR+ 2", {0xDD, 0x12}}, {" STD NEAR +2 ; c", {0xDD, 0x12}},
+        {" LDAA NEAR + 1, X", {0xA6, 0x11}}, {" LDAA #1 << 4", {0x86, 0x10}}, {" FCB NEAR - 1", {0x0F}},
+        {" LDAA $14  * PM/AM", {0x96, 0x14}},   // a comment, as written
+        {" LDAA #'A' + 1", {0x86, 0x42}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // More than one operator and term stays a comment, with a warning.
+    auto r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2 + 1\n LDAA NEAR * 2 ok\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10, 0x96, 0x10}));
+    EXPECT_EQ(r.editor, "main.asm:3: warning: text after the operand read as a comment: '+ 2 + 1'\n");
+    r = harness::assemble(" LDAA 0 ,X\n FCB 1 ,2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({0x96, 0x00, 0x01}));
+    EXPECT_EQ(r.editor,
+              "main.asm:1: warning: text after the operand read as a comment: ',X'\n"
+              "main.asm:2: warning: text after the operand read as a comment: ',2'\n");
+    // Without -x nothing is joined and nothing is told.
+    r = harness::assemble(std::string(PRELUDE) + " STD NEAR + 2\n");
+    EXPECT_EQ(hex(r.bytes), hex({0xDD, 0x10}));
+    EXPECT_EQ(r.editor, "");
+}
+
+TEST(Extended, StartAddressInTheEndRecord) {
+    auto r = harness::assemble(" ORG $E000\nSTART NOP\n END START\n", "x");
+    EXPECT_EQ(r.srec, "S104E000011A\nS903E0001C\n");
+    r = harness::assemble(" ORG $E000\nSTART NOP\n .end START+1\n", "x");
+    EXPECT_EQ(r.srec, "S104E000011A\nS903E0011B\n");
+    // Text that is no value stays a comment, with a warning; classically END reads nothing.
+    r = harness::assemble(" NOP\n END of it\n", "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
+    EXPECT_EQ(r.editor, "main.asm:2: warning: text after END read as a comment: 'of'\n");
+    // ... and listed as before.
+    EXPECT_EQ(r.listing, harness::assemble(" NOP\n END of it\n").listing);
+    r = harness::assemble("START NOP\n END START\n");
+    EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
+}
+
+TEST(Extended, NumbersCharactersAndOperators) {
+    const Form cases[] = {
+        {" LDAA #!255", {0x86, 0xFF}}, {" FCB !10,@17,@0", {10, 15, 0}}, {" CPY #NEAR+#2", {0x18, 0x8C, 0x00, 0x12}},
+        {" LDAA #'\\n'", {0x86, 0x0A}}, {" CMPA #'\\r'", {0x81, 0x0D}}, {" FCB '\\t','\\0','\\\\','\\''", {9, 0, 0x5C, 0x27}},
+        {" LDAA #'\\'", {0x86, 0x5C}},   // a backslash alone, with its closing quote
+        {" FDB 1<<12,$8000>>15", {0x10, 0x00, 0x00, 0x01}}, {" FDB ~0,~$FF00", {0xFF, 0xFF, 0x00, 0xFF}},
+        {" FCB $F0^$FF,3^1", {0x0F, 0x02}}, {" FCB 1+1<<2", {8}}, {" FDB 1<<16", {0, 0}},
+        {" LDAA #<$1234", {0x86, 0x34}},   // still the low byte
+        {" FCB 1=1,1==2,1!=2,1<>1,1<2,2<=1,2>1,1>=2", {1, 0, 1, 0, 1, 0, 1, 0}},
+        {" FCB NEAR>$0F,NEAR<$FFFF,-1>0", {1, 1, 1}},   // unsigned 16 bits
+        {" IF NEAR > $0F\n FCB 1\n ENDIF\n IF NEAR = $10\n FCB 2\n ENDIF\n IF NEAR != $10\n FCB 3\n ENDIF", {1, 2}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // A * or / after a + or - is evaluated left to right, and told.
+    auto r = harness::assemble(" FCB 2+3*4\n FCB 2*3+4\n FCB (2+3)*4\n FCB 8-4/2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({20, 10, 20, 2}));
+    EXPECT_EQ(r.editor, "main.asm:1: warning: evaluated left to right\nmain.asm:4: warning: evaluated left to right\n");
+    // So does an operator after a comparison: 'A=B+1' is (A=B)+1.
+    r = harness::assemble(" FCB 2=1+1\n FCB 1+1=2\n", "x");
+    EXPECT_EQ(hex(r.bytes), hex({1, 1}));
+    EXPECT_EQ(r.editor, "main.asm:1: warning: evaluated left to right\n");
+    r = harness::assemble(" FCB 2+3*4\n");
+    EXPECT_EQ(r.editor, "");
+}
+
+TEST(Extended, NamesOfOtherAssemblers) {
+    const Form cases[] = {
+        {" LDB #1\n STB 0,X\n ORB NEAR", {0xC6, 0x01, 0xE7, 0x00, 0xDA, 0x10}},
+        {" CMPD 4,X\n CMPX #$1234\n CMPY 0,Y\n cmpd #1", {0x1A, 0xA3, 0x04, 0x8C, 0x12, 0x34, 0x18, 0xAC, 0x00, 0x1A, 0x83, 0x00, 0x01}},
+        {" CMPA #1\n CMPB NEAR", {0x81, 0x01, 0xD1, 0x10}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+}
+
+// Local labels: ASxxxx '1$' between two ordinary labels, 'name@@' within PROC ... ENDP.
+TEST(Extended, LocalLabels) {
+    const char *source =
+        "one: ldx #0\n1$: inx\n bne 1$\n bra 2$\n2$: nop\ntwo: ldab #3\n1$: decb\n bne 1$\nK = 5\n bra 1$\n"
+        "P1 PROC\nloop@@ nop\n bra loop@@\n ENDP\nP2 PROC\nloop@@ bra loop@@\n ENDP\n";
+    auto r = harness::assemble(source, "xs");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0xCE, 0x00, 0x00, 0x08, 0x26, 0xFD, 0x20, 0x00, 0x01, 0xC6, 0x03, 0x5A, 0x26, 0xFD,
+                                 0x20, 0xFB, 0x01, 0x20, 0xFD, 0x20, 0xFE}));
+    // The symbol list shows each local name with its scope.
+    for (const char *name : {"one:1$ ", "one:2$ ", "two:1$ ", "P1:loop@@ ", "P2:loop@@ "})
+        EXPECT_NE(r.listing.find(name), std::string::npos) << name;
+    r = harness::assemble(" NOP\n ENDP\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"ENDP without PROC"});
+    // A local label of another stretch is not found.
+    r = harness::assemble("a: nop\n1$: nop\nb: bra 1$\n", "x");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"Undefined label"});
+}
+
+// Segments of the aspisys dialect, each with its own location counter.
+TEST(Extended, Segments) {
+    const char *source =
+        "#RAM $0040\ncount rmb 1\n#ROM $E000\n clr count\n#RAM\nflags rmb 1\n#ROM\n ldaa flags\n"
+        "#VECTORS $FFFE\n dw $E000\n#SEG3\n db 1\n #DATA\n db 2\n ORG $10\n db 3\n#SEG3\n db 4\n#DATA\n db 5\n";
+    auto r = harness::assemble(source, "x");
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    // #SEG3 was never placed: it starts at 0, right after the vector at $FFFE,
+    // so its byte goes on in a record of its own at $0000, with the warning;
+    // #DATA, never placed either, writes $0000 again.
+    EXPECT_EQ(r.srec,
+              "S108E0007F0040964181\nS105FFFEE0001D\nS104000001FA\nS104000002F9\nS104001003E8\nS104000104F6\n"
+              "S104001105E5\nS9030000FC\n");
+    EXPECT_EQ(r.editor,
+              "main.asm:12: warning: code runs past $FFFF and wraps to $0000\n"
+              "main.asm:14: warning: $0000 already written by line 12\n");
+}
+
+TEST(Conditionals, AssembleOneSide) {
+    const Form cases[] = {
+        {" IF 1\n FCB 1\n ELSE\n FCB 2\n ENDIF", {1}}, {" IF NEAR-$10\n FCB 1\n ELSE\n FCB 2\n ENDC", {2}},
+        {" IFEQ 0\n FCB 1\n ENDIF", {1}}, {" IFNE 0\n FCB 1\n ENDIF\n FCB 3", {3}},
+        {" IFDEF NEAR\n FCB 1\n ENDIF", {1}}, {" IFNDEF NEAR\n FCB 1\n ELSE\n FCB 2\n ENDIF", {2}},
+        {" IFDEF ZP\n FCB 1\n ENDIF", {}},   // defined only further down
+        {" .if 1\n .db 1\n .else\n .db 2\n .endif", {1}}, {" .ifdef NEAR\n .db 1\n .endif", {1}},
+        {" .ifndef NONE\n .db 1\n .endif", {1}},
+        {"#IFDEF NEAR\n FCB 1\n#ELSE\n FCB 2\n#ENDIF", {1}}, {"#IFNDEF NEAR\n FCB 1\n#ENDIF", {}},
+        {" IF 0\n IF 1\n FCB 1\n ELSE\n FCB 2\n ENDIF\n ELSE\n FCB 3\n ENDIF", {3}},
+        {" IF 0\nLAB ZZZ junk ( \n ENDIF\nLAB FCB 4", {4}},   // skipped lines are not read
+        {" IF 1 ; comment\n FCB 1\n ENDIF ; comment", {1}},
+    };
+    expectForms(std::begin(cases), std::end(cases));
+    // 40 levels deep.
+    std::string deep;
+    for (int i = 0; i < 40; i++) deep += " IF 1\n";
+    deep += " FCB 7\n";
+    for (int i = 0; i < 40; i++) deep += " ENDIF\n";
+    auto r = harness::assemble(deep, "x");
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(hex(r.bytes), hex({7}));
+    // Skipped lines are listed without address; the conditional lines show no address either.
+    r = harness::assemble(" IF 0\n LDAA #1\n ENDIF\n", "x");
+    EXPECT_NE(r.listing.find("    1                          IF      0"), std::string::npos) << r.listing;
+    EXPECT_NE(r.listing.find("    2                  LDAA #1\n"), std::string::npos) << r.listing;
+}
+
+TEST(Conditionals, Faults) {
+    const Fault cases[] = {
+        {" ELSE\n FCB 1", {"ELSE without IF"}, {1}},
+        {" ENDIF\n FCB 1", {"ENDIF without IF"}, {1}},
+        {" FCB 1\n IF 1\n FCB 2", {"IF without ENDIF"}, {1, 2}},
+        {" IF LATER\n FCB 1\n ENDIF\nLATER EQU 1", {"Forward reference in condition"}, {}},
+        {" IF NONE\n FCB 1\n ENDIF", {"Undefined label"}, {}},
+    };
+    for (const auto &c : cases) {
+        auto r = harness::assemble(std::string(c.line) + "\n", "x");
+        EXPECT_EQ(r.messages, c.messages) << c.line;
+        EXPECT_EQ(hex(r.bytes), hex(c.bytes)) << c.line;
+    }
+    // An IF belongs to its file: an included file that leaves one open is
+    // reported there, and its ENDIF in the including file has no IF.
+    harness::Files files = {{"half.inc", " IF 1\n FCB 1\n"}};
+    auto r = harness::assemble(" INCLUDE half.inc\n FCB 2\n ENDIF\n", "xe", files);
+    EXPECT_EQ(r.editor,
+              "half.inc:1:2: error: IF without ENDIF: no ENDIF closes this IF before the end of its file\n"
+              "note: included from main.asm:1\n"
+              "main.asm:3:2: error: ENDIF without IF: no IF is open in this file\n");
+    EXPECT_EQ(hex(r.bytes), hex({1, 2}));
+}
+
+TEST(Conditionals, DefinitionsOfTheCommandLine) {
+    auto o = harness::options("x");
+    o.defines = {"DEBUG", "LEVEL=$10", "TWICE=LEVEL*2"};
+    auto r = harness::assemble(" IFDEF DEBUG\n FCB DEBUG,LEVEL,TWICE\n ENDIF\n LDAA LEVEL\n", o);
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({1, 0x10, 0x20, 0x96, 0x10}));
+    // A definition that does not read ends the run before the first line.
+    for (const char *bad : {"=5", "N=", "N=UNDEFINED", "N=1+"}) {
+        o.defines = {bad};
+        try {
+            harness::assemble(" NOP\n", o);
+            ADD_FAILURE() << bad;
+        } catch (const orvek::RunAborted &e) {
+            EXPECT_EQ(e.code, orvek::ExitCode::BadOption) << bad;
+        }
+    }
+    // -I: a folder searched after the including file's own, in order.
+    harness::Files files = {{"inc/a.inc", "A EQU 1\n"}, {"lib/a.inc", "A EQU 2\n"}, {"lib/b.inc", "B EQU 3\n"}};
+    r = harness::assemble(" INCLUDE a.inc\n INCLUDE b.inc\n FCB A,B\n", harness::options("x"), files, {"inc", "lib"});
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({1, 3}));
+    r = harness::assemble(" INCLUDE c.inc\n", harness::options("x"), files, {"inc"});
+    EXPECT_EQ(r.messages, std::vector<std::string>{"include file 'c.inc' open error"});
+}
+
 TEST(Extended, Faults) {
     const Fault cases[] = {
         {" LDAA <FAR", {"value out of range"}, {0x96, 0x34}},
@@ -190,6 +456,10 @@ TEST(Extended, DeepNestingIsRefused) {
     EXPECT_EQ(hex(r.bytes), hex({7}));
     r = harness::assemble(" FCB " + std::string(100000, '(') + "7\n FDB " + std::string(100000, '<') + "7\n", "x");
     // One "Syntax error" per line where the limit is reached.
+    EXPECT_EQ(std::count(r.messages.begin(), r.messages.end(), "Syntax error"), 2);
+    std::string complements;
+    for (int i = 0; i < 50000; i++) complements += "~#";
+    r = harness::assemble(" FDB " + complements + "7\n FDB " + std::string(100000, '~') + "7\n", "x");
     EXPECT_EQ(std::count(r.messages.begin(), r.messages.end(), "Syntax error"), 2);
 }
 

@@ -48,13 +48,22 @@ inline orvek::AssemblerOptions options(const std::string &letters) {
         if (c == 't') o.truncate = true;
         if (c == 'x') o.language = orvek::SourceLanguage::Extended;
         if (c == 'e') o.editorMessages = true;
+        if (c == 'z') o.directForward = true;
     }
     return o;
 }
 
 // Runs both passes over text, the source "main.asm", with the given option
 // letters; an INCLUDE reads from files. No file is touched.
+inline Assembled assemble(const std::string &text, const orvek::AssemblerOptions &o, const Files &files = {},
+                          const std::vector<std::string> &searchFolders = {});
 inline Assembled assemble(const std::string &text, const std::string &opts = "", const Files &files = {}) {
+    return assemble(text, options(opts), files);
+}
+
+// The same with options built apart (-D definitions, -I folders).
+inline Assembled assemble(const std::string &text, const orvek::AssemblerOptions &o, const Files &files,
+                          const std::vector<std::string> &searchFolders) {
     using orvek::TextOutput;
     constexpr auto whole = std::numeric_limits<std::size_t>::max();
     std::ostringstream con, lst, obj, err;
@@ -63,7 +72,6 @@ inline Assembled assemble(const std::string &text, const std::string &opts = "",
     TextOutput listing("listing", &lst, TextOutput::LineEnds::CrLf, whole, failure);
     TextOutput object("object", &obj, TextOutput::LineEnds::AsGiven, whole, failure);
     TextOutput editor("editor", &err, TextOutput::LineEnds::AsGiven, whole, failure);
-    const orvek::AssemblerOptions o = options(opts);
     orvek::Assembler a(o, {console, listing, object, &editor});
     orvek::SourceReader source(text, "main.asm", o.language, [&files](const std::string &path, std::string &t) {
         auto f = files.find(path);
@@ -71,6 +79,7 @@ inline Assembled assemble(const std::string &text, const std::string &opts = "",
         t = f->second;
         return true;
     });
+    for (const std::string &folder : searchFolders) source.addSearchFolder(folder);
     a.assemble(source);
     for (TextOutput *t : {&console, &listing, &object, &editor}) t->flush();
     Assembled r;
