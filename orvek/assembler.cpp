@@ -443,6 +443,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         if (line.directive() == Directive::Segment)
             r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
         location_ = r.location;
+        // A new place for the counter: a byte at $0000 after it is no wrap.
+        if (line.directive() == Directive::Org || line.directive() == Directive::Segment) lastAtTop_ = false;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:
             if (reporting_ && line.directive() == Directive::End && !r.started && !line.operand.empty())

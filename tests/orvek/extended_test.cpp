@@ -286,15 +286,13 @@ TEST(Extended, Segments) {
         "#VECTORS $FFFE\n dw $E000\n#SEG3\n db 1\n #DATA\n db 2\n ORG $10\n db 3\n#SEG3\n db 4\n#DATA\n db 5\n";
     auto r = harness::assemble(source, "x");
     EXPECT_TRUE(r.messages.empty()) << r.messages[0];
-    // #SEG3 was never placed: it starts at 0, right after the vector at $FFFE,
-    // so its byte goes on in a record of its own at $0000, with the warning;
-    // #DATA, never placed either, writes $0000 again.
+    // #SEG3 was never placed: it starts at 0, in a record of its own after
+    // the vector at $FFFE (entering a segment places the counter, so this
+    // is no wrap); #DATA, never placed either, writes $0000 again.
     EXPECT_EQ(r.srec,
               "S108E0007F0040964181\nS105FFFEE0001D\nS104000001FA\nS104000002F9\nS104001003E8\nS104000104F6\n"
               "S104001105E5\nS9030000FC\n");
-    EXPECT_EQ(r.editor,
-              "main.asm:12: warning: code runs past $FFFF and wraps to $0000\n"
-              "main.asm:14: warning: $0000 already written by line 12\n");
+    EXPECT_EQ(r.editor, "main.asm:14: warning: $0000 already written by line 12\n");
 }
 
 TEST(Conditionals, AssembleOneSide) {
