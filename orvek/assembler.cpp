@@ -251,19 +251,18 @@ Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, co
     // A record created on this line lists the line's number within its file.
     if (label->line == source.number) {
         label->listedLine = source.fileLine;
-        label->file = keptFileName(source.fileName);
+        label->file = fileNumber(source.fileName);
         label->fileLine = source.physicalLine;
     }
     return label;
 }
 
-std::string_view Assembler::keptFileName(std::string_view name) {
-    if (fileNames_.empty() || fileNames_.back() != name) {
-        for (const std::string &kept : fileNames_)
-            if (kept == name) return kept;
-        fileNames_.emplace_back(name);
-    }
-    return fileNames_.back();
+std::uint32_t Assembler::fileNumber(std::string_view name) {
+    if (!fileNames_.empty() && fileNames_.back() == name) return static_cast<std::uint32_t>(fileNames_.size() - 1);
+    for (std::size_t k = 0; k < fileNames_.size(); k++)
+        if (fileNames_[k] == name) return static_cast<std::uint32_t>(k);
+    fileNames_.emplace_back(name);
+    return static_cast<std::uint32_t>(fileNames_.size() - 1);
 }
 
 // "'LOOP', defined at lines 12 and 40", each line with its file when that is
@@ -276,10 +275,15 @@ std::string Assembler::multipleDetail(const Symbol &label) const {
     for (std::size_t k = 0; k < lines.size(); k++) {
         if (k > 0) text += k + 1 == lines.size() ? detail::AND : ", ";
         const Symbol &s = *lines[k];
-        if (s.file == here)
+        if (s.fileLine == 0 || s.file >= fileNames_.size()) {
+            text += detail::ON_COMMAND_LINE;   // a -D name
+            continue;
+        }
+        const std::string &file = fileNames_[s.file];
+        if (file == here)
             text += std::to_string(s.fileLine);
         else
-            text += describe(detail::LINE_OF_FILE, unsigned{s.fileLine}, std::string(s.file).c_str());
+            text += describe(detail::LINE_OF_FILE, unsigned{s.fileLine}, file.c_str());
     }
     return text;
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -90,8 +89,8 @@ private:
     // The details of the messages that need more than one stage knows.
     std::string opcodeDetail(const ParsedLine &line) const;
     std::string multipleDetail(const Symbol &label) const;
-    // The file name a record keeps: a copy that lives as long as the run.
-    std::string_view keptFileName(std::string_view name);
+    // The number of a file name among fileNames_, which keeps a copy for the run.
+    std::uint32_t fileNumber(std::string_view name);
     void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
@@ -119,7 +118,7 @@ private:
     WrittenBytes written_;
     SourceReader *reader_ = nullptr;         // during assemble(), for the INCLUDE lines of a message
     std::string_view lineFile_;              // the file of the current line
-    std::deque<std::string> fileNames_;      // the files that define labels, as keptFileName gives them
+    std::vector<std::string> fileNames_;     // the files that define labels, by fileNumber
     ForwardForms forwardForms_;
     Conditionals conditionals_;
     Segments segments_;

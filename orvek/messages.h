@@ -159,6 +159,7 @@ constexpr const char *SYMBOL_LOST = "the first pass did not define '%s' on this 
 constexpr const char *DEFINED_AT = "'%s', defined at lines ";   // then the lines
 constexpr const char *LINE_OF_FILE = "%u of %s";
 constexpr const char *AND = " and ";
+constexpr const char *ON_COMMAND_LINE = "-D";
 constexpr const char *PHASE = "'%s' was $%04X in the first pass, the line is at $%04X now";
 constexpr const char *UNDEFINED = "'%s'";
 constexpr const char *DID_YOU_MEAN = "; did you mean '%s'?";

@@ -51,10 +51,11 @@ struct Symbol {
     SymbolFlags flags;
     std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
     std::uint32_t listedLine = 0;   // that line's number within its own file, for the symbol list
-    // Where a label was defined, as an editor finds the line (the file name
-    // kept by the caller), and the next record of the same name, counted
-    // from 1 (0: none): the messages of a name defined twice tell each line.
-    std::string_view file;
+    // Where a label was defined, as an editor finds the line (the number of
+    // its file among those the caller keeps), and the next record of the
+    // same name, counted from 1 (0: none): the messages of a name defined
+    // twice tell each line.
+    std::uint32_t file = 0;
     std::uint32_t fileLine = 0;
     std::uint32_t nextOfName = 0;
 };

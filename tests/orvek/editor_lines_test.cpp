@@ -133,6 +133,23 @@ TEST(EditorLines, DuplicateInAnotherFileNamesIt) {
               "main.asm:2:1: error: Multi defined label: 'PORTA', defined at lines 2 of regs.inc and 2\n");
 }
 
+TEST(EditorLines, DuplicateOfADefinition) {
+    auto o = harness::options("xe");
+    o.defines = {"DEBUG"};
+    std::ostringstream con, lst, obj, err;
+    orvek::WriteFailure failure;
+    using orvek::TextOutput;
+    TextOutput console("console", &con, TextOutput::LineEnds::AsGiven, 1u << 20, failure);
+    TextOutput listing("listing", &lst, TextOutput::LineEnds::CrLf, 1u << 20, failure);
+    TextOutput object("object", &obj, TextOutput::LineEnds::AsGiven, 1u << 20, failure);
+    TextOutput editor("editor", &err, TextOutput::LineEnds::AsGiven, 1u << 20, failure);
+    orvek::Assembler a(o, {console, listing, object, &editor});
+    orvek::SourceReader source(" NOP\nDEBUG NOP\n", "main.asm", o.language);
+    a.assemble(source);
+    editor.flush();
+    EXPECT_EQ(err.str(), "main.asm:2:1: error: Multi defined label: 'DEBUG', defined at lines -D and 2\n");
+}
+
 TEST(EditorLines, PieceOfALongLine) {
     const std::string source = "*" + std::string(130, '-') + "\n";
     auto r = harness::assemble(source, "e");
