@@ -186,8 +186,8 @@ void Driver::readBinaryOption(const std::string &token) {
 void Driver::readResponseFile(const std::string &name, AddressFlags &startAddresses) {
     std::string text;
     switch (readInputText(name, text)) {
-    case InputText::CannotOpen: say(*console_, Message::CannotOpenResponseFile, name); throw Fatal{1};
-    case InputText::TooLarge: say(*console_, Message::ResponseFileTooLarge, name); throw Fatal{1};
+    case InputText::CannotOpen: fatal(Message::CannotOpenResponseFile, name); throw Fatal{1};
+    case InputText::TooLarge: fatal(Message::ResponseFileTooLarge, name); throw Fatal{1};
     case InputText::Read: break;
     }
     // A UTF-8 byte-order mark, which some editors put first, is not a token.
@@ -335,19 +335,16 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
     say(out, Message::InputFile, input);
     say(out, Message::OutputFile, outputName_);
     if (sameFile(outputName_, input)) {
-        say(out, Message::OutputIsInput, outputName_);
-        return false;
+        return fatal(Message::OutputIsInput, outputName_);
     }
     // On a file system blind to letter case, PROG.ASM may be the user's own
     // prog.asm: only a file of exactly the output name is replaced.
     const std::string other = otherSpelling(outputName_);
     if (!other.empty()) {
-        say(out, Message::OutputIsOtherFile, outputName_, other);
-        return false;
+        return fatal(Message::OutputIsOtherFile, outputName_, other);
     }
     if (!file.create(outputName_)) {
-        say(out, Message::CannotOpenOutput, outputName_);
-        return false;
+        return fatal(Message::CannotOpenOutput, outputName_);
     }
     return true;
 }
@@ -372,8 +369,8 @@ bool Driver::load(const std::string &argument, Image &image) {
         say(*errors_, Message::BadChecksum, name + ":" + std::to_string(bad.line), hex2(bad.written),
             hex2(bad.computed));
     switch (loaded) {
-    case LoadResult::CannotOpen: return refuseInput(Message::CannotOpenInput, name);
-    case LoadResult::TooLarge: return refuseInput(Message::InputTooLarge, name);
+    case LoadResult::CannotOpen: return fatal(Message::CannotOpenInput, name);
+    case LoadResult::TooLarge: return fatal(Message::InputTooLarge, name);
     case LoadResult::FormatError:
         say(*console_, Message::FormatError, name);
         say(*errors_, Message::RecordFormatError, name + ":" + std::to_string(loader.fault().line),
@@ -383,17 +380,17 @@ bool Driver::load(const std::string &argument, Image &image) {
     }
     for (std::size_t line : loader.wrappedLines()) say(*errors_, Message::RecordWraps, name + ":" + std::to_string(line));
     // An Intel HEX file, a text or an empty file is no image.
-    if (!image.holdsData()) return refuseInput(Message::NoDataRecord, name);
+    if (!image.holdsData()) return fatal(Message::NoDataRecord, name);
     return true;
 }
 
-// A message of the loader about a whole file: on the console, and on
-// standard error after the program's name when the console is elsewhere.
-bool Driver::refuseInput(Message message, const std::string &name) {
-    say(*console_, message, name);
+// A message that ends the run: on the console, and on standard error after
+// the program's name when the console is elsewhere. Always false.
+bool Driver::fatal(Message message, std::string_view parameter, std::string_view second) {
+    say(*console_, message, parameter, second);
     if (console_ == errors_) return false;   // the source goes to standard output: the console is there already
     say(*errors_, Message::ProgramPrefix);
-    say(*errors_, message, name);
+    say(*errors_, message, parameter, second);
     return false;
 }
 
@@ -413,9 +410,9 @@ std::string Driver::recordFault(const SRecordLoader::RecordFault &fault) {
 
 bool Driver::loadBinary(const std::string &argument, Image &image) {
     switch (BinaryLoader(image).load(argument, binaryOrigin_)) {
-    case BinaryLoadResult::CannotOpen: return refuseInput(Message::CannotOpenBinary, argument);
-    case BinaryLoadResult::Empty: return refuseInput(Message::EmptyBinary, argument);
-    case BinaryLoadResult::DoesNotFit: return refuseInput(Message::BinaryDoesNotFit, argument);
+    case BinaryLoadResult::CannotOpen: return fatal(Message::CannotOpenBinary, argument);
+    case BinaryLoadResult::Empty: return fatal(Message::EmptyBinary, argument);
+    case BinaryLoadResult::DoesNotFit: return fatal(Message::BinaryDoesNotFit, argument);
     case BinaryLoadResult::Loaded: break;
     }
     return true;
@@ -446,7 +443,7 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
     for (const std::string &name : infoFiles_) {
         if (parser.readFile(parser.locate(name))) continue;
         const InfoError &error = parser.error();
-        say(*console_, static_cast<Message>(error.message), error.place, error.parameter);
+        fatal(static_cast<Message>(error.message), error.place, error.parameter);
         throw Fatal{1};
     }
     annotations_ = parser.take();

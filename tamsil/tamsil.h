@@ -60,7 +60,7 @@ private:
     void readBinaryOption(const std::string &token);
     // Loads the S-record file of the argument; false, said, when it cannot.
     bool load(const std::string &argument, Image &image);
-    bool refuseInput(Message message, const std::string &name);
+    bool fatal(Message message, std::string_view parameter = {}, std::string_view second = {});
     static std::string recordFault(const SRecordLoader::RecordFault &fault);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.

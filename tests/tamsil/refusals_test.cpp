@@ -120,7 +120,8 @@ TEST(Refusals, EveryCase) {
         {"an endless info file", {{"rom.S19", ROM}, {"z.info", "->/dev/zero"}}, {"rom", "-iz.info"}, 1, "",
          BANNER + "Info file 'z.info' is larger than 16 MiB\n", {}},
         {"an endless include", {{"rom.S19", ROM}, {"a.info", "include /dev/zero\n"}}, {"rom", "-ia.info", "-f"}, 1,
-         BANNER + "a.info:1: info file '/dev/zero' is larger than 16 MiB\n", "", {}},
+         BANNER + "a.info:1: info file '/dev/zero' is larger than 16 MiB\n",
+         "tamsil: a.info:1: info file '/dev/zero' is larger than 16 MiB\n", {}},
         {"an endless response file", {{"rom.S19", ROM}, {"z", "->/dev/zero"}}, {"rom", "@z"}, 1, "",
          BANNER + "response file 'z' is larger than 16 MiB\n", {}},
 
