@@ -217,6 +217,8 @@ def main(argv):
             "a.s (%d lines)" % count_lines("a.s"), "t_gas_a.out")
     row("tamsil -f", [tamsil, "c.s19", "-f"], "c.s19 (64 KiB)", "t_tamsil_f.out")
     row("tamsil >null", [tamsil, "c.s19"], "c.s19 (64 KiB)", null)
+    # the analysis on the same image; its goal is at most twice the time
+    row("tamsil -a -f", [tamsil, "c.s19", "-a", "-f"], "c.s19 (64 KiB)", "t_tamsil_af.out")
     if objdump:
         row("m68hc11-objdump", [objdump, "-D", "-b", "srec", "-m", "m68hc11", "c.s19"], "c.s19 (64 KiB)", null)
     measure_all(rows, runs, meter)
@@ -268,6 +270,12 @@ def main(argv):
     xr = statistics.median(x / a for x, a in zip(ox["cpus"], oa["cpus"]) if a > 0)
     goal("orvek -x (a) CPU at most 1.3x orvek (a) CPU", "%.2f" % xr, xr <= 1.3)
     goal("orvek peak RSS on (b) under 24 MiB", "%.1f MiB" % ob["rss"], ob["rss"] < 24)
+    ta = by[("tamsil -a -f", "c.s19")]
+    wall_ratio = paired_ratio(ta, tf)
+    cpu_ratio = statistics.median(a / f for a, f in zip(ta["cpus"], tf["cpus"]) if f > 0) \
+        if any(f > 0 for f in tf["cpus"]) else float("nan")
+    goal("tamsil -a (c) at most 2x tamsil (c), both -f", "%.2fx (cpu %.2fx)" % (wall_ratio, cpu_ratio),
+         wall_ratio <= 2)
     peak = max(tf["rss"], tn["rss"])
     goal("tamsil peak RSS on (c) under 6 MiB", "%.1f MiB" % peak, peak < 6)
     goal("start-up: empty source, empty image under 1 ms", "%.2f / %.2f ms" % (oe["median"] * 1000, te["median"] * 1000),

@@ -11,12 +11,16 @@
 #include <string_view>
 #include <utility>
 
+#include "analysis.h"
 #include "binary_loader.h"
+#include "cross_references.h"
 #include "decoder.h"
+#include "extended_writer.h"
 #include "hex_text.h"
 #include "image.h"
 #include "input_text.h"
 #include "messages.h"
+#include "rom_file.h"
 #include "source_emitter.h"
 #include "srecord_loader.h"
 #include "tamsil.h"
@@ -63,6 +67,8 @@ constexpr OptionLetter optionLetters[] = {
     {'f', Option::ToFile, OptionValue::None},
     {'g', Option::KeepGaps, OptionValue::None},
     {'v', Option::AllVectors, OptionValue::None},
+    {'a', Option::Analyse, OptionValue::None},
+    {'x', Option::Extended, OptionValue::None},
     {'b', Option::Binary, OptionValue::Optional},
     {'s', Option::StartAddress, OptionValue::Required},
     {'i', Option::InfoFile, OptionValue::Required},
@@ -115,12 +121,24 @@ std::string otherSpelling(const std::string &name) {
     return match;
 }
 
-// Writes the whole source in pieces as the emitter makes it; false when
+// Writes the whole source in pieces as the writer makes it; false when
 // any piece fails.
 bool writeAll(std::ostream &os, SourceEmitter &emitter) {
     emitter.emit(os);
     os.flush();
     return static_cast<bool>(os);
+}
+
+bool writeAll(std::ostream &os, ExtendedWriter &writer) {
+    writer.write(os);
+    os.flush();
+    return static_cast<bool>(os);
+}
+
+// The file name without its folders, for the header of the source.
+std::string baseName(const std::string &name) {
+    std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 // Builds one of the 64 KiB tables of a run, or says that it cannot.
@@ -169,6 +187,7 @@ void Driver::addStartAddress(const std::string &token, AddressFlags &startAddres
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
+    facts_.entries.push_back(EntryPoint{address, EntryOrigin::StartOption, 0});
 }
 
 void Driver::readBinaryOption(const std::string &token) {
@@ -222,6 +241,8 @@ void Driver::readOption(const std::string &arg, AddressFlags &startAddresses) {
     case Option::ToFile: toFile_ = true; break;
     case Option::KeepGaps: options_.keepGaps = true; break;
     case Option::AllVectors: options_.allVectors = true; break;
+    case Option::Analyse: options_.analyse = options_.allVectors = true; break;
+    case Option::Extended: options_.extendedSource = true; break;
     case Option::Binary: readBinaryOption(arg); break;
     case Option::StartAddress: addStartAddress(arg, startAddresses); break;
     case Option::InfoFile:
@@ -273,8 +294,10 @@ int Driver::run(const std::vector<std::string> &args, std::ostream &out, std::os
     binary_ = false;
     binaryOrigin_.reset();
     options_ = GenerationOptions{};
+    facts_ = RunFacts{};
     infoFiles_.clear();
     annotations_ = Annotations{};
+    startAddress_.reset();
     try {
         const std::vector<std::string> options = arrangeArguments(args);
         // With -f the console is the terminal's as ever; when the source
@@ -322,9 +345,58 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     if (!(binary_ ? loadBinary(input_, *image) : load(input_, *image))) return 1;
     Decoder decoder(*image);
     const Annotations *annotations = infoFiles_.empty() ? nullptr : &annotations_;
-    TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
-    SourceEmitter emitter(*image, decoder, trace, toFile_ ? "\r\n" : "\n", options_, annotations);
+    const char *lineEnd = toFile_ ? "\r\n" : "\n";
+    if (!options_.analyse) {
+        TraceResult trace = Tracer(*image, decoder, options_, annotations).trace(std::move(*startAddresses));
+        if (options_.extendedSource) return writeExtended(*image, decoder, trace, annotations, input_, file);
+        SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations);
+        return writeSource(emitter, file);
+    }
+    Findings findings;
+    TraceResult trace =
+        traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
+    if (findings.tablesStoppedAt) {
+        std::string at;
+        appendHex4(at, *findings.tablesStoppedAt);
+        say(*errors_, Message::AnalysisStopped, at);
+    }
+    if (options_.extendedSource) {
+        takeFindings(findings);
+        return writeExtended(*image, decoder, trace, annotations, input_, file);
+    }
+    FindingsIndex index(findings);
+    SourceEmitter emitter(*image, decoder, trace, lineEnd, options_, annotations, &index);
     return writeSource(emitter, file);
+}
+
+int Driver::writeExtended(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                          const Annotations *annotations, const std::string &argument, hc11::OutputFile &file) {
+    CrossReferences references =
+        CrossReferences::build(image, decoder, trace, options_, annotations, facts_.tableWords);
+    const std::string input = binary_ ? argument : SRecordLoader::fileNameFor(argument);
+    ExtendedWriter writer(image, decoder, trace, references, facts_, baseName(input), toFile_ ? "\r\n" : "\n",
+                          options_, annotations);
+    return writeSource(writer, file);
+}
+
+// What the analysis found, as the facts the extended writer takes.
+void Driver::takeFindings(const Findings &findings) {
+    for (const FoundEntry &e : findings.entries) {
+        EntryOrigin origin = e.reason == EntryReason::StartRecord     ? EntryOrigin::EndRecord
+                             : e.reason == EntryReason::LowestAddress ? EntryOrigin::LowestAddress
+                                                                      : EntryOrigin::Analysis;
+        std::string detail;
+        if (origin == EntryOrigin::Analysis) {
+            // The comment of the classic source without its "entry: ".
+            detail = describe(e);
+            const std::string_view prefix = "entry: ";
+            if (detail.compare(0, prefix.size(), prefix) == 0) detail.erase(0, prefix.size());
+        }
+        facts_.entries.push_back(EntryPoint{e.address, origin, e.source, std::move(detail)});
+    }
+    for (const FoundRange &t : findings.tables) facts_.tables.push_back(TableRange{t.first, t.last});
+    facts_.tableWords.insert(facts_.tableWords.end(), findings.tableWords.begin(), findings.tableWords.end());
+    for (const FoundRange &t : findings.texts) facts_.texts.push_back(TableRange{t.first, t.last});
 }
 
 bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file) {
@@ -360,27 +432,37 @@ std::string hex2(unsigned value) {
 
 }  // namespace
 
+// The format is told from the first record, whatever the name's extension.
 bool Driver::load(const std::string &argument, Image &image) {
     std::string name = SRecordLoader::fileNameFor(argument);
-    SRecordLoader loader(image);
-    const LoadResult loaded = loader.load(name);
+    InputFormat format = InputFormat::SRecords;
+    const LoadOutcome outcome = loadRomFile(name, image, format);
+    const std::string line = std::to_string(outcome.line);
+    const std::string place = name + ":" + line;
     // Every checksum is told, also when a later record stops the load.
-    for (const SRecordLoader::BadChecksum &bad : loader.badChecksums())
+    for (const BadChecksum &bad : outcome.badChecksums)
         say(*errors_, Message::BadChecksum, name + ":" + std::to_string(bad.line), hex2(bad.written),
             hex2(bad.computed));
-    switch (loaded) {
+    switch (outcome.result) {
     case LoadResult::CannotOpen: return fatal(Message::CannotOpenInput, name);
     case LoadResult::TooLarge: return fatal(Message::InputTooLarge, name);
     case LoadResult::FormatError:
-        say(*console_, Message::FormatError, name);
-        say(*errors_, Message::RecordFormatError, name + ":" + std::to_string(loader.fault().line),
-            recordFault(loader.fault()));
+        say(*console_, format == InputFormat::IntelHex ? Message::HexFormatError : Message::FormatError, name, line);
+        say(*errors_, format == InputFormat::IntelHex ? Message::HexRecordFormatError : Message::RecordFormatError,
+            place, recordFault(outcome.fault));
+        return false;
+    case LoadResult::AddressAboveMemory:
+        say(*console_, Message::AddressAboveMemory, name, line);
+        say(*errors_, Message::RecordAboveMemory, place, recordFault(outcome.fault));
         return false;
     case LoadResult::Loaded: break;
     }
-    for (std::size_t line : loader.wrappedLines()) say(*errors_, Message::RecordWraps, name + ":" + std::to_string(line));
-    // An Intel HEX file, a text or an empty file is no image.
+    for (std::size_t wrapped : outcome.wrappedLines)
+        say(*errors_, Message::RecordWraps, name + ":" + std::to_string(wrapped));
+    // A text, an empty file or records without data bytes are no image.
     if (!image.holdsData()) return fatal(Message::NoDataRecord, name);
+    if (outcome.endMissing) say(*errors_, Message::HexEndMissing, name);
+    startAddress_ = outcome.startAddress;
     return true;
 }
 
@@ -395,16 +477,34 @@ bool Driver::fatal(Message message, std::string_view parameter, std::string_view
 }
 
 // What is wrong with a record: "'G' is no hex digit" ...
-std::string Driver::recordFault(const SRecordLoader::RecordFault &fault) {
+std::string Driver::recordFault(const RecordFault &fault) {
+    using Kind = RecordFault::Kind;
     std::ostringstream text;
-    if (fault.count < 256)
-        say(text, Message::CountTooSmall, hex2(fault.count));
-    else if (fault.character)
-        say(text, Message::NotHexDigit, std::string(1, fault.character));
-    else if (fault.bytesCounted == 0)
-        say(text, Message::RecordEndsBeforeCount);
-    else
-        say(text, Message::RecordEndsEarly, std::to_string(fault.bytesRead), std::to_string(fault.bytesCounted));
+    switch (fault.kind) {
+    case Kind::NotHexDigit: say(text, Message::NotHexDigit, std::string(1, fault.character)); break;
+    case Kind::EndsEarly:
+        say(text, Message::RecordEndsEarly, std::to_string(fault.read), std::to_string(fault.counted));
+        break;
+    case Kind::None:
+    case Kind::EndsBeforeCount: say(text, Message::RecordEndsBeforeCount); break;
+    case Kind::CountTooSmall: say(text, Message::CountTooSmall, hex2(fault.value)); break;
+    case Kind::NoRecordMark: say(text, Message::NoRecordMark, std::string(1, fault.character)); break;
+    case Kind::OddDigits: say(text, Message::OddDigits); break;
+    case Kind::CountDisagrees:
+        say(text, Message::CountDisagrees, hex2(fault.counted - 5), std::to_string(fault.counted),
+            std::to_string(fault.read));
+        break;
+    case Kind::BadChecksum: say(text, Message::ChecksumRefused, hex2(fault.written), hex2(fault.computed)); break;
+    case Kind::UnknownType: say(text, Message::UnknownRecordType, hex2(fault.value)); break;
+    case Kind::WrongLength: say(text, Message::WrongRecordLength, hex2(fault.value), std::to_string(fault.read)); break;
+    case Kind::AboveMemory: {
+        std::string address;
+        for (int shift = 28; shift >= 0; shift -= 4) address += "0123456789ABCDEF"[(fault.value >> shift) & 15];
+        address.erase(0, std::min(address.find_first_not_of('0'), address.size() - 4));
+        say(text, Message::BeginsAboveMemory, address);
+        break;
+    }
+    }
     return text.str();
 }
 
@@ -447,17 +547,21 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
         throw Fatal{1};
     }
     annotations_ = parser.take();
-    for (std::uint16_t entry : annotations_.entries()) startAddresses.mark(entry, AddressFlag::Label);
+    for (std::uint16_t entry : annotations_.entries()) {
+        startAddresses.mark(entry, AddressFlag::Label);
+        facts_.entries.push_back(EntryPoint{entry, EntryOrigin::InfoFile, 0});
+    }
 }
 
-int Driver::writeSource(SourceEmitter &emitter, hc11::OutputFile &file) {
+template <class Writer>
+int Driver::writeSource(Writer &writer, hc11::OutputFile &file) {
     if (toFile_) {
-        bool ok = writeAll(file.stream(), emitter);
+        bool ok = writeAll(file.stream(), writer);
         if (!file.close() || !ok || !file.commit()) {
             say(*errors_, Message::WriteError, outputName_);
             return 1;
         }
-    } else if (!writeAll(*output_, emitter)) {
+    } else if (!writeAll(*output_, writer)) {
         say(*errors_, Message::WriteError, standardOutputName);
         return 1;
     }

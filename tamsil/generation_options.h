@@ -14,6 +14,12 @@ struct GenerationOptions {
     // -v: every HC11 interrupt vector is an entry point and the vector table
     // is written as FDB lines.
     bool allVectors = false;
+    // -a: the analysis looks for code that the paths do not reach (tables,
+    // pointers, pseudo-vectors, computed jumps, text after calls); it also
+    // takes every vector as -v does.
+    bool analyse = false;
+    // -x: the source in orvek's extended language, written to be kept.
+    bool extendedSource = false;
 };
 
 // The HC11 vector table: 21 vectors from $FFD6 (SCI) to $FFFE (reset).

@@ -96,6 +96,20 @@ std::optional<std::uint16_t> Annotations::firstCommentIn(std::uint32_t from, std
     return first;
 }
 
+std::string Annotations::lineCommentsIn(std::uint32_t from, std::uint32_t to) const {
+    std::string field;
+    if (!firstCommentIn(from, to)) return field;
+    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
+        const std::vector<std::string> *texts = lineCommentsAt(static_cast<std::uint16_t>(a));
+        if (!texts) continue;
+        for (const std::string &t : *texts) {
+            if (!field.empty()) field += "; ";
+            field += t;
+        }
+    }
+    return field;
+}
+
 bool InfoFileParser::fail(const std::string &place, int message, std::string_view parameter) {
     error_ = InfoError{place, message, std::string(parameter)};
     return false;
@@ -213,6 +227,9 @@ bool InfoFileParser::readLine(const std::string &place, const std::string &folde
     case InfoCommand::Pointer: addRange(RangeKind::Pointer, first, last); return true;
     case InfoCommand::Vector: addRange(RangeKind::Vector, first, last); return true;
     case InfoCommand::Const: addRange(RangeKind::Const, first, last); return true;
+    case InfoCommand::Registers:
+        annotations_.registerBase_ = first;
+        return rest.empty() || fail(place, static_cast<int>(Message::InfoExtraText), rest);
     case InfoCommand::Include: break;
     }
     return true;

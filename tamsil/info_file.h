@@ -19,7 +19,9 @@
 
 namespace tamsil {
 
-enum class InfoCommand : std::uint8_t { Entry, Label, Data, Word, Pointer, Vector, Const, Comment, LineComment, Include };
+enum class InfoCommand : std::uint8_t {
+    Entry, Label, Data, Word, Pointer, Vector, Const, Comment, LineComment, Include, Registers
+};
 
 // What a range says about its bytes.  None is every byte no range names.
 enum class RangeKind : std::uint8_t { None, Data, Word, Pointer, Vector, Const };
@@ -33,7 +35,7 @@ constexpr InfoCommandName infoCommandNames[] = {
     {"entry", InfoCommand::Entry},     {"label", InfoCommand::Label},     {"data", InfoCommand::Data},
     {"word", InfoCommand::Word},       {"pointer", InfoCommand::Pointer}, {"vector", InfoCommand::Vector},
     {"const", InfoCommand::Const},     {"comment", InfoCommand::Comment}, {"lcomment", InfoCommand::LineComment},
-    {"include", InfoCommand::Include},
+    {"include", InfoCommand::Include}, {"registers", InfoCommand::Registers},
 };
 
 // The assembler counts this many characters of a name in a reference.
@@ -82,6 +84,21 @@ public:
     }
     // The first address from `from` to `to` that has any comment, if any.
     std::optional<std::uint16_t> firstCommentIn(std::uint32_t from, std::uint32_t to) const;
+    // The line comments of the addresses from..to, joined by "; ", for a
+    // comment field; empty when there are none.
+    std::string lineCommentsIn(std::uint32_t from, std::uint32_t to) const;
+    // Each comment line of the addresses from..to, in address order.
+    template <class Each>
+    void forEachCommentLine(std::uint32_t from, std::uint32_t to, Each each) const {
+        if (!firstCommentIn(from, to)) return;
+        for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++)
+            if (const std::vector<std::string> *lines = commentsAt(static_cast<std::uint16_t>(a)))
+                for (const std::string &line : *lines) each(line);
+    }
+
+    // Where a `registers` command puts the HC11 register block for the
+    // extended source; none when no command moves it.
+    std::optional<std::uint16_t> registerBase() const { return registerBase_; }
 
 private:
     friend class InfoFileParser;
@@ -99,6 +116,7 @@ private:
     std::vector<std::uint8_t> layout_;
     CommentMap comments_;
     CommentMap lineComments_;
+    std::optional<std::uint16_t> registerBase_;
 };
 
 // Why a name cannot stand for an address; None when it can.

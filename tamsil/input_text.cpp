@@ -1,8 +1,11 @@
-// Whole files read in pieces, straight into the text, to the bound.
+// Whole files read in pieces, straight into the text, to the bound; the
+// format of a ROM file told from its first record.
 #include "input_text.h"
 
 #include <filesystem>
 #include <fstream>
+
+#include "load_result.h"
 
 namespace tamsil {
 
@@ -31,6 +34,15 @@ InputText readInputText(const std::string &name, std::string &text) {
         text.append(piece, got);
     }
     return in.bad() ? InputText::CannotOpen : InputText::Read;
+}
+
+InputFormat formatOf(const char *text, std::size_t size) {
+    for (std::size_t i = 0; i < size; i++) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        return c == ':' ? InputFormat::IntelHex : InputFormat::SRecords;
+    }
+    return InputFormat::SRecords;
 }
 
 }  // namespace tamsil

@@ -1,7 +1,8 @@
-// Reading a whole input file (an S-record file, an info file, a response
-// file) into memory, up to a bound.  Takes a name; gives its text, or why
-// there is none.  A file that never ends (/dev/zero, a pipe that keeps
-// writing) stops at the bound instead of taking all memory.  It never prints.
+// Reading a whole input file (an S-record or Intel HEX file, an info file,
+// a response file) into memory, up to a bound.  Takes a name; gives its
+// text, or why there is none.  A file that never ends (/dev/zero, a pipe
+// that keeps writing) stops at the bound instead of taking all memory.  It
+// never prints.
 #pragma once
 
 #include <cstddef>

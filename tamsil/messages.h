@@ -23,11 +23,15 @@ enum class Message {
     CannotOpenOutput,
     CannotOpenInput,
     FormatError,
+    HexFormatError,
+    AddressAboveMemory,
     InvalidLoadAddress,
     CannotOpenBinary,
     EmptyBinary,
     BinaryDoesNotFit,
     WriteError,
+    AnalysisStopped,
+    HexEndMissing,
     InvalidInfoOption,
     CannotOpenInfoFile,
     InfoCannotOpenInclude,
@@ -60,6 +64,15 @@ enum class Message {
     RecordEndsBeforeCount,
     CountTooSmall,
     BadChecksum,
+    HexRecordFormatError,
+    RecordAboveMemory,
+    NoRecordMark,
+    OddDigits,
+    CountDisagrees,
+    ChecksumRefused,
+    UnknownRecordType,
+    WrongRecordLength,
+    BeginsAboveMemory,
 };
 
 struct MessageText {
@@ -75,10 +88,12 @@ constexpr MessageText messageTable[] = {
     {Message::Version, "tamsil 1.00\n", ""},
     {Message::Banner, "Source generater for MC68HC11 microprocessor ver1.00\n\n", ""},
     {Message::Usage,
-     "usage: tamsil file[.S19] [-f] [-g] [-v] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
+     "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
      "\t-f : generate source to file.asm\n"
+     "\t-a : find the code reached through tables, pointers and pseudo-vectors\n"
      "\t-g : keep the gaps: the source loads only the loaded addresses\n"
      "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
+     "\t-x : extended source to keep: names, users, text, FILL (orvek -x)\n"
      "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
      "\t-iFILE : info file of entries, names, tables and comments\n"
      "\t-sXXXX : start address of code segment\n"
@@ -94,12 +109,17 @@ constexpr MessageText messageTable[] = {
     {Message::OutputIsOtherFile,      "Output file [", "] would replace [", "], which differs only in letter case\n"},
     {Message::CannotOpenOutput,       "Can't open File [", "]\n"},
     {Message::CannotOpenInput,        "s1-s9 record cannot open '", "'\n"},
-    {Message::FormatError,            "s1-s9 record format error in '", "'\n"},
+    {Message::FormatError,            "s1-s9 record format error in '", "', line ", "\n"},
+    {Message::HexFormatError,         "Intel HEX record format error in '", "', line ", "\n"},
+    {Message::AddressAboveMemory,     "address above $FFFF in '", "', line ", "\n"},
     {Message::InvalidLoadAddress,     "Invalid load address '", "'\n"},
     {Message::CannotOpenBinary,       "binary file cannot open '", "'\n"},
     {Message::EmptyBinary,            "binary file '", "' is empty\n"},
     {Message::BinaryDoesNotFit,       "binary file '", "' does not fit below $10000\n"},
     {Message::WriteError,             "Write error on '", "'\n"},
+    {Message::AnalysisStopped,        "tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
+                                      " address tables stopped at $", " (an info file can name what it missed)\n"},
+    {Message::HexEndMissing,          "tamsil: warning: '", "' ends before its end record (type 01): loaded what it holds\n"},
     // Info file errors: the place (FILE:LINE) is the first parameter.
     {Message::InvalidInfoOption,      "Info file name missing in '", "'\n"},
     {Message::CannotOpenInfoFile,     "Info file cannot open '", "'\n"},
@@ -136,6 +156,15 @@ constexpr MessageText messageTable[] = {
     {Message::RecordEndsBeforeCount,  "the record ends before its count", ""},
     {Message::CountTooSmall,          "its count $", " leaves no room for the address and the checksum"},
     {Message::BadChecksum,            "", ": warning: bad checksum (the record says $", ", its bytes give $", ")\n"},
+    {Message::HexRecordFormatError,   "", ": error: Intel HEX record format error: ", "\n"},
+    {Message::RecordAboveMemory,      "", ": error: address above $FFFF: ", "\n"},
+    {Message::NoRecordMark,           "'", "' where a record begins with ':'"},
+    {Message::OddDigits,              "an odd number of hex digits", ""},
+    {Message::CountDisagrees,         "its count $", " gives ", " bytes, the line holds ", " bytes"},
+    {Message::ChecksumRefused,        "bad checksum (the record says $", ", its bytes give $", ")"},
+    {Message::UnknownRecordType,      "record type $", " is none of 00 to 05"},
+    {Message::WrongRecordLength,      "a record of type $", " holds ", " data bytes"},
+    {Message::BeginsAboveMemory,      "the record begins at $", " (memory ends at $FFFF)"},
 };
 // clang-format on
 
@@ -143,7 +172,7 @@ constexpr bool messagesInOrder() {
     int row = 0;
     for (const MessageText &m : messageTable)
         if (static_cast<int>(m.id) != row++) return false;
-    return row == static_cast<int>(Message::BadChecksum) + 1;
+    return row == static_cast<int>(Message::BeginsAboveMemory) + 1;
 }
 static_assert(messagesInOrder(), "one row per message, in the order of Message");
 

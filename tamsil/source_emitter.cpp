@@ -85,33 +85,19 @@ void SourceEmitter::writeEqu(std::uint16_t address) {
 // holds its address; line comments of all the addresses a line holds are
 // joined in its comment field.
 void SourceEmitter::writeCommentLines(std::uint32_t from, std::uint32_t to) {
-    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return;
+    if (!annotations_) return;
     bool flushed = false;
-    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
-        const std::vector<std::string> *lines = annotations_->commentsAt(static_cast<std::uint16_t>(a));
-        if (!lines) continue;
+    annotations_->forEachCommentLine(from, to, [&](const std::string &line) {
         if (!flushed) data_.flush();
         flushed = true;
-        for (const std::string &line : *lines) {
-            text_ += "* ";
-            text_ += line;
-            text_.endLine();
-        }
-    }
+        text_ += "* ";
+        text_ += line;
+        text_.endLine();
+    });
 }
 
 std::string SourceEmitter::lineComments(std::uint32_t from, std::uint32_t to) const {
-    std::string field;
-    if (!annotations_ || !annotations_->firstCommentIn(from, to)) return field;
-    for (std::uint32_t a = from; a <= to && a <= 0xFFFF; a++) {
-        const std::vector<std::string> *texts = annotations_->lineCommentsAt(static_cast<std::uint16_t>(a));
-        if (!texts) continue;
-        for (const std::string &t : *texts) {
-            if (!field.empty()) field += "; ";
-            field += t;
-        }
-    }
-    return field;
+    return annotations_ ? annotations_->lineCommentsIn(from, to) : std::string();
 }
 
 void SourceEmitter::appendLineComments(std::uint32_t from, std::uint32_t to, const char *separator) {
@@ -214,9 +200,18 @@ std::uint32_t SourceEmitter::writeBody() {
             address = writeGap(address);
             continue;
         }
+        if (findings_) {
+            if (findings_->hasComments(address)) writeFindingComments(static_cast<std::uint16_t>(address));
+            if (findings_->wordStartsAt(address) && !image_.isPastEnd(address + 1) &&
+                (!options_.keepGaps || image_.isLoaded(address + 1))) {
+                writeTableItem(address, true);
+                address += 2;
+                continue;
+            }
+        }
         if (annotations_ && annotations_->itemStartsAt(address) && !image_.isPastEnd(address + 1) &&
             (!options_.keepGaps || image_.isLoaded(address + 1))) {
-            writeTableItem(address);
+            writeTableItem(address, annotations_->kindAt(address) != RangeKind::Word);
             address += 2;
             continue;
         }
@@ -267,6 +262,15 @@ std::uint32_t SourceEmitter::writeGap(std::uint32_t address) {
     return address;
 }
 
+void SourceEmitter::writeFindingComments(std::uint16_t address) {
+    data_.flush();
+    for (const std::string &line : findings_->commentsAt(address)) {
+        text_ += "* ";
+        text_ += line;
+        text_.endLine();
+    }
+}
+
 bool SourceEmitter::writeVector(std::uint32_t address) {
     std::uint32_t low = address + 1;
     if (!isVectorAddress(address) || !image_.isLoaded(address) || !image_.isLoaded(low) ||
@@ -281,9 +285,9 @@ bool SourceEmitter::writeVector(std::uint32_t address) {
 
 // Word items are numbers; pointer and vector items name their targets,
 // which the trace has marked.  A label on the low byte is defined by value.
-void SourceEmitter::writeTableItem(std::uint32_t address) {
+void SourceEmitter::writeTableItem(std::uint32_t address, bool nameTarget) {
     std::uint32_t low = address + 1;
-    writeWordItem(address, annotations_->kindAt(address) != RangeKind::Word, lineComments(address, low));
+    writeWordItem(address, nameTarget, lineComments(address, low));
     if (labelledInPlace(low)) writeEqu(static_cast<std::uint16_t>(low));
 }
 

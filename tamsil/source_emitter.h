@@ -8,8 +8,10 @@
 // instruction in its comment.  With annotations from an info file, named
 // addresses are written by their names, word, pointer and vector items as
 // FDB lines, 16-bit immediates of const ranges as numbers, and the comments
-// before and on the lines that hold their addresses.  It never changes the
-// flags.
+// before and on the lines that hold their addresses.  With the findings of
+// the analysis, each entry found is commented at its line (why it was
+// taken) and the words of address tables are written as FDB lines naming
+// their targets.  It never changes the flags.
 #pragma once
 
 #include <bitset>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <utility>
 
+#include "analysis.h"
 #include "decoder.h"
 #include "generation_options.h"
 #include "image.h"
@@ -58,12 +61,14 @@ private:
 class SourceEmitter {
 public:
     SourceEmitter(const Image &image, const Decoder &decoder, const TraceResult &trace, std::string lineEnd,
-                  GenerationOptions options = {}, const Annotations *annotations = nullptr)
+                  GenerationOptions options = {}, const Annotations *annotations = nullptr,
+                  const FindingsIndex *findings = nullptr)
         : image_(image),
           decoder_(decoder),
           trace_(trace),
           options_(options),
           annotations_(annotations && !annotations->empty() ? annotations : nullptr),
+          findings_(findings),
           text_(std::move(lineEnd)),
           data_(text_) {}
 
@@ -92,6 +97,8 @@ private:
     // -g: the labels of an unloaded stretch and the origin after it; gives
     // the next loaded address.
     std::uint32_t writeGap(std::uint32_t address);
+    // -a: the comment lines of why the analysis took an address.
+    void writeFindingComments(std::uint16_t address);
     // -v: a vector as an FDB line; false when the bytes there are no vector.
     bool writeVector(std::uint32_t address);
     std::uint32_t startInstructionLine(const Instruction &instruction);
@@ -111,8 +118,9 @@ private:
     void appendName(Text &text, std::uint16_t address) const;
     // The instruction text with names and const numbers put in.
     std::string annotatedText(const Instruction &instruction) const;
-    // An item of a word, pointer or vector range as an FDB line.
-    void writeTableItem(std::uint32_t address);
+    // An item of a word, pointer or vector range, or a word of an address
+    // table found by the analysis, as an FDB line.
+    void writeTableItem(std::uint32_t address, bool nameTarget);
     void writeWordItem(std::uint32_t address, bool nameTarget, const std::string &comment);
     // The comment lines of the addresses from..to, before their line.
     void writeCommentLines(std::uint32_t from, std::uint32_t to);
@@ -131,6 +139,7 @@ private:
     const TraceResult &trace_;
     GenerationOptions options_;
     const Annotations *annotations_;  // none without an info file
+    const FindingsIndex *findings_;   // none without -a
     SourceText text_;
     DataLineWriter data_;
     bool inData_ = false;                 // the last body line was data

@@ -1,13 +1,14 @@
-// The S-record loader: a reader of S1 records, one record at a time, that
-// stops at the first S9 record.
+// The S-record loader: a reader of S1, S2 and S3 records, one record at a
+// time, that stops at the first end record.
 #include "srecord_loader.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "hex_text.h"
-#include "input_text.h"
 
 namespace tamsil {
 
@@ -102,49 +103,91 @@ std::string SRecordLoader::fileNameFor(const std::string &argument) {
     return argument + ".S19";
 }
 
-LoadResult SRecordLoader::load(const std::string &fileName) {
-    wrappedLines_.clear();
-    badChecksums_.clear();
-    fault_ = {};
-    std::string text;
-    switch (readInputText(fileName, text)) {
-    case InputText::CannotOpen: return LoadResult::CannotOpen;
-    case InputText::TooLarge: return LoadResult::TooLarge;
-    case InputText::Read: break;
+namespace {
+
+// The number of address bytes of the data records S1, S2, S3 and of the
+// end records S9, S8, S7; 0 for the other types.
+int addressBytesOf(char type) {
+    switch (type) {
+    case '1': case '9': return 2;
+    case '2': case '8': return 3;
+    case '3': case '7': return 4;
+    default: return 0;
     }
-    return parse(text);
 }
 
-LoadResult SRecordLoader::parse(const std::string &text) {
+}  // namespace
+
+LoadOutcome SRecordLoader::loadText(std::string_view text) {
     RecordReader reader(text);
+    std::vector<std::size_t> wrappedLines;
     bool first = true;
     std::uint16_t lowest = image_.lowest(), highest = image_.highest();
+    std::vector<BadChecksum> badChecksums;
+    RecordFault fault;
     std::uint8_t count = 0;
     auto finish = [&](LoadResult result) {
         image_.setLoadedRange(lowest, highest);
-        return result;
+        LoadOutcome outcome;
+        outcome.result = result;
+        outcome.line = result == LoadResult::Loaded ? 0 : reader.line();
+        outcome.wrappedLines = std::move(wrappedLines);
+        outcome.fault = fault;
+        outcome.badChecksums = std::move(badChecksums);
+        return outcome;
     };
-    // A record that cannot be read: the line, and what is wrong with it.
+    // A record that cannot be read: what is wrong with it.
     auto refuse = [&]() {
-        fault_.line = reader.line();
-        fault_.character = reader.offending();
-        fault_.bytesRead = reader.bytesRead();
-        fault_.bytesCounted = reader.bytesRead() == 0 ? 0 : count + 1u;
+        using Kind = RecordFault::Kind;
+        const char c = reader.offending();
+        fault.kind = c ? Kind::NotHexDigit : reader.bytesRead() == 0 ? Kind::EndsBeforeCount : Kind::EndsEarly;
+        fault.character = c;
+        fault.read = reader.bytesRead();
+        fault.counted = count + 1u;
         return finish(LoadResult::FormatError);
     };
     for (char type; reader.nextRecord(type);) {
-        if (type == '9') return finish(LoadResult::Loaded);
-        if (type != '1') continue;
-        // The count covers the two address bytes and the checksum byte,
-        // which is read but not verified.
-        std::uint8_t high = 0, low = 0, checksum = 0;
+        const int addressBytes = addressBytesOf(type);
+        if (type == '7' || type == '8' || type == '9') {
+            // Loading has ended; the start address is kept when the record
+            // holds one, but a record cut short is no fault here.
+            LoadOutcome done = finish(LoadResult::Loaded);
+            std::uint8_t count = 0, byte = 0;
+            std::uint32_t start = 0;
+            if (!reader.readByte(count) || count < addressBytes + 1) return done;
+            for (int i = 0; i < addressBytes; i++) {
+                if (!reader.readByte(byte)) return done;
+                start = start << 8 | byte;
+            }
+            done.startAddress = start;
+            return done;
+        }
+        if (addressBytes == 0) continue;
+        // The count covers the address bytes and the checksum byte, which
+        // is read but not verified.
+        std::uint8_t checksum = 0;
         if (!reader.readByte(count)) return refuse();
-        if (count < 3) {
-            fault_ = {reader.line(), 0, 1, 1, count};
+        if (count < addressBytes + 1) {
+            fault.kind = RecordFault::Kind::CountTooSmall;
+            fault.value = count;
             return finish(LoadResult::FormatError);
         }
-        if (!reader.readByte(high) || !reader.readByte(low)) return refuse();
-        auto address = static_cast<std::uint16_t>(high << 8 | low);
+        std::uint32_t wide = 0;
+        for (int i = 0; i < addressBytes; i++) {
+            std::uint8_t byte = 0;
+            if (!reader.readByte(byte)) return refuse();
+            wide = wide << 8 | byte;
+        }
+        // S2 and S3 records name 24- and 32-bit addresses; memory ends at
+        // $FFFF, so a record that begins above it has no place.  Bytes that
+        // run on past $FFFF wrap to $0000, as those of an S1 record do.
+        const unsigned dataBytes = count - addressBytes - 1u;
+        if (wide > 0xFFFF) {
+            fault.kind = RecordFault::Kind::AboveMemory;
+            fault.value = wide;
+            return finish(LoadResult::AddressAboveMemory);
+        }
+        auto address = static_cast<std::uint16_t>(wide);
         // The first record sets both ends, even one without data; later
         // records only lower the bottom, their bytes raise the top.
         if (first) {
@@ -153,8 +196,7 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         } else if (address < lowest) {
             lowest = address;
         }
-        const std::uint32_t end = address + (count - 3u);  // past the last byte
-        for (unsigned i = 3; i < count; i++) {
+        for (unsigned i = 0; i < dataBytes; i++) {
             std::uint8_t byte = 0;
             if (!reader.readByte(byte)) return refuse();
             if (address > highest) highest = address;
@@ -163,15 +205,15 @@ LoadResult SRecordLoader::parse(const std::string &text) {
         }
         // Bytes past $FFFF went on at $0000, which then belongs to the range
         // as it would for a record of its own there.
-        if (end > 0x10000) {
+        if (wide + dataBytes > 0x10000) {
             lowest = 0;
-            wrappedLines_.push_back(reader.line());
+            wrappedLines.push_back(reader.line());
         }
         // The checksum makes the sum of the record's bytes $FF; it is told,
         // and the record loads all the same.
         const std::uint8_t expected = static_cast<std::uint8_t>(~reader.sum());
         if (!reader.readByte(checksum)) return refuse();
-        if (checksum != expected) badChecksums_.push_back({reader.line(), checksum, expected});
+        if (checksum != expected) badChecksums.push_back({reader.line(), checksum, expected});
     }
     return finish(LoadResult::Loaded);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "address_flags.h"
+#include "entry_points.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -23,9 +24,13 @@
 namespace tamsil {
 
 class SourceEmitter;
+class ExtendedWriter;
+class Decoder;
+struct Findings;
+struct TraceResult;
 
 // The options, whatever letter case selects them.
-enum class Option { ToFile, KeepGaps, AllVectors, Binary, StartAddress, InfoFile };
+enum class Option { ToFile, KeepGaps, AllVectors, Analyse, Extended, Binary, StartAddress, InfoFile };
 
 class Driver {
 public:
@@ -58,10 +63,11 @@ private:
     bool openOutputFile(const std::string &argument, hc11::OutputFile &file);
     // -b: the load address of a raw binary, none for the top of memory.
     void readBinaryOption(const std::string &token);
-    // Loads the S-record file of the argument; false, said, when it cannot.
+    // Loads the S-record or Intel HEX file of the argument; false, said,
+    // when it cannot.
     bool load(const std::string &argument, Image &image);
     bool fatal(Message message, std::string_view parameter = {}, std::string_view second = {});
-    static std::string recordFault(const SRecordLoader::RecordFault &fault);
+    static std::string recordFault(const RecordFault &fault);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
     bool loadBinary(const std::string &argument, Image &image);
@@ -73,7 +79,13 @@ private:
     static std::vector<std::string> sharedInfoFolders();
     // Writes the source to the .ASM file or the console as the emitter
     // makes it; the exit status.
-    int writeSource(SourceEmitter &emitter, hc11::OutputFile &file);
+    template <class Writer>
+    int writeSource(Writer &writer, hc11::OutputFile &file);
+    // -x: the extended source of the trace, with the facts of the run.
+    int writeExtended(const Image &image, const Decoder &decoder, const TraceResult &trace,
+                      const Annotations *annotations, const std::string &argument, hc11::OutputFile &file);
+    // -a with -x: the findings of the analysis become facts of the run.
+    void takeFindings(const Findings &findings);
 
     std::ostream *console_ = nullptr;  // banner and messages
     std::ostream *output_ = nullptr;   // the source, without -f
@@ -81,10 +93,12 @@ private:
     bool toFile_ = false;  // -f: source to the .ASM file
     bool binary_ = false;  // -b: the input is a raw binary
     std::optional<std::uint16_t> binaryOrigin_;  // -bXXXX; none: ending at $FFFF
-    GenerationOptions options_;  // -g, -v
+    GenerationOptions options_;  // -g, -v, -a, -x
+    RunFacts facts_;             // the -s and info file entries, for -x
     std::vector<std::string> infoFiles_;  // -i, in their order
     Annotations annotations_;
     std::string input_;  // the argument that names the input
+    std::optional<std::uint32_t> startAddress_;  // of the input's end record
     std::string outputName_;
 };
 

@@ -2,6 +2,8 @@
 // followed along its straight-line path.
 #include "tracer.h"
 
+#include "analysis.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -38,35 +40,63 @@ void Tracer::markEntryPoints() {
                 (!image_.isLoaded(vector) || !image_.isLoaded(vector + 1) || target >= firstVector))
                 continue;
             result_.flags.mark(target, AddressFlag::Label);
+            result_.entries.push_back(EntryPoint{target, EntryOrigin::Vector, static_cast<std::uint16_t>(vector)});
         }
-    } else {
+    } else if (!options_.analyse) {
+        // With -a the lowest address is a guess of the analysis.
         // With gaps kept, the first byte the input loads (a record without
         // data can set the bottom of the range).
         std::uint32_t entry = image_.lowest();
         if (options_.keepGaps)
             while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
         result_.flags.mark(static_cast<std::uint16_t>(entry), AddressFlag::Label);
+        result_.entries.push_back(EntryPoint{static_cast<std::uint16_t>(entry), EntryOrigin::LowestAddress, 0});
     }
 }
 
 // The lowest pending entry is always followed next, as a scan from the
 // bottom of the range would find it; entries already decoded are dropped
 // when they come up.  Running past the loaded range ends the whole trace.
+// JSR extended or direct, or BSR: the path goes on after them.
+bool Tracer::callsAt(std::uint32_t address) const {
+    std::uint8_t op = image_.byteAt(address);
+    return op == 0xBD || op == 0x9D || op == 0x8D;
+}
+
 TraceResult Tracer::trace(AddressFlags startAddresses) {
-    result_ = TraceResult{std::move(startAddresses), {}};
+    result_ = TraceResult{std::move(startAddresses), {}, false, {}};
     ranPastEnd_ = false;
     markEntryPoints();
     if (annotations_) markAnnotations();
+    if (findings_)
+        for (const FoundEntry &e : findings_->findings().entries) result_.flags.mark(e.address, AddressFlag::Label);
     pending_.clear();
     for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
         if (result_.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Label)) pending_.push_back(a);
     std::make_heap(pending_.begin(), pending_.end(), later);
+    return followPending();
+}
+
+// Flags are only added, so following the new entries from where the last
+// trace stopped gives what a trace from the start would give, unless that
+// one ran past the end.
+TraceResult Tracer::resume(TraceResult previous) {
+    result_ = std::move(previous);
+    ranPastEnd_ = false;
+    pending_.clear();
+    if (findings_)
+        for (const FoundEntry &e : findings_->findings().entries) markLabel(e.address);
+    return followPending();
+}
+
+TraceResult Tracer::followPending() {
     while (!pending_.empty() && !ranPastEnd_) {
         std::pop_heap(pending_.begin(), pending_.end(), later);
         std::uint32_t entry = pending_.back();
         pending_.pop_back();
         if (result_.flags.isPendingEntry(static_cast<std::uint16_t>(entry))) followPath(entry);
     }
+    result_.ranPastEnd = ranPastEnd_;
     return std::move(result_);
 }
 
@@ -96,10 +126,21 @@ bool Tracer::touchesTable(const Instruction &insn) const {
 void Tracer::followPath(std::uint32_t entry) {
     const bool ranges = annotations_ && annotations_->hasRanges();
     for (std::uint32_t address = entry;;) {
-        // A path that reaches a table or data range ends before it.
+        // A path that reaches a table or data range ends before it; one
+        // that reaches the text after a call goes on behind it.
         if (ranges && annotations_->isTable(address)) return;
+        if (findings_) {
+            if (std::optional<std::uint16_t> last = findings_->textFrom(address)) {
+                address = *last + 1u;
+                continue;
+            }
+            if (findings_->isData(address)) return;
+        }
         Instruction insn = decoder_.decodeWithoutText(address);
         if (ranges && touchesTable(insn)) return;
+        if (findings_)
+            for (std::uint32_t i = 1; i < insn.length; i++)
+                if (findings_->isData(address + i)) return;
         // With gaps kept, an instruction that reads an unloaded byte ends the
         // path: its operand bytes are unknown, so they name nothing.
         if (options_.keepGaps && insn.readsUnloaded && !insn.runsPastEnd) {
@@ -112,6 +153,10 @@ void Tracer::followPath(std::uint32_t entry) {
             return;
         }
         if (insn.endsPath) return;
+        // A call of a routine that never returns ends the path.
+        if (findings_ && insn.referenceCount > 0 && insn.references[0].kind == ReferenceKind::Label &&
+            findings_->neverReturns(insn.references[0].address) && callsAt(address))
+            return;
         address += insn.length;
     }
 }

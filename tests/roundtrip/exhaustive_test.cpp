@@ -76,8 +76,9 @@ FormImage buildForms(std::uint16_t base) {
     return image;
 }
 
-// Regenerates the image and assembles the source; a failure text, or empty.
-std::string regenerateAndAssemble(std::uint16_t base, const FormImage &image) {
+// Regenerates the image (with -x as the extended source, assembled by
+// orvek -x) and assembles the source; a failure text, or empty.
+std::string regenerateAndAssemble(std::uint16_t base, const FormImage &image, bool extended) {
     testutil::TempDir dir;
     testutil::writefile(dir.file("forms.S19"), tamsiltest::srecfile(base, image.bytes));
     std::string entries;
@@ -87,11 +88,13 @@ std::string regenerateAndAssemble(std::uint16_t base, const FormImage &image) {
         entries += std::string(token) + "\n";
     }
     testutil::writefile(dir.file("entries"), entries);
-    testutil::RunResult gen = testutil::run(TAMSIL_BIN, {"forms", "-f", "@entries"}, dir.path());
+    testutil::RunResult gen =
+        testutil::run(TAMSIL_BIN, {"forms", "-f", "@entries", extended ? "-x" : "-f"}, dir.path());
     if (gen.status != 0) return "tamsil failed:\n" + gen.out + gen.err;
     std::string source = testutil::readfile(dir.file("forms.ASM"));
     testutil::writefile(dir.file("again.asm"), source);
-    testutil::RunResult assembled = testutil::run(ORVEK_BIN, {"again.asm", "-o"}, dir.path());
+    testutil::RunResult assembled =
+        testutil::run(ORVEK_BIN, {"again.asm", "-o", extended ? "-x" : "-o"}, dir.path());
     if (assembled.status != 0) return "orvek reports errors:\n" + assembled.out;
     roundtrip::LoadedMemory got = roundtrip::readSRecords(testutil::readfile(dir.file("again.s19")));
     int last = base + static_cast<int>(image.bytes.size()) - 1;
@@ -103,7 +106,7 @@ std::string regenerateAndAssemble(std::uint16_t base, const FormImage &image) {
             std::snprintf(where, sizeof where, "byte at %04X: %02X became %02X\n", a, want, got.at(a));
             // The lines around the first difference.
             char label[16];
-            std::snprintf(label, sizeof label, "L%04X", a & ~0xF);
+            std::snprintf(label, sizeof label, extended ? "_%04X" : "L%04X", a & ~0xF);
             std::size_t near = source.find(label);
             return where + (near == std::string::npos ? source.substr(0, 2000) : source.substr(near, 1500));
         }
@@ -120,6 +123,7 @@ TEST(ExhaustiveRoundTrip, EveryInstructionFormAssemblesBackToItsBytes) {
         SCOPED_TRACE(base);
         FormImage image = buildForms(base);
         EXPECT_EQ(image.forms, 4 * 256 * static_cast<int>(operandPatterns.size()));
-        EXPECT_EQ(regenerateAndAssemble(base, image), "");
+        EXPECT_EQ(regenerateAndAssemble(base, image, false), "");
+        EXPECT_EQ(regenerateAndAssemble(base, image, true), "") << "with -x";
     }
 }

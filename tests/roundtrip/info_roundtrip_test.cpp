@@ -22,18 +22,19 @@ struct Generated {
 };
 
 // The S-record file prog.s19 in the folder, regenerated with the info file
-// and the options and assembled again; compared over the loaded range, or
-// with -g in every address.
+// and the options and assembled again (with -x by orvek -x); compared over
+// the loaded range, or with -g in every address.
 Generated regenerate(const testutil::TempDir &t, const std::string &info, std::vector<std::string> options) {
     testutil::writefile(t.file("prog.info"), info);
     LoadedMemory want = readSRecords(readfile(t.file("prog.s19")));
     bool exactly = std::find(options.begin(), options.end(), "-g") != options.end();
+    bool extended = std::find(options.begin(), options.end(), "-x") != options.end();
     options.insert(options.begin(), {"prog.s19", "-f", "-iprog.info"});
     auto gen = testutil::run(TAMSIL_BIN, options, t.path());
     if (gen.status != 0) return {"tamsil failed:\n" + gen.out + gen.err, ""};
     fs::rename(t.file("prog.ASM"), t.file("again.asm"));
     std::string source = testutil::lf(readfile(t.file("again.asm")));
-    auto second = testutil::run(ORVEK_BIN, {"again.asm"}, t.path());
+    auto second = testutil::run(ORVEK_BIN, {"again.asm", extended ? "-x" : "-o"}, t.path());
     if (second.status != 0) return {"the generated source has errors:\n" + second.out + "\n" + source, source};
     LoadedMemory got = readSRecords(readfile(t.file("again.s19")));
     std::string difference = firstDifference(want, got, exactly);
@@ -87,7 +88,8 @@ TEST(InfoRoundTrip, ExamplesWithTheRegisterFile) {
         if (e.path().extension() != ".asm") continue;
         testutil::TempDir t;
         assemble(t, readfile(e.path().string()));
-        for (const std::vector<std::string> &options : {std::vector<std::string>{}, {"-g", "-v"}}) {
+        for (const std::vector<std::string> &options :
+             {std::vector<std::string>{}, {"-g", "-v"}, {"-x"}, {"-x", "-g", "-v"}}) {
             Generated g = regenerate(t, registers, options);
             EXPECT_EQ(g.failure, "") << e.path();
             named += g.source.find("\tPORTA\t") != std::string::npos || g.source.find("\tSCSR ") != std::string::npos ||
@@ -99,7 +101,7 @@ TEST(InfoRoundTrip, ExamplesWithTheRegisterFile) {
 
 // Random bytes, rich in jumps and loads of addresses, under random info
 // files: names of every kind, ranges that cut instructions and tables,
-// odd lengths, pointers and vectors anywhere.
+// odd lengths, pointers and vectors anywhere; without and with -a.
 TEST(InfoRoundTrip, RandomImagesAndInfoFiles) {
     std::mt19937 rng(14);
     auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
@@ -153,5 +155,12 @@ TEST(InfoRoundTrip, RandomImagesAndInfoFiles) {
         if (below(2)) options.push_back("-g");
         if (below(2)) options.push_back("-v");
         EXPECT_EQ(regenerate(t, info, options).failure, "") << info;
+        // The analysis under the same info file: its guesses meet names,
+        // ranges and comments anywhere.
+        options.push_back("-a");
+        EXPECT_EQ(regenerate(t, info, options).failure, "") << info << " with -a";
+        options.pop_back();
+        options.push_back("-x");
+        EXPECT_EQ(regenerate(t, info, options).failure, "") << info << " with -x";
     }
 }

@@ -20,9 +20,10 @@ using roundtrip::firstDifference;
 using roundtrip::LoadedMemory;
 using roundtrip::readSRecords;
 
-// Assembles source, regenerates it with the options and reassembles it;
-// returns a failure text, or an empty string when both images agree: over
-// the loaded range, or with -g in every loaded address and no other.
+// Assembles source, regenerates it with the options and reassembles it
+// (with -x, as orvek -x); returns a failure text, or an empty string when
+// both images agree: over the loaded range, or with -g in every loaded
+// address and no other.
 std::string roundtrip(const std::string &source, const std::vector<std::string> &options = {}) {
     testutil::TempDir t;
     testutil::writefile(t.file("prog.asm"), source);
@@ -34,7 +35,10 @@ std::string roundtrip(const std::string &source, const std::vector<std::string> 
     auto gen = testutil::run(TAMSIL_BIN, args, t.path());
     if (gen.status != 0) return "tamsil failed:\n" + gen.out + gen.err;
     fs::rename(t.file("prog.ASM"), t.file("again.asm"));
-    auto second = testutil::run(ORVEK_BIN, {"again.asm"}, t.path());
+    bool extended = std::find(options.begin(), options.end(), "-x") != options.end();
+    auto second = testutil::run(ORVEK_BIN, extended ? std::vector<std::string>{"again.asm", "-x"}
+                                                    : std::vector<std::string>{"again.asm"},
+                                t.path());
     std::string generated = readfile(t.file("again.asm"));
     if (second.status != 0) return "the generated source has errors:\n" + second.out + "\n" + testutil::lf(generated);
     LoadedMemory got = readSRecords(readfile(t.file("again.s19")));
@@ -50,7 +54,8 @@ std::string roundtrip(const std::string &source, const std::vector<std::string> 
 
 // Without options over the loaded range; with -g (and -v) exactly the
 // loaded addresses, whatever gaps the program has.
-const std::vector<std::vector<std::string>> optionSets = {{}, {"-g"}, {"-g", "-v"}};
+const std::vector<std::vector<std::string>> optionSets = {
+    {}, {"-g"}, {"-g", "-v"}, {"-a"}, {"-a", "-g"}, {"-x"}, {"-x", "-g"}, {"-x", "-g", "-v"}, {"-x", "-a", "-g"}};
 
 TEST(RoundTrip, Examples) {
     int n = 0;
@@ -72,14 +77,17 @@ TEST(RoundTrip, RomDumpAsRawBinary) {
     std::string rom;
     for (int a = 0xE000; a <= 0xFFFF; a++) rom += static_cast<char>(program.at(a) < 0 ? 0xFF : program.at(a));
     testutil::writefile(t.file("rom.bin"), rom);
-    auto gen = testutil::run(TAMSIL_BIN, {"rom.bin", "-b", "-v", "-f"}, t.path());
-    ASSERT_EQ(gen.status, 0) << gen.out;
-    auto again = testutil::run(ORVEK_BIN, {"rom.ASM", "-o"}, t.path());
-    ASSERT_EQ(again.status, 0) << again.out;
-    LoadedMemory got = readSRecords(readfile(t.file("rom.s19")));
-    for (int a = 0; a <= 0xFFFF; a++) {
-        int want = a >= 0xE000 ? static_cast<unsigned char>(rom[static_cast<std::size_t>(a - 0xE000)]) : -1;
-        ASSERT_EQ(got.at(a), want) << std::hex << a;
+    for (const char *extended : {"", "-x"}) {
+        SCOPED_TRACE(extended);
+        auto gen = testutil::run(TAMSIL_BIN, {"rom.bin", "-b", "-v", "-f", extended}, t.path());
+        ASSERT_EQ(gen.status, 0) << gen.out;
+        auto again = testutil::run(ORVEK_BIN, {"rom.ASM", "-o", extended}, t.path());
+        ASSERT_EQ(again.status, 0) << again.out;
+        LoadedMemory got = readSRecords(readfile(t.file("rom.s19")));
+        for (int a = 0; a <= 0xFFFF; a++) {
+            int want = a >= 0xE000 ? static_cast<unsigned char>(rom[static_cast<std::size_t>(a - 0xE000)]) : -1;
+            ASSERT_EQ(got.at(a), want) << std::hex << a;
+        }
     }
 }
 
@@ -92,7 +100,11 @@ TEST(RoundTrip, EdgeImages) {
         " ORG $E000\nE LDX #TAB\n LDAA 0,X\n RTS\nTAB FCC /Don't/\n FCB 0,$27,$7F\n"
         " ORG $FFFE\n FDB E\n",                                  // vectors, data with an apostrophe
     };
-    for (const char *src : sources) EXPECT_EQ(roundtrip(src), "") << src;
+    for (const char *src : sources) {
+        EXPECT_EQ(roundtrip(src), "") << src;
+        EXPECT_EQ(roundtrip(src, {"-a", "-g"}), "") << src;
+        EXPECT_EQ(roundtrip(src, {"-x"}), "") << src;
+    }
 }
 
 // Random programs of every instruction form: a main path that calls
@@ -157,7 +169,18 @@ private:
     }
 
     void data() {
-        if (coin()) {
+        if (rng_() % 3 == 0) {
+            // Messages and filler as a ROM holds them.
+            out_ << " FCB $0D,$0A\n FCC /";
+            int n = 1 + (int)(rng_() % 90);
+            for (int i = 0; i < n; i++) {
+                char c = (char)(0x20 + rng_() % 95);
+                out_ << (c == '/' ? '\\' : c);
+            }
+            out_ << "/\n FCB " << (coin() ? "0" : "$0D,$0A,4") << "\n";
+            int fill = (int)(rng_() % 24), value = pick({0x00, 0xFF, 0x20, 0x2A, 0x12});
+            for (int i = 0; i < fill; i++) out_ << " FCB $" << hex2(value) << "\n";
+        } else if (coin()) {
             out_ << " FCB ";
             int n = 1 + (int)(rng_() % 12);
             for (int i = 0; i < n; i++) out_ << (i ? "," : "") << "$" << hex2((int)rng_());
@@ -232,6 +255,10 @@ TEST(RoundTrip, GeneratedPrograms) {
         std::string src = Generator(seed).program();
         EXPECT_EQ(roundtrip(src), "") << "seed " << seed << "\n" << src;
         EXPECT_EQ(roundtrip(src, {"-g", "-v"}), "") << "seed " << seed << " with -g -v\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-a", "-g"}), "") << "seed " << seed << " with -a -g\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-x"}), "") << "seed " << seed << " with -x\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-x", "-g", "-v"}), "") << "seed " << seed << " with -x -g -v\n" << src;
+        EXPECT_EQ(roundtrip(src, {"-x", "-a", "-g"}), "") << "seed " << seed << " with -x -a -g\n" << src;
     }
 }
 

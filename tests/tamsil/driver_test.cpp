@@ -39,10 +39,12 @@ TEST(Driver, UsageWithoutArguments) {
     RunResult r = runtamsil(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER +
-                         "usage: tamsil file[.S19] [-f] [-g] [-v] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
+                         "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
                          "\t-f : generate source to file.asm\n"
+                         "\t-a : find the code reached through tables, pointers and pseudo-vectors\n"
                          "\t-g : keep the gaps: the source loads only the loaded addresses\n"
                          "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
+                         "\t-x : extended source to keep: names, users, text, FILL (orvek -x)\n"
                          "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
                          "\t-iFILE : info file of entries, names, tables and comments\n"
                          "\t-sXXXX : start address of code segment\n"
@@ -88,9 +90,9 @@ TEST(Driver, OptionLetters) {
     EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
     std::filesystem::remove(dir.file("prog.ASM"));
 
-    r = runtamsil(dir, {"prog", "-x", "-", "x", "-sE000"});
+    r = runtamsil(dir, {"prog", "-q", "-", "x", "-sE000"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, BANNER + "Unknown option 'x'\nUnknown option '" + std::string(1, '\0') + "'\n" +
+    EXPECT_EQ(r.err, BANNER + "Unknown option 'q'\nUnknown option '" + std::string(1, '\0') + "'\n" +
                          "tamsil: 'x' ignored (options begin with '-')\n");
     EXPECT_EQ(r.out, BODY + "LE000\tEQU\t$E000\n" + END);
 
@@ -349,9 +351,63 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("bad.S19"), "S1050100860172\nS1Z\n");
         RunResult r = runtamsil(dir, {"bad"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19'\n"
+        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19', line 2\n"
                                   "bad.S19:2: error: s1-s9 record format error: 'Z' is no hex digit\n");
     }
+    // The format is told from the first record, whatever the extension.
+    const std::pair<const char *, const char *> named[] = {
+        {":0110000011DE\n:0110000011DF\n",
+         "Intel HEX record format error in 'bad.S19', line 2\n"
+         "bad.S19:2: error: Intel HEX record format error: bad checksum (the record says $DF, its bytes give $DE)\n"},
+        {"S2060100000102F5\n",
+         "address above $FFFF in 'bad.S19', line 1\n"
+         "bad.S19:1: error: address above $FFFF: the record begins at $10000 (memory ends at $FFFF)\n"},
+    };
+    for (const auto &[content, message] : named) {
+        Folder dir;
+        testutil::writefile(dir.file("bad.S19"), content);
+        RunResult r = runtamsil(dir, {"bad"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, BANNER + message);
+        EXPECT_EQ(r.out, "");
+    }
+    {
+        Folder dir;
+        testutil::writefile(dir.file("rom.s19"), ":03E000008601395D\n:00000001FF\n");
+        RunResult r = runtamsil(dir, {"rom.s19"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "\tORG\t$E000\nLE000\tLDAA \t#$01               \n\tRTS  \t                   \n\tEND\n");
+        // Cut before its end record: the same source, and a warning.
+        testutil::writefile(dir.file("cut.hex"), ":03E000008601395D\n");
+        RunResult cut = runtamsil(dir, {"cut.hex"});
+        EXPECT_EQ(cut.status, 0);
+        EXPECT_EQ(cut.out, r.out);
+        EXPECT_EQ(cut.err, BANNER + "tamsil: warning: 'cut.hex' ends before its end record (type 01): loaded what it holds\n");
+    }
+    {
+        // -a on 64 KiB of noise: the search for tables stops, and says so.
+        Folder dir;
+        std::string noise(0x10000, '\0');
+        std::uint32_t x = 12345;
+        for (char &c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        testutil::writefile(dir.file("noise.bin"), noise);
+        RunResult r = runtamsil(dir, {"noise.bin", "-b", "-a"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
+                             " address tables stopped at $"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// With -x -a the header says what found each entry point.
+TEST(Driver, ExtendedHeaderNamesWhatTheAnalysisFound) {
+    Folder dir;
+    // LDX #$E005 / JMP 0,X / RTS: the analysis takes $E005 for code.
+    testutil::writefile(dir.file("ptr.S19"), srecfile(0xE000, {0xCE, 0xE0, 0x05, 0x6E, 0x00, 0x39}));
+    RunResult r = runtamsil(dir, {"ptr", "-a", "-x"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(";   $E005  loc_E005  (-a: address loaded at $E000)\n"), std::string::npos) << r.out;
 }
 
 TEST(Driver, WriteFailuresAreReported) {

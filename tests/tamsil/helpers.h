@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "address_flags.h"
+#include "cross_references.h"
 #include "decoder.h"
+#include "extended_writer.h"
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
@@ -78,6 +80,34 @@ inline std::string generateAnnotated(const tamsil::Image &image, const std::stri
         tamsil::Tracer(image, decoder, options, &annotations)
             .trace(startFlags(std::vector<std::uint16_t>(annotations.entries().begin(), annotations.entries().end())));
     return tamsil::SourceEmitter(image, decoder, trace, "\n", options, &annotations).emit();
+}
+
+// The extended source (-x) as the driver makes it, with the annotations of
+// an info file's text when one is given; the input is called prog.s19.
+// Facts of an analysis come in as given, their entries marked like -s.
+inline std::string generateExtended(const tamsil::Image &image, const std::vector<std::uint16_t> &starts = {},
+                                    tamsil::GenerationOptions options = {}, const std::string &info = "",
+                                    tamsil::RunFacts facts = {}) {
+    tamsil::Annotations annotations;
+    std::vector<std::uint16_t> entries = starts;
+    for (const tamsil::EntryPoint &e : facts.entries) entries.push_back(e.address);
+    for (std::uint16_t s : starts) facts.entries.push_back({s, tamsil::EntryOrigin::StartOption, 0});
+    if (!info.empty()) {
+        tamsil::InfoFileParser parser;
+        if (!parser.readText("t.info", info)) return "info error " + parser.error().place;
+        annotations = parser.take();
+        for (std::uint16_t e : annotations.entries()) {
+            entries.push_back(e);
+            facts.entries.push_back({e, tamsil::EntryOrigin::InfoFile, 0});
+        }
+    }
+    const tamsil::Annotations *notes = info.empty() ? nullptr : &annotations;
+    tamsil::Decoder decoder(image);
+    tamsil::TraceResult trace = tamsil::Tracer(image, decoder, options, notes).trace(startFlags(entries));
+    tamsil::CrossReferences references =
+        tamsil::CrossReferences::build(image, decoder, trace, options, notes, facts.tableWords);
+    return tamsil::ExtendedWriter(image, decoder, trace, references, facts, "prog.s19", "\n", options, notes)
+        .write();
 }
 
 // One S1 record with a correct checksum.

@@ -51,8 +51,11 @@ TEST(InfoFile, ReadsEveryCommandInAnyLetterCase) {
         "const 500\n"
         "comment 600 two words  kept\n"
         "comment 600 second\n"
-        "lcomment 600 at the end\n");
+        "lcomment 600 at the end\n"
+        "Registers $2000\n");
     EXPECT_EQ(a.entries(), (std::vector<std::uint16_t>{0xE000, 0x0012}));
+    EXPECT_EQ(a.registerBase(), std::optional<std::uint16_t>(0x2000));
+    EXPECT_EQ(parsed("entry 10\n").registerBase(), std::nullopt);
     ASSERT_NE(a.nameOf(0xE000), nullptr);
     EXPECT_EQ(*a.nameOf(0xE000), "Reset");
     EXPECT_EQ(*a.nameOf(0xC000), "Table");
@@ -115,6 +118,8 @@ TEST(InfoFile, ErrorsNameTheirPlace) {
         {"label 10 One\n\nentry 10 Two\n", "rom.info:3: address already has another name than 'Two'\n"},
         {"label 10 One two\n", "rom.info:1: unexpected text 'two'\n"},
         {"include\n", "rom.info:1: include needs a file name\n"},
+        {"registers 2000 3000\n", "rom.info:1: unexpected text '3000'\n"},
+        {"registers X\n", "rom.info:1: bad address 'X' (one to four hex digits)\n"},
         {"include missing.info\n", "rom.info:1: info file cannot open 'missing.info'\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(errorOfText(c.text), c.message) << c.text;

@@ -62,10 +62,13 @@ TEST(Refusals, EveryCase) {
     const Case cases[] = {
         // Nothing loaded: no output file, status 1, the message where the
         // loader's others go.
-        {"Intel HEX", {{"p.hex", ":0300000086017600\n:00000001FF\n"}}, {"p.hex", "-f"}, 1,
+        {"Intel HEX without data", {{"p.hex", ":020000020000FC\n:00000001FF\n"}}, {"p.hex", "-f"}, 1,
          BANNER + "Input  file:[p.hex]\nOutput file:[p.ASM]\n" + noData + "p.hex'\n", "tamsil: " + noData + "p.hex'\n", {}},
-        {"S2 records", {{"p.s19", "S2080100000102030400\nS9030000FC\n"}}, {"p"}, 1, "",
+        {"S2 records without data", {{"p.s19", "S204001000EB\nS9030000FC\n"}}, {"p"}, 1, "",
          BANNER + noData + "p.s19'\n", {}},
+        {"an S2 record above $FFFF", {{"p.s19", "S2080100000102030400\nS9030000FC\n"}}, {"p"}, 1, "",
+         BANNER + "address above $FFFF in 'p.s19', line 1\n"
+                  "p.s19:1: error: address above $FFFF: the record begins at $10000 (memory ends at $FFFF)\n", {}},
         {"a text", {{"p.S19", "hello world\n"}}, {"p"}, 1, "", BANNER + noData + "p.S19'\n", {}},
         {"an empty file", {{"p.S19", ""}}, {"p", "-f"}, 1,
          BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n" + noData + "p.S19'\n", "tamsil: " + noData + "p.S19'\n", {}},
@@ -86,6 +89,9 @@ TEST(Refusals, EveryCase) {
          BANNER + "tamsil: 'two.s19' ignored (options begin with '-')\n", {}},
         {"letters after a flag", {{"rom.S19", ROM}}, {"rom", "-gv"}, 0, ROM_SOURCE,
          BANNER + "tamsil: in '-gv' only 'g' counts: write -g -v\n", {}},
+        {"letters after -a", {{"rom.S19", ROM}}, {"rom", "-ag"}, 0,
+         "\tORG\t$1000\n* entry: lowest address\n" + ROM_SOURCE.substr(ROM_SOURCE.find("L1000")),
+         BANNER + "tamsil: in '-ag' only 'a' counts: write -a -g\n", {}},
         {"letters that are no options", {{"rom.S19", ROM}}, {"rom", "-gs"}, 0, ROM_SOURCE,
          BANNER + "tamsil: in '-gs' only 'g' counts\n", {}},
         {"options before the file name", {{"rom.s19", ROM}}, {"-f", "-v", "rom.s19"}, 0,
@@ -109,6 +115,10 @@ TEST(Refusals, EveryCase) {
          "\tORG\t$0000\nL0000\tINX  \t                   \n\tRTS  \t                   \nL0102\tEQU\t$0102\n"
          "\tORG\t$1000\n* L1000\n\tFCB\t$01\n\tORG\t$FFFE\n* LFFFE\n\tFCB\t$01,$02\n\tEND\n",
          BANNER + "w.s19:2: warning: record runs past $FFFF and wraps to $0000\n", {}},
+        {"Intel HEX data past $FFFF", {{"w.hex", ":0110000011DE\n:02FFFF000102FD\n:00000001FF\n"}}, {"w.hex", "-g"}, 0,
+         "\tORG\t$0000\nL0000\tIDIV \t                   \nL0001\tEQU\t$0001\n\tORG\t$1000\n* L1000\n\tFCB\t$11\n"
+         "\tORG\t$FFFF\n* LFFFF\n\tFCB\t$01\n\tEND\n",
+         BANNER + "w.hex:2: warning: record runs past $FFFF and wraps to $0000\n", {}},
         // The last instruction's operand would lie past $FFFF.
         {"an instruction at $FFFF", {{"t.s19", s1(0xFFFF, {0x87}) + "\n"}}, {"t.s19", "-sFFFF"}, 0,
          "L0000\tEQU\t$0000\nL0087\tEQU\t$0087\n\tORG\t$FFFF\nLFFFF\tFCB\t$87\n\tEND\n", BANNER, {}},
@@ -128,23 +138,41 @@ TEST(Refusals, EveryCase) {
         // A record that cannot be read is named by its line, with what is
         // wrong with it; a wrong checksum is told and the record loads.
         {"a character that is no hex digit", {{"d.s19", "S107E0008601C602C9\nS105E00801G012\n"}}, {"d.s19", "-f"}, 1,
-         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19'\n",
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 2\n",
          "d.s19:2: error: s1-s9 record format error: 'G' is no hex digit\n", {}},
         {"a record cut short", {{"d.s19", "\n\nS107E004860\n"}}, {"d.s19", "-f"}, 1,
-         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19'\n",
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 3\n",
          "d.s19:3: error: s1-s9 record format error: the record ends after 4 of the 8 bytes its count gives\n", {}},
         {"a record without its count", {{"d.s19", "S1\n"}}, {"d.s19", "-f"}, 1,
-         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19'\n",
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 1\n",
          "d.s19:1: error: s1-s9 record format error: the record ends before its count\n", {}},
         {"a count too small", {{"d.s19", "S102E000\n"}}, {"d.s19", "-f"}, 1,
-         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19'\n",
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 1\n",
          "d.s19:1: error: s1-s9 record format error: its count $02 leaves no room for the address and the checksum\n",
          {}},
+        {"Intel HEX: a bad checksum is refused", {{"d.hex", ":03E000008601395C\n:00000001FF\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 1\n",
+         "d.hex:1: error: Intel HEX record format error: bad checksum (the record says $5C, its bytes give $5D)\n", {}},
+        {"Intel HEX: a count that is not the length", {{"d.hex", "\n:04E000008601395D\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 2\n",
+         "d.hex:2: error: Intel HEX record format error: its count $04 gives 9 bytes, the line holds 8 bytes\n", {}},
+        {"Intel HEX: no hex digit", {{"d.hex", ":03E0000086O1395D\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 1\n",
+         "d.hex:1: error: Intel HEX record format error: 'O' is no hex digit\n", {}},
+        {"Intel HEX: a record without its mark", {{"d.hex", ":03E000008601395D\n03E000008601395D\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 2\n",
+         "d.hex:2: error: Intel HEX record format error: '0' where a record begins with ':'\n", {}},
+        {"Intel HEX: an unknown type", {{"d.hex", ":00000007F9\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 1\n",
+         "d.hex:1: error: Intel HEX record format error: record type $07 is none of 00 to 05\n", {}},
+        {"S2: a bad checksum loads, told", {{"d.s19", "S2070010008601C600\nS804000000FB\n"}}, {"d.s19", "-f"}, 0,
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\n",
+         "d.s19:1: warning: bad checksum (the record says $00, its bytes give $9B)\n", {"d.ASM"}},
         {"a bad checksum", {{"rom.s19", "S0030000FC\nS1071000861220FE00\nS9030000FC\n"}}, {"rom.s19"}, 0, ROM_SOURCE,
          BANNER + "rom.s19:2: warning: bad checksum (the record says $00, its bytes give $32)\n", {}},
         {"bad checksums before a bad record", {{"d.s19", "S1071000861220FE00\nS1Z\n"}}, {"d.s19"}, 1, "",
          BANNER + "d.s19:1: warning: bad checksum (the record says $00, its bytes give $32)\n"
-                  "s1-s9 record format error in 'd.s19'\n"
+                  "s1-s9 record format error in 'd.s19', line 2\n"
                   "d.s19:2: error: s1-s9 record format error: 'Z' is no hex digit\n",
          {}},
     };
@@ -170,6 +198,7 @@ TEST(Refusals, EveryCase) {
 TEST(Refusals, NoticesChangeNothing) {
     const std::vector<std::string> pairs[][2] = {
         {{"rom.s19", "-gv", "-f"}, {"rom.s19", "-g", "-f"}},
+        {{"rom.s19", "-ag", "-f"}, {"rom.s19", "-a", "-f"}},
         {{"boot.bin", "-b", "E000", "-f"}, {"boot.bin", "-b", "-f"}},
         {{"rom.s19", "two.s19", "-f"}, {"rom.s19", "-f"}},
         {{"-f", "-v", "rom.s19"}, {"rom.s19", "-f", "-v"}},

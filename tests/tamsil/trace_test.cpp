@@ -23,7 +23,7 @@ AddressFlag flagFor(ReferenceKind kind) {
 // entry that has a label and no code yet.
 TraceResult traceReference(const Image &image, const std::vector<std::uint16_t> &starts) {
     Decoder decoder(image);
-    TraceResult r{startFlags(starts), {}};
+    TraceResult r{startFlags(starts), {}, false, {}};
     if (image.highest() == 0xFFFF) {
         for (unsigned v = 0xFFF8; v <= 0xFFFE; v += 2)
             r.flags.mark(static_cast<std::uint16_t>(image.byteAt(v) << 8 | image.byteAt(v + 1)), AddressFlag::Label);

@@ -1,0 +1,242 @@
+// The analysis (-a).  Takes the image, the decoder, the trace result, the
+// info file's annotations, the findings of the rounds before and the start
+// address of the input's end record; gives back Findings, a plain value:
+// new entry points each with the reason it was found, the address tables
+// (their words written as FDB), and the text that follows calls of a
+// routine that reads its own return address.  The tracer follows the
+// entries and steps over the tables and texts; the emitter comments every
+// entry and writes the table words; other writers may take the value as it
+// is.  traceWithAnalysis repeats trace and analysis until a round finds
+// nothing.
+//
+// A guess is never taken on trust (the start address aside; the lowest
+// address of an image without vectors, which the trace takes without -a,
+// is a guess here): its code is first decoded in a trial, following its
+// branches and calls, and the guess is dropped with everything the trial
+// would have added when any path meets an undefined opcode, TEST, two
+// seldom opcodes in a row, a long run without a write or change of flow,
+// the middle of an instruction already known, bytes known as data (the
+// info file's ranges, the findings, bytes the traced code reads or writes
+// as data), an unloaded byte, or the end of the image.  The trials decode
+// at most one instruction for every two loaded bytes.  It never changes the
+// trace result and writes no text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "decoder.h"
+#include "generation_options.h"
+#include "image.h"
+#include "info_file.h"
+#include "tracer.h"
+
+namespace tamsil {
+
+enum class EntryReason : std::uint8_t {
+    StartRecord,    // the start address of the end record
+    LowestAddress,  // the first loaded byte of an image without vectors
+    AddressTable,   // a word of an address table; source: the table's first byte
+    CodePointer,    // a 16-bit immediate stored to memory; source: the load
+    PseudoVector,   // a JMP slot at $00C4-$00FF; source: the slot
+    JumpTable,      // a JMP in a table of JMPs; source: the table's first JMP
+    ComputedJump,   // a word of the table a LDX n,X / JMP 0,X reads; source: the JMP
+    AfterPathEnd,   // a run of instructions right after code; source: the path's last instruction
+};
+
+struct FoundEntry {
+    std::uint16_t address;
+    EntryReason reason;
+    std::uint16_t source;
+    // CodePointer: the pseudo-vector slot the pointer is stored into, or -1.
+    int slot = -1;
+};
+
+// Both ends included.
+struct FoundRange {
+    std::uint16_t first;
+    std::uint16_t last;
+};
+
+struct Findings {
+    std::vector<FoundEntry> entries;
+    // The high bytes of the words of the address tables, in address order
+    // within each table.
+    std::vector<std::uint16_t> tableWords;
+    // Each table from its first to its last byte; the bytes between its
+    // words (the names of a command table) are text.
+    std::vector<FoundRange> tables;
+    // Text after a call; the code goes on after its last byte.
+    std::vector<FoundRange> texts;
+    // Routines that never return (every path ends in a loop on itself or
+    // in a jump to one): the bytes after a call of one are not followed.
+    std::vector<std::uint16_t> noReturn;
+    // Where the search for address tables gave up, when the image held more
+    // guesses than it was worth trying (a ROM full of data or noise).
+    std::optional<std::uint16_t> tablesStoppedAt;
+
+    std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
+};
+
+// The pseudo-vector slots: three bytes each from $00C4 (SCI) to $00FD
+// (clock monitor), in the order of the vectors at $FFD6.
+constexpr std::uint16_t firstPseudoVector = 0x00C4;
+constexpr int pseudoVectorCount = 20;
+// The name of the interrupt of a slot address, or null when it starts none.
+const char *pseudoVectorName(std::uint32_t slot);
+
+// The comment that shows why an entry was taken, without the leading "* ".
+std::string describe(const FoundEntry &entry);
+
+// The findings by address, for the tracer and the emitter.
+class FindingsIndex {
+public:
+    explicit FindingsIndex(const Findings &findings);
+
+    const Findings &findings() const { return findings_; }
+    // Bytes of a table or text: never decoded as code.
+    bool isData(std::uint32_t address) const { return address <= 0xFFFF && (layout_[address] & dataBits) != 0; }
+    bool wordStartsAt(std::uint32_t address) const {
+        return address <= 0xFFFF && (layout_[address] & wordStart) != 0;
+    }
+    // The last byte of a text that starts here, if one does.
+    std::optional<std::uint16_t> textFrom(std::uint32_t address) const;
+    // Whether a call of the routine at the address never comes back.
+    bool neverReturns(std::uint32_t address) const {
+        return address <= 0xFFFF && (layout_[address] & noReturnStart) != 0;
+    }
+    // Whether comment lines stand before the line at the address.
+    bool hasComments(std::uint32_t address) const {
+        return address <= 0xFFFF && (layout_[address] & commented) != 0;
+    }
+    // The comment lines of an address, without the leading "* ".
+    std::vector<std::string> commentsAt(std::uint16_t address) const;
+
+private:
+    static constexpr std::uint8_t tableByte = 0x01, wordStart = 0x02, textByte = 0x04, textStart = 0x08,
+                                  commented = 0x10, noReturnStart = 0x20, dataBits = tableByte | textByte;
+    const Findings &findings_;
+    std::vector<std::uint8_t> layout_;
+    std::unordered_map<std::uint16_t, std::uint16_t> textEnds_;
+};
+
+class Analyzer {
+public:
+    Analyzer(const Image &image, const Decoder &decoder, const Annotations *annotations,
+             std::optional<std::uint32_t> startAddress)
+        : image_(image), decoder_(decoder), annotations_(annotations), startAddress_(startAddress) {}
+
+    // The findings so far and those of this round: a result of the same
+    // size as `before` means that the round found nothing new.
+    Findings analyse(const TraceResult &trace, const Findings &before);
+    // Where the search for address tables stopped because the trials had
+    // decoded an instruction for every two bytes of the image; none when it
+    // did not.
+    std::optional<std::uint16_t> stoppedAt() const { return budgetStop_; }
+    // Whether the last round ran the searches through unreached bytes.
+    bool searched() const { return searched_; }
+
+private:
+    enum class Cover : std::uint8_t { None, Start, Inside };
+    struct Trial;
+
+    void mapTrace(const TraceResult &trace, const Findings &before);
+    bool isData(std::uint32_t address) const;
+    bool isCode(std::uint32_t address) const { return address <= 0xFFFF && cover_[address] == Cover::Start; }
+    bool isFree(std::uint32_t address) const { return isWordFree(address) && dataFlags_[address] == 0; }
+    // Free for a word of a table: the traced code may read it as data.
+    bool isWordFree(std::uint32_t address) const {
+        return address <= 0xFFFF && cover_[address] == Cover::None && image_.contains(address) &&
+               image_.isLoaded(address) && dataFlags_[address] != knownData;
+    }
+    // Decodes the code of a guess in a trial; when it holds, takes its
+    // instructions into the map and gives true.  extraData: bytes the
+    // guess itself claims as data (its table).
+    bool accept(std::uint16_t entry, FoundRange extraData = {1, 0});
+    // Adds the code of one more entry to the trial; on failure the trial
+    // is left as it was.
+    bool tryCode(std::uint16_t entry, FoundRange extraData, Trial &trial);
+    void commit(Trial &trial);
+    void discard(Trial &trial);
+    void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1);
+
+    // The passes, each adding to found_.
+    bool findTextAfterCalls(const TraceResult &trace);
+    bool findCallsThatDoNotReturn();
+    // Whether the traced code from a routine on reaches RTS, RTI, an
+    // indexed jump or code the trace does not know.
+    bool mayReturn(std::uint16_t routine);
+    void findStartRecord();
+    void findLowestAddress();
+    void findPseudoVectors();
+    void findCodePointers(const TraceResult &trace);
+    void findComputedJumps(const TraceResult &trace);
+    void findJumpTables();
+    void findAddressTables(const TraceResult &trace);
+    void findCodeAfterPathEnds();
+    // A run of address words from `at` with the given stride: 2 for bare
+    // words, more for names of one length between them; 0 for names ended
+    // by $00 or a character with bit 7 set, 1 for names after a length
+    // byte.  Gives the addresses of its words in `words`, and whether all
+    // bytes between them are printable.
+    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
+    bool plausibleTarget(std::uint16_t target) const;
+    // A word at a that a table may hold: free bytes, a plausible target.
+    bool wordAt(std::uint32_t a) const;
+    bool isPlausible(std::uint16_t target) const;
+    void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
+
+    const Image &image_;
+    const Decoder &decoder_;
+    const Annotations *annotations_;
+    std::optional<std::uint32_t> startAddress_;
+    Findings found_;
+    const TraceResult *trace_ = nullptr;  // of the round
+    std::size_t work_ = 0;       // instructions decoded by the trials
+    std::size_t workLimit_ = 0;  // set by the first round
+    std::optional<std::uint16_t> budgetStop_;
+    bool searched_ = false;
+    std::vector<Cover> cover_;
+    // Bytes that no guess may decode: tables, texts, the info file's data
+    // (knownData), and bytes the traced code reads or writes (readAsData).
+    static constexpr std::uint8_t knownData = 1, readAsData = 2;
+    std::vector<std::uint8_t> dataFlags_;
+    std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
+    mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
+    // Per routine address: unknown, none, or the byte that ends the text
+    // after its calls (highBit: the last character has bit 7 set).
+    std::vector<std::int16_t> printRoutine_;
+    static constexpr std::int16_t unknownRoutine = -2, noPrintRoutine = -1, highBit = 256;
+    std::int16_t printRoutineAt(std::uint16_t routine);
+    // The end byte of a text read through the register from `from` on, in
+    // the routine or, `calls` deep, in one it calls or jumps to.
+    std::int16_t terminatorRead(std::uint32_t from, int pointerRegister, int calls) const;
+    std::optional<std::uint16_t> textEnd(std::uint32_t from, std::int16_t terminator) const;
+    std::vector<std::uint8_t> entryKnown_;  // 1: already an entry of the findings
+    std::vector<std::uint8_t> noReturn_;    // 1: a routine of the findings that never returns
+    std::vector<std::int8_t> returns_;      // mayReturn of a routine; -1: not asked yet
+    std::size_t textsSeen_ = 0;             // texts of the findings when returns_ was made
+    std::vector<std::uint8_t> seen_;        // the instructions mayReturn has been through
+    std::vector<std::uint32_t> returnWork_, returnVisited_;  // its work list and what it marked
+    // Decoded once, since the image never changes: the length of the
+    // instruction at an address (a long prefix run counts 255; 0 before it
+    // is decoded), and that length again when the instruction is one a
+    // program holds (defined, not TEST, all of it loaded), else 0.
+    std::uint32_t lengthAt(std::uint32_t address) const;
+    mutable std::vector<std::uint8_t> lengths_;
+    mutable std::vector<std::int8_t> firstLength_;
+    std::vector<std::uint8_t> trialMark_;   // 1: an instruction start of the trial, 2: inside one
+    std::vector<std::uint16_t> starts_;     // the instruction starts of the trace, in order
+};
+
+// -a as the driver runs it: trace, analyse what the trace left, trace again
+// with what was found, until a round finds nothing new.  Gives the last
+// trace and, in `findings`, all that was found.
+TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, GenerationOptions options,
+                              const Annotations *annotations, const AddressFlags &startAddresses,
+                              std::optional<std::uint32_t> startAddress, Findings &findings);
+
+}  // namespace tamsil
