@@ -10,7 +10,9 @@ figure masked), the listing, the object file and the exit status. Standard
 error is compared apart: the new binary may add warnings there. Sources
 avoid what the new binary reports on purpose: lines over 127 characters,
 classic references over 16 characters, code past $FFFF and an own-line
-label named by a direct operand. Prints the figures and the first few
+label named by a direct operand. The S0 header record that an object
+file of -x begins with is taken off both objects before they are compared
+(an older build writes none). Prints the figures and the first few
 differences; exit status 1 when any of the compared outputs differ.
 """
 import multiprocessing
@@ -123,6 +125,8 @@ def run(binary, folder, text, options):
     for name in ("p.lst", "p.s19"):
         path = os.path.join(folder, name)
         files[name] = open(path, "rb").read() if os.path.exists(path) else None
+    if files["p.s19"] and files["p.s19"].startswith(b"S0"):
+        files["p.s19"] = files["p.s19"].split(b"\n", 1)[1]
     return FREE.sub(b"", DATE.sub(b"", p.stdout)), files, p.returncode, p.stderr
 
 

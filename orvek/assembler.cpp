@@ -97,6 +97,11 @@ void Assembler::layOut(SourceReader &source) {
 }
 
 void Assembler::assemble(SourceReader &source) {
+    reader_ = &source;
+    // The extended language names its source in a header record, the file
+    // name without its folders.
+    if (options_.language == SourceLanguage::Extended)
+        object_.header(std::string_view(source.name()).substr(source.name().find_last_of('/') + 1));
     if (options_.directForward)
         layOut(source);
     else
@@ -121,6 +126,8 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
+        diagnostics_.setLine(line);
+        lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
         // Counted once, in the pass that reports (with -z the first pass runs
         // more than once).
@@ -130,7 +137,8 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
         }
         // The rest of a classic line of more than 127 characters is assembled
         // as a line of its own, which is never what its writer meant.
-        if (line.continued) diagnostics_.report(LineMessage::LineTooLong);
+        if (line.continued && reporting_)
+            diagnostics_.report(LineMessage::LineTooLong, describe(detail::PIECE, line.pieceColumn));
         if (extended) conditionals_.enterLine(line.depth);
         if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
             if (reporting_) listing_.commentLine(line.fileLine, line.text);
@@ -187,14 +195,14 @@ void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source
     const LinePosition where{location_, source.number};
     switch (line.directive()) {
     case Directive::Else:
-        if (!conditionals_.otherwise(source.depth)) diagnostics_.report(LineMessage::ElseWithoutIf);
+        if (!conditionals_.otherwise(source.depth)) diagnostics_.report(LineMessage::ElseWithoutIf, detail::NO_IF_OPEN);
         break;
     case Directive::EndIf:
-        if (!conditionals_.close(source.depth)) diagnostics_.report(LineMessage::EndifWithoutIf);
+        if (!conditionals_.close(source.depth)) diagnostics_.report(LineMessage::EndifWithoutIf, detail::NO_IF_OPEN);
         break;
     default: {
         const bool condition = conditionals_.assembling() && directives_.condition(line, where);
-        if (conditionals_.unclosed(source.number)) diagnostics_.report(LineMessage::IfWithoutEndif);
+        if (conditionals_.unclosed(source.number)) diagnostics_.report(LineMessage::IfWithoutEndif, detail::IF_LEFT_OPEN);
         conditionals_.open(condition, source.number, source.depth);
         break;
     }
@@ -222,7 +230,7 @@ std::string_view Assembler::labelName(const ParsedLine &line) {
     if (directive && line.directive() == Directive::Procedure)
         localLabels_.enterProcedure(line.label.empty() ? line.operand.view() : line.label);
     if (directive && line.directive() == Directive::EndProcedure && !localLabels_.leaveProcedure())
-        diagnostics_.report(LineMessage::EndpWithoutProc);
+        diagnostics_.report(LineMessage::EndpWithoutProc, detail::NO_PROC_OPEN);
     return name;
 }
 
@@ -236,11 +244,65 @@ Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, co
     Symbol *label = symbols_.define(name, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
+        if (outputs_.editor && options_.editorMessages)
+            outputs_.editor->write(std::string(console::PROGRAM_PREFIX) + console::SYMBOL_TABLE_OVERFLOW);
         throw RunAborted{ExitCode::SymbolTableFull};
     }
     // A record created on this line lists the line's number within its file.
-    if (label->line == source.number) label->listedLine = source.fileLine;
+    if (label->line == source.number) {
+        label->listedLine = source.fileLine;
+        label->file = fileNumber(source.fileName);
+        label->fileLine = source.physicalLine;
+    }
     return label;
+}
+
+std::uint32_t Assembler::fileNumber(std::string_view name) {
+    if (!fileNames_.empty() && fileNames_.back() == name) return static_cast<std::uint32_t>(fileNames_.size() - 1);
+    for (std::size_t k = 0; k < fileNames_.size(); k++)
+        if (fileNames_[k] == name) return static_cast<std::uint32_t>(k);
+    fileNames_.emplace_back(name);
+    return static_cast<std::uint32_t>(fileNames_.size() - 1);
+}
+
+// "'LOOP', defined at lines 12 and 40", each line with its file when that is
+// not the file of the line reported.
+std::string Assembler::multipleDetail(const Symbol &label) const {
+    std::string text = describe(detail::DEFINED_AT, label.name.c_str());
+    std::vector<const Symbol *> lines;
+    for (const Symbol *s = &label; s; s = symbols_.nextOfName(*s)) lines.push_back(s);
+    const std::string_view here = lineFile_;
+    for (std::size_t k = 0; k < lines.size(); k++) {
+        if (k > 0) text += k + 1 == lines.size() ? detail::AND : ", ";
+        const Symbol &s = *lines[k];
+        if (s.fileLine == 0 || s.file >= fileNames_.size()) {
+            text += detail::ON_COMMAND_LINE;   // a -D name
+            continue;
+        }
+        const std::string &file = fileNames_[s.file];
+        if (file == here)
+            text += std::to_string(s.fileLine);
+        else
+            text += describe(detail::LINE_OF_FILE, unsigned{s.fileLine}, file.c_str());
+    }
+    return text;
+}
+
+// "'MOVW' is no HC11 mnemonic or directive", and "; -x reads it" when the
+// extended language knows the name.
+std::string Assembler::opcodeDetail(const ParsedLine &line) const {
+    std::string text = describe(detail::NO_MNEMONIC, std::string(line.mnemonic.view()).c_str());
+    if (options_.language == SourceLanguage::Classic &&
+        instruction_table::matchExtended(line.mnemonic.view()).kind != InstructionKind::Unknown)
+        text += detail::EXTENDED_READS_IT;
+    return text;
+}
+
+void Assembler::finishLine(const SourceLine &line) {
+    const bool included = line.depth > 0 && diagnostics_.lineHasMessages() && outputs_.editor;
+    listing_.finishLine(line, diagnostics_.lineMessages(), &diagnostics_.lineFacts(),
+                        included && reader_ ? reader_->includeChain() : std::vector<SourceReader::IncludedAt>());
+    listing_.warnings(line, diagnostics_.lineWarnings());
 }
 
 // The second pass finds every label where the first pass put it.
@@ -248,7 +310,7 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     if (!label) {
         diagnostics_.reportSymbolLost(location_, line.label);
     } else if (label->flags.has(SymbolFlag::Multiple)) {
-        diagnostics_.report(LineMessage::MultiDefinedLabel);
+        diagnostics_.report(LineMessage::MultiDefinedLabel, multipleDetail(*label));
     } else if (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_) {
         diagnostics_.reportPhaseError(location_, line.label, label->value);
     }
@@ -295,9 +357,11 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
     std::string path;
     switch (source.include(Directives::includeName(line), path)) {
     case IncludeResult::Opened: break;
-    case IncludeResult::Unreadable: diagnostics_.reportFile(LineMessage::IncludeOpenError, path); break;
-    case IncludeResult::Cycle: diagnostics_.reportFile(LineMessage::IncludeCycle, path); break;
-    case IncludeResult::TooDeep: diagnostics_.reportFile(LineMessage::IncludeTooDeep, path); break;
+    case IncludeResult::Unreadable:
+        diagnostics_.reportFile(LineMessage::IncludeOpenError, path, detail::INCLUDE_UNREADABLE);
+        break;
+    case IncludeResult::Cycle: diagnostics_.reportFile(LineMessage::IncludeCycle, path, detail::INCLUDE_CYCLE); break;
+    case IncludeResult::TooDeep: diagnostics_.reportFile(LineMessage::IncludeTooDeep, path, detail::INCLUDE_DEPTH); break;
     case IncludeResult::TooLarge: {
         // A file this large is no source: the run ends here, naming the line.
         const std::string place = std::string(at.fileName) + ':' + std::to_string(at.physicalLine);
@@ -316,6 +380,7 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const ParsedLine line = splitter_.split(source);
+    diagnostics_.setFields(line);
     if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
         conditionalLine(line, source);
         return;
@@ -329,8 +394,16 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         return;
     }
     if (extended_) warnOperatorInComment(line);
-    if (line.invalidLabel) diagnostics_.report(LineMessage::InvalidLabel);
-    if (line.extraAfterString) diagnostics_.report(LineMessage::ExtraCharacterAfterString);
+    if (line.invalidLabel && reporting_)
+        diagnostics_.report(LineMessage::InvalidLabel,
+                            describe(detail::INVALID_LABEL, std::string(line.label).c_str()));
+    if (line.extraAfterString && reporting_) {
+        const std::string_view operand = line.operand.view();
+        std::string after(line.rest.substr(0, line.rest.find_first_of(" \t\n")));
+        diagnostics_.report(LineMessage::ExtraCharacterAfterString,
+                            describe(detail::AFTER_STRING, after.c_str(), operand.empty() ? '?' : operand[0]),
+                            line.operand.c_str() + operand.size());
+    }
 
     const std::string_view name = labelName(line);
     Symbol *label = name.empty() ? nullptr : defineLabel(name, line, source);
@@ -357,7 +430,7 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
             break;
         }
         // An unknown mnemonic still takes one byte, so the addresses after it hold.
-        diagnostics_.report(LineMessage::OpcodeError);
+        if (reporting_) diagnostics_.report(LineMessage::OpcodeError, opcodeDetail(line));
         const std::uint8_t zero = 0;
         if (reporting_) {
             listing_.sourceLine(source.fileLine, location_, hexCode(&zero, 1, code), line);

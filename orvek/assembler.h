@@ -86,14 +86,16 @@ private:
     void defineFresh(SourceReader &source);
     void predefine();
     void assembleLine(const SourceLine &line, SourceReader &source);
+    // The details of the messages that need more than one stage knows.
+    std::string opcodeDetail(const ParsedLine &line) const;
+    std::string multipleDetail(const Symbol &label) const;
+    // The number of a file name among fileNames_, which keeps a copy for the run.
+    std::uint32_t fileNumber(std::string_view name);
     void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
     void listEndComment(const ParsedLine &line, const SourceLine &source);
-    void finishLine(const SourceLine &line) {
-        listing_.finishLine(line, diagnostics_.lineMessages());
-        listing_.warnings(line, diagnostics_.lineWarnings());
-    }
+    void finishLine(const SourceLine &line);
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
     std::string_view labelName(const ParsedLine &line);
     void checkLabel(Symbol *label, const ParsedLine &line);
@@ -114,6 +116,9 @@ private:
     SRecordWriter object_;
 
     WrittenBytes written_;
+    SourceReader *reader_ = nullptr;         // during assemble(), for the INCLUDE lines of a message
+    std::string_view lineFile_;              // the file of the current line
+    std::vector<std::string> fileNames_;     // the files that define labels, by fileNumber
     ForwardForms forwardForms_;
     Conditionals conditionals_;
     Segments segments_;

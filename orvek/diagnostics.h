@@ -2,14 +2,19 @@
 // gives them back in the order they were raised, with the total of the run.
 // Only the reporting pass records anything, so that each fault is told once;
 // the other pass reports into the void. Out of memory is an exception.
+// Beside its classic text each message keeps its facts for the editor
+// lines (-e): the column where the field at fault begins, found from the
+// fields of the line, and the detail its caller knows.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "line_splitter.h"
 #include "messages.h"
 
 namespace orvek {
@@ -19,18 +24,49 @@ struct OutOfMemory {
     const char *message;   // the console text to show
 };
 
+// What an editor line tells beyond the classic text of a message.
+struct MessageFacts {
+    std::uint32_t column = 1;   // 1-based, in characters of the line as read
+    std::string detail;         // empty when the classic text says it all
+};
+
+// A detail made from one of the formats of messages.h.
+template <typename... Args>
+std::string describe(const char *format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
 class Diagnostics {
 public:
     // Whether messages are recorded; off during the first pass.
     void setRecording(bool on) { recording_ = on; }
+    bool recording() const { return recording_; }
 
-    void report(LineMessage m);
+    // The line being assembled, then its fields once it is split; both stay
+    // valid while its messages are raised.
+    void setLine(const SourceLine &line) {
+        lineText_ = line.text;
+        firstColumn_ = line.pieceColumn;
+        fields_ = nullptr;
+    }
+    void setFields(const ParsedLine &fields) { fields_ = &fields; }
+
+    // A message with what a person needs to act on it; `at` is the place in
+    // the operand text where the fault lies, when it lies within the
+    // operand, else the message's own field counts (faultField).
+    void report(LineMessage m, std::string_view detail = {}, const char *at = nullptr);
     // "Phase error (symbol lost in table) at ADDR (LABEL)"
     void reportSymbolLost(std::uint16_t address, std::string_view label);
     // "Phase error between phases at ADDR (LABEL:VALUE)"
     void reportPhaseError(std::uint16_t address, std::string_view label, std::uint16_t firstPassValue);
     // A message about a file: "include file 'NAME' open error" ...
-    void reportFile(LineMessage m, std::string_view name);
+    void reportFile(LineMessage m, std::string_view name, std::string_view detail = {});
+
+    // The facts of the current line's messages, in their order.
+    const std::vector<MessageFacts> &lineFacts() const { return lineFacts_; }
 
     // Quiet: faults are counted, not recorded, so that a caller can try
     // reading a text as a value and take it as a comment when it is none.
@@ -57,6 +93,7 @@ public:
     bool lineHasMessages() const { return !lineMessages_.empty(); }
     void startLine() {
         lineMessages_.clear();
+        lineFacts_.clear();
         lineWarnings_.clear();
     }
 
@@ -65,12 +102,17 @@ public:
     void resetTotal() { total_ = 0; }
 
 private:
-    void record(std::string_view text);
+    void record(std::string_view text, LineMessage m, std::string_view detail = {}, const char *at = nullptr);
+    std::uint32_t columnOf(LineMessage m, const char *at) const;
 
     bool recording_ = false;
+    std::string_view lineText_;
+    std::uint32_t firstColumn_ = 1;   // the column of the line's text in its line of the file
+    const ParsedLine *fields_ = nullptr;
+    std::vector<std::string> lineMessages_;
+    std::vector<MessageFacts> lineFacts_;
     bool quiet_ = false;
     int quietFaults_ = 0;
-    std::vector<std::string> lineMessages_;
     std::string lineWarnings_;
     long total_ = 0;
 };

@@ -43,24 +43,33 @@ std::string_view Directives::includeName(const ParsedLine &line) {
 
 std::uint16_t Directives::count(OperandCursor &at, LinePosition where) {
     Value v = evaluator_.expression(at, where);
-    if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInCount);
+    if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInCount, forwardDetail());
     return v.value;
 }
 
 void Directives::endOfOperand(const OperandCursor &at) {
-    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+    if (!at.atEnd() && diagnostics_.recording())
+        diagnostics_.report(LineMessage::ExtraCharacterInOperand, describe(detail::EXTRA_TEXT, at.position()),
+                            at.position());
+}
+
+// "ORG needs a value known here, ...", with the directive as written.
+std::string Directives::forwardDetail() const {
+    return diagnostics_.recording() ? describe(detail::FORWARD_IN, std::string(line_->mnemonic.view()).c_str())
+                                    : std::string();
 }
 
 DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LinePosition where) {
     DirectiveResult r;
     r.location = where.location;
     buffer_.clear();
+    line_ = &line;
     OperandCursor at(line.operand.c_str());
     switch (line.directive()) {
     case Directive::Org: {
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
-        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg);
+        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg, forwardDetail());
         r.location = v.value;
         if (label) {
             label->value = v.value;
@@ -77,13 +86,15 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
             label->value = v.value;
             label->flags.add(SymbolFlag::Assigned);
             if (line.directive() == Directive::Set && !label->flags.has(SymbolFlag::CreatedBySet))
-                diagnostics_.report(LineMessage::SetChangedAnotherLabel);
+                diagnostics_.report(LineMessage::SetChangedAnotherLabel,
+                                    describe(detail::SET_ON_LABEL, label->name.c_str(), unsigned{label->fileLine}));
             // The marker makes every later use of this name a forward
             // reference too, so the choice of direct or extended agrees.
             if (v.forward) label->line = FORWARD_LINE;
             if (v.resolved) label->flags.add(SymbolFlag::Defined);
         } else {
-            diagnostics_.report(LineMessage::EquNeedsLabel);
+            diagnostics_.report(LineMessage::EquNeedsLabel,
+                                describe(detail::EQU_WITHOUT_LABEL, std::string(line.mnemonic.view()).c_str()));
         }
         r.listing = DirectiveResult::Listing::Assignment;
         r.assigned = v.value;
@@ -117,7 +128,10 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
             at.skip();
             buffer_.assign(count(at, where), value);
         } else {
-            diagnostics_.report(LineMessage::RequiredSecondOperand);
+            diagnostics_.report(LineMessage::RequiredSecondOperand,
+                                describe(detail::BIT_FIELDS, std::string(line.mnemonic.view()).c_str(),
+                                         detail::FILL_FIELDS),
+                                at.position());
         }
         endOfOperand(at);
         break;
@@ -126,7 +140,7 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
     case Directive::ReserveWords: {
         Value v = evaluator_.expression(at, where);
         endOfOperand(at);
-        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInRmb);
+        if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInRmb, forwardDetail());
         r.reserved = line.directive() == Directive::Rmb ? v.value : static_cast<std::uint16_t>(2 * v.value);
         break;
     }
@@ -149,13 +163,15 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
         if (!at.atEnd()) {
             Value v = evaluator_.expression(at, where);
             endOfOperand(at);
-            if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg);
+            if (v.forward) diagnostics_.report(LineMessage::ForwardReferenceInOrg, forwardDetail());
             r.location = v.value;
             r.placed = true;
         }
         break;
     case Directive::Cpu:
-        if (!namesTheHc11(line.operand.view())) diagnostics_.report(LineMessage::UnsupportedProcessor);
+        if (!namesTheHc11(line.operand.view()))
+            diagnostics_.report(LineMessage::UnsupportedProcessor,
+                                describe(detail::NOT_THE_HC11, std::string(line.operand.view()).c_str()));
         break;
     default:   // END, OPT and NAM only show in the listing; INCLUDE is the assembler's
         break;
@@ -165,6 +181,7 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
 }
 
 bool Directives::condition(const ParsedLine &line, LinePosition where) {
+    line_ = &line;
     OperandCursor at(line.operand.c_str());
     switch (line.directive()) {
     case Directive::IfDefined:
@@ -177,7 +194,7 @@ bool Directives::condition(const ParsedLine &line, LinePosition where) {
         endOfOperand(at);
         if (!v.resolved) return false;
         if (v.forward) {
-            diagnostics_.report(LineMessage::ForwardReferenceInCondition);
+            diagnostics_.report(LineMessage::ForwardReferenceInCondition, forwardDetail());
             return false;
         }
         return (v.value != 0) == (line.directive() == Directive::If);
@@ -204,7 +221,8 @@ void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition wh
             std::size_t copies = 1;
             if (extended && std::strncmp(at.position(), string_items::DUP_WORD, sizeof string_items::DUP_WORD - 1) == 0) {
                 at.advance(sizeof string_items::DUP_WORD - 1);
-                if (first.forward) diagnostics_.report(LineMessage::ForwardReferenceInCount);
+                if (first.forward)
+                    diagnostics_.report(LineMessage::ForwardReferenceInCount, describe(detail::FORWARD_IN, detail::DUP_COUNT));
                 copies = first.value;
                 v = evaluator_.expression(at, where).value;
             }
@@ -229,7 +247,9 @@ void Directives::string(const ParsedLine &line) {
     while (i < s.size() && s[i] != delimiter) push(static_cast<std::uint8_t>(s[i++]));
     if (i < s.size()) {
         i++;
-        if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+        if (i < s.size())
+            diagnostics_.report(LineMessage::ExtraCharacterInOperand,
+                                describe(detail::EXTRA_TEXT, std::string(s.substr(i)).c_str()), line.operand.c_str() + i);
     }
 }
 
@@ -243,7 +263,9 @@ void Directives::escapedString(const ParsedLine &line) {
     while (i < s.size() && s[i] != delimiter) push(string_items::character(s, i));
     if (i < s.size()) {
         i++;
-        if (i < s.size()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+        if (i < s.size())
+            diagnostics_.report(LineMessage::ExtraCharacterInOperand,
+                                describe(detail::EXTRA_TEXT, std::string(s.substr(i)).c_str()), line.operand.c_str() + i);
     }
     if (line.directive() == Directive::Asciz) push(0);
     if (line.directive() == Directive::Ascis && !buffer_.empty()) buffer_.back() |= 0x80;

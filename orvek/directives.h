@@ -60,11 +60,13 @@ private:
     std::uint16_t count(OperandCursor &at, LinePosition where);
     void skipStrayImmediate(OperandCursor &at) const;
     void endOfOperand(const OperandCursor &at);
+    std::string forwardDetail() const;
     void push(std::uint8_t b) { buffer_.push_back(b); }
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;
     std::vector<std::uint8_t> buffer_;
+    const ParsedLine *line_ = nullptr;   // the line being processed
 };
 
 }  // namespace orvek

@@ -159,7 +159,7 @@ ExitCode Orvek::run(const std::vector<std::string> &args) {
         code = e.code;
     } catch (const OutOfMemory &e) {
         console_.flush();
-        errors_ << e.message;
+        errors_ << (editorMessages_ ? console::PROGRAM_PREFIX : "") << e.message;
         code = ExitCode::FileError;
     } catch (const std::bad_alloc &) {
         // Whatever else runs out of memory ends the run the same way.
@@ -170,7 +170,8 @@ ExitCode Orvek::run(const std::vector<std::string> &args) {
     // A run that ended early leaves the files of the last good run as they were.
     const bool complete = code == ExitCode::Ok || code == ExitCode::Errors;
     if (!closeFiles(complete)) {
-        errors_ << printed(console::WRITE_ERROR, writeFailure_.name().c_str());
+        errors_ << (editorMessages_ ? console::PROGRAM_PREFIX : "")
+                << printed(console::WRITE_ERROR, writeFailure_.name().c_str());
         errors_.flush();
         return ExitCode::FileError;
     }
@@ -355,11 +356,11 @@ bool sameOutput(const std::string &a, const std::string &b) {
 
 bool Orvek::readSource(std::string &text) {
     if (!readWholeFile(sourceName_, text)) {
-        say(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
+        fatal(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
         return false;
     }
     if (text.size() > MAX_SOURCE_SIZE) {
-        say(printed(console::SOURCE_TOO_LARGE, sourceName_.c_str()));
+        fatal(printed(console::SOURCE_TOO_LARGE, sourceName_.c_str()));
         return false;
     }
     return true;
@@ -373,15 +374,15 @@ bool Orvek::createOutput(hc11::OutputFile &file, std::string &name, const std::s
     name = chosen.empty() ? outputName(sourceName_, extension) : chosen;
     say(shown + name + "\n");
     if (sameFile(name, sourceName_)) {
-        say(printed(console::IS_THE_SOURCE, kind, name.c_str()));
+        fatal(printed(console::IS_THE_SOURCE, kind, name.c_str()));
         return false;
     }
     if (&file == &listingFile_ && objectFile_.isOpen() && sameOutput(name, objectName_)) {
-        say(printed(console::IS_THE_OBJECT, kind, name.c_str()));
+        fatal(printed(console::IS_THE_OBJECT, kind, name.c_str()));
         return false;
     }
     if (!file.create(name)) {
-        say(printed(console::OPEN_ERROR, kind, name.c_str()));
+        fatal(printed(console::OPEN_ERROR, kind, name.c_str()));
         return false;
     }
     return true;
@@ -395,7 +396,7 @@ bool Orvek::refuseIncludedOutputs(const SourceReader &source) {
         if (!outputs[k].first->isOpen()) continue;
         for (const std::string &included : source.includedFiles()) {
             if (!sameFile(*outputs[k].second, included)) continue;
-            say(printed(console::IS_AN_INCLUDED_FILE, kinds[k], outputs[k].second->c_str()));
+            fatal(printed(console::IS_AN_INCLUDED_FILE, kinds[k], outputs[k].second->c_str()));
             return false;
         }
     }
@@ -441,6 +442,7 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
     AssemblerOptions options;
     ExitCode optionsRead = readOptions(args, sourceAt, options);
     if (optionsRead != ExitCode::Ok) return optionsRead;
+    editorMessages_ = options.editorMessages;
 
     sourceName_ = sourceFileName(sourceName_);
     say(console::SHOW_SOURCE + sourceName_ + "\n");

@@ -93,11 +93,24 @@ bool extendedNumber(OperandCursor &c, char first, std::uint16_t &v) {
 template <bool Extended>
 std::uint16_t term(OperandCursor &at, Scan &scan);
 
+// "'SERAIL_RX'", with "; did you mean 'SERIAL_RX'?" when a defined name is
+// that close, and a word on the 16 characters a classic name counts.
+std::string undefinedDetail(const SymbolTable &symbols, std::string_view name, bool classic) {
+    std::string text = describe(detail::UNDEFINED, std::string(name).c_str());
+    const std::string_view similar = symbols.similarName(name);
+    if (!similar.empty()) text += describe(detail::DID_YOU_MEAN, std::string(similar).c_str());
+    if (classic && name.size() > static_cast<std::size_t>(SIGNIFICANT_NAME)) text += detail::CUT_AT_16;
+    return text;
+}
+
 // The value of a symbol record found for a name; an undefined one is 0
-// and makes the expression a forward reference.
-std::uint16_t symbolValue(const Symbol *s, Scan &scan) {
+// and makes the expression a forward reference. `written` is the name as
+// the operand has it, for the message.
+std::uint16_t symbolValue(const Symbol *s, Scan &scan, std::string_view written, bool classic) {
     if (!s || !s->flags.has(SymbolFlag::Defined)) {
-        scan.diagnostics.report(LineMessage::UndefinedLabel);
+        if (scan.diagnostics.recording())
+            scan.diagnostics.report(LineMessage::UndefinedLabel, undefinedDetail(scan.symbols, written, classic),
+                                    written.data());
         scan.resolved = false;
         scan.latestLine = FORWARD_LINE;
         return 0;
@@ -107,9 +120,9 @@ std::uint16_t symbolValue(const Symbol *s, Scan &scan) {
 }
 
 // A local name ('1$', 'NAME@@'), looked up in its scope.
-std::uint16_t localValue(const std::string &name, Scan &scan) {
+std::uint16_t localValue(const std::string &name, Scan &scan, std::string_view written) {
     std::string kept;
-    return symbolValue(scan.symbols.find(NameKey(scan.locals->scoped(name, kept))), scan);
+    return symbolValue(scan.symbols.find(NameKey(scan.locals->scoped(name, kept))), scan, written, false);
 }
 
 
@@ -121,7 +134,7 @@ bool nestedTerm(OperandCursor &c, char first, Scan &scan, std::uint16_t &v) {
         if (c.peek() == ')')
             c.skip();
         else
-            scan.diagnostics.report(LineMessage::IllegalCharInOperand);
+            scan.diagnostics.report(LineMessage::IllegalCharInOperand, detail::NO_CLOSING_PARENTHESIS, c.position());
         return true;
     case '<': v = static_cast<std::uint16_t>(term<true>(c, scan) & 0xFF); return true;
     case '>': v = static_cast<std::uint16_t>(term<true>(c, scan) >> 8); return true;
@@ -151,9 +164,10 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     Diagnostics &diagnostics = scan.diagnostics;
     // The term is scanned with a local copy of the cursor, handed back at the end.
     OperandCursor c = at;
+    const char *start = at.position();
     char first = upper(c.peek());
     if (first == 0) {
-        diagnostics.report(LineMessage::SyntaxErrorInTerm);
+        diagnostics.report(LineMessage::SyntaxErrorInTerm, detail::NO_TERM_AT_END, start);
         return 0;
     }
     c.skip();
@@ -172,7 +186,7 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
             name.append(digits.position(), static_cast<std::size_t>(c.position() - digits.position()));
             c.skip();
             at = c;
-            return localValue(name + '$', scan);
+            return localValue(name + '$', scan, {start, static_cast<std::size_t>(c.position() - start)});
         }
         at = c;
         return v;
@@ -246,7 +260,10 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
             at = c;
             return v;
         }
-        diagnostics.report(LineMessage::SyntaxErrorInTerm);
+        if (diagnostics.recording())
+            diagnostics.report(LineMessage::SyntaxErrorInTerm,
+                               scan.nesting == MAX_NESTING ? std::string(detail::TOO_DEEP) : describe(detail::NO_TERM, *start),
+                               start);
         return 0;
     }
     // The extended language: a '.' alone is the location counter (ASxxxx).
@@ -271,14 +288,14 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         at = c;
         std::string local(name, static_cast<std::size_t>(n));
         local += "@@";
-        return localValue(local, scan);
+        return localValue(local, scan, {start, static_cast<std::size_t>(c.position() - start)});
     }
     // The name was put in upper case as it was read. A classic name longer
     // than 16 characters names no label: cut to 16 it could only find
     // another one. The extended language compares 32 characters, as labels
     // keep them.
     const Symbol *s = Extended || !longer ? symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)})) : nullptr;
-    return symbolValue(s, scan);
+    return symbolValue(s, scan, {start, static_cast<std::size_t>(c.position() - start)}, !Extended);
 }
 
 // The operator at the cursor, taken: + - * / & | and, in the extended
@@ -327,6 +344,7 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
     bool compared = false;   // a comparison did
     if (at.peek() == '+' || at.peek() == '-') pending = at.take();
     for (;;) {
+        const char *termAt = at.position();
         std::uint16_t v = term<Extended>(at, scan);
         switch (pending) {
         case '+': total = static_cast<std::uint16_t>(total + v); break;
@@ -334,7 +352,7 @@ std::uint16_t expressionValue(OperandCursor &at, Scan &scan) {
         case '*': total = static_cast<std::uint16_t>(static_cast<unsigned>(total) * v); break;
         case '/':
             if (v == 0) {
-                scan.diagnostics.report(LineMessage::DivisionByZero);
+                scan.diagnostics.report(LineMessage::DivisionByZero, detail::DIVISOR_ZERO, termAt);
                 total = 0;
             } else {
                 total = static_cast<std::uint16_t>(total / v);
@@ -409,13 +427,15 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
         resolved = v.resolved;
     }
     if (at.peek() == ',') {
+        const char *comma = at.position();
         at.skip();
+        const char *afterComma = at.position();
         char r = upper(at.peek());
         char after = at.peekNext();
         if ((r == 'X' || r == 'Y') && (after == ' ' || after == '\t' || after == 0)) {
             at.skip();
             if (result.mode == AddressingMode::Immediate) {
-                diagnostics_.report(LineMessage::ImmediateOrIndex);
+                diagnostics_.report(LineMessage::ImmediateOrIndex, detail::IMMEDIATE_AND_INDEX, comma);
                 return result;
             }
             result.mode = AddressingMode::Indexed;
@@ -423,18 +443,27 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
             return result;
         }
         at.skipToBlank();
-        diagnostics_.report(LineMessage::SyntaxErrorInIndex);
+        if (diagnostics_.recording()) {
+            const std::string written(afterComma, static_cast<std::size_t>(at.position() - afterComma));
+            diagnostics_.report(LineMessage::SyntaxErrorInIndex,
+                                written.empty() ? std::string(detail::NO_REGISTER_AFTER_COMMA)
+                                                : describe(detail::NO_INDEX_REGISTER, written.c_str()),
+                                afterComma);
+        }
         return result;
     }
     if (at.peek() != ' ' && at.peek() != 0) {
+        const char *stray = at.position();
         at.skipToBlank();
-        diagnostics_.report(LineMessage::IllegalCharInOperand);
+        if (diagnostics_.recording())
+            diagnostics_.report(LineMessage::IllegalCharInOperand, describe(detail::AFTER_VALUE, *stray), stray);
     }
     if (result.mode == AddressingMode::Immediate) return result;
     if (forced == '>') {
         result.mode = AddressingMode::Extended;
     } else if (forced == '<') {
-        if (result.value >= 0x100) diagnostics_.report(LineMessage::ValueOutOfRange);
+        if (result.value >= 0x100)
+            diagnostics_.report(LineMessage::ValueOutOfRange, describe(detail::NOT_ONE_BYTE, unsigned{result.value}));
         result.mode = AddressingMode::Direct;
         result.forcedDirect = true;
     } else if (result.forward && forwardForms_ && forwardForms_->direct(where.line)) {

@@ -55,6 +55,7 @@ void skipStrayImmediate(OperandCursor &at, bool extended) {
 
 EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where, Encoding how) {
     EncodedInstruction e;
+    line_ = &line;
     const InstructionRow &row = *line.instruction;
     for (int i = 0; i < row.length; i++) e.append(row.opcode[static_cast<std::size_t>(i)]);
     OperandCursor at(line.operand.c_str());
@@ -75,8 +76,10 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
 void InstructionEncoder::displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length) {
     std::uint16_t target = evaluator_.expression(at, where).value;
     std::uint16_t d = static_cast<std::uint16_t>(target - where.location - length);
-    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
-    if (outOfBranchRange(d)) diagnostics_.report(LineMessage::BranchOutOfRange);
+    reportExtraText(at);
+    if (outOfBranchRange(d))
+        diagnostics_.report(LineMessage::BranchOutOfRange,
+                            describe(detail::BRANCH_TOO_FAR, unsigned{target}, long{static_cast<std::int16_t>(d)}));
     e.append(static_cast<std::uint8_t>(d));
 }
 
@@ -97,7 +100,7 @@ void InstructionEncoder::stack(EncodedInstruction &e, char reg) {
         e.bytes[0] = 0x18;
         e.append(pull ? 0x38 : 0x3C);
         break;
-    default: diagnostics_.report(LineMessage::NeedRegisterOperand); break;
+    default: reportNeedsRegister(K::Stack); break;
     }
 }
 
@@ -129,7 +132,7 @@ void InstructionEncoder::addressForm(EncodedInstruction &e, const Operand &o, M 
         break;
     case M::Indexed:
         e.opcode() += INDEXED_COLUMN;
-        if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+        if (o.value > 0xFF) reportByte(o.value, true);
         e.append(static_cast<std::uint8_t>(o.value));
         break;
     case M::Extended:
@@ -155,21 +158,22 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
             return;
         }
         Operand o = indexedOperand(e, kind, at, where);
-        if (o.forcedDirect) diagnostics_.report(LineMessage::InvalidAddressingMode);
+        if (o.forcedDirect)
+            diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::NO_DIRECT_FORM, mnemonic().c_str()));
         if (o.mode == M::Indexed) {
             addressForm(e, o, M::Indexed);
         } else {
             // No direct form on these: a short address is assembled extended.
-            if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
+            if (noOperand(o.mode)) reportNoImmediate(o);
             addressForm(e, o, M::Extended);
         }
         break;
     }
     case K::StoreAccumulator: {
-        if (reg != 'A' && reg != 'B') diagnostics_.report(LineMessage::NeedRegisterOperand);
+        if (reg != 'A' && reg != 'B') reportNeedsRegister(kind);
         if (reg == 'B') e.bytes[0] += 0x40;
         Operand o = indexedOperand(e, kind, at, where);
-        if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
+        if (noOperand(o.mode)) reportNoImmediate(o);
         addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
         break;
     }
@@ -177,12 +181,14 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
         // JMP has no direct form: 6E indexed, 7E extended.
         skipStrayImmediate(at, extended());
         Operand o = indexedOperand(e, kind, at, where);
-        if (o.forcedDirect) diagnostics_.report(LineMessage::InvalidAddressingMode);
+        if (o.forcedDirect)
+            diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::NO_DIRECT_FORM, mnemonic().c_str()));
         if (o.mode == M::Indexed) {
-            if (o.value > 0xFF) diagnostics_.report(LineMessage::ValueOutOfRange);
+            if (o.value > 0xFF) reportByte(o.value, true);
             e.append(static_cast<std::uint8_t>(o.value));
         } else {
-            if (noOperand(o.mode)) diagnostics_.report(LineMessage::InvalidAddressingMode);
+            if (noOperand(o.mode))
+                diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::JUMP_FORMS, mnemonic().c_str()));
             e.opcode() += 0x10;
             e.appendWord(o.value);
         }
@@ -193,7 +199,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
     case K::StoreY: {
         if (e.opcode() == 0x8D) skipStrayImmediate(at, extended());   // JSR
         Operand o = indexedOperand(e, kind, at, where);
-        if (noOperand(o.mode)) diagnostics_.report(LineMessage::ImmediateNotAllowed);
+        if (noOperand(o.mode)) reportNoImmediate(o);
         addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
         break;
     }
@@ -211,7 +217,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
     case K::Accumulator:
     case K::AddSubtract: {
         const bool wordForm = kind == K::AddSubtract && reg == 'D';
-        if (reg != 'A' && reg != 'B' && !wordForm) diagnostics_.report(LineMessage::NeedRegisterOperand);
+        if (reg != 'A' && reg != 'B' && !wordForm) reportNeedsRegister(kind);
         if (wordForm) e.bytes[0] = e.bytes[0] == 0x80 ? 0x83 : 0xC3;   // SUBD, ADDD
         if (reg == 'B') e.bytes[0] += 0x40;
         Operand o = indexedOperand(e, kind, at, where);
@@ -222,14 +228,42 @@ void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, Operand
         } else {
             // The extended language also takes a negative byte: #-1 is FF.
             const bool negativeByte = extended() && o.value >= 0xFF80;
-            if (o.value > 0xFF && !negativeByte) diagnostics_.report(LineMessage::ValueOutOfRange);
+            if (o.value > 0xFF && !negativeByte) reportByte(o.value, false);
             e.append(static_cast<std::uint8_t>(o.value));
         }
         break;
     }
     default: break;
     }
-    if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+    reportExtraText(at);
+}
+
+void InstructionEncoder::reportExtraText(const OperandCursor &at) {
+    // Only the reporting pass records; the detail is made only there.
+    if (at.atEnd() || !diagnostics_.recording()) return;
+    diagnostics_.report(LineMessage::ExtraCharacterInOperand, describe(detail::EXTRA_TEXT, at.position()),
+                        at.position());
+}
+
+// "'LDA' needs a register letter: LDAA or LDAB"
+void InstructionEncoder::reportNeedsRegister(K kind) {
+    if (!diagnostics_.recording()) return;
+    const std::string stem(line_->instruction->mnemonic);
+    std::string forms = stem + "A";
+    if (kind == K::Stack) forms += ", " + stem + "B, " + stem + "X or " + stem + "Y";
+    else if (kind == K::AddSubtract) forms += ", " + stem + "B or " + stem + "D";
+    else forms += " or " + stem + "B";
+    diagnostics_.report(LineMessage::NeedRegisterOperand, describe(detail::WHICH_REGISTER, mnemonic().c_str(), forms.c_str()));
+}
+
+void InstructionEncoder::reportNoImmediate(const Operand &o) {
+    diagnostics_.report(LineMessage::ImmediateNotAllowed,
+                        describe(o.mode == M::None ? detail::NO_ADDRESS : detail::NO_IMMEDIATE, mnemonic().c_str()));
+}
+
+void InstructionEncoder::reportByte(std::uint16_t value, bool offset) {
+    diagnostics_.report(LineMessage::ValueOutOfRange,
+                        describe(offset ? detail::OFFSET_NOT_ONE_BYTE : detail::NOT_ONE_BYTE, unsigned{value}));
 }
 
 void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where,
@@ -243,10 +277,13 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCurs
     switch (o.mode) {
     case M::Direct: e.bytes[0] &= directMask; break;
     case M::Extended:
-        diagnostics_.report(LineMessage::OperandMustBeInZeroPage);
+        diagnostics_.report(LineMessage::OperandMustBeInZeroPage,
+                            describe(detail::NOT_ZERO_PAGE, unsigned{o.value}, mnemonic().c_str()));
         e.bytes[0] &= directMask;
         break;
-    case M::Immediate: diagnostics_.report(LineMessage::BitImmediateNotAllowed); break;
+    case M::Immediate:
+        diagnostics_.report(LineMessage::BitImmediateNotAllowed, describe(detail::BIT_ADDRESS, mnemonic().c_str()));
+        break;
     default: break;
     }
     e.append(static_cast<std::uint8_t>(o.value));
@@ -257,17 +294,22 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCurs
     }
 
     // The fields are joined by one blank each.
-    if (at.peek() != ' ') diagnostics_.report(LineMessage::RequiredSecondOperand);
+    const char *fields = kind == K::BitSetClear ? detail::BIT_SET_FIELDS : detail::BIT_BRANCH_FIELDS;
+    if (at.peek() != ' ')
+        diagnostics_.report(LineMessage::RequiredSecondOperand, describe(detail::BIT_FIELDS, mnemonic().c_str(), fields),
+                            at.position());
     at.skip();
     if (extended() && at.peek() == '#') at.skip();   // 'BSET PORTA,#$80'
     std::int16_t mask = static_cast<std::int16_t>(evaluator_.expression(at, where).value);
-    if (mask > 255) diagnostics_.report(LineMessage::ValueOutOfRange);
+    if (mask > 255) reportByte(static_cast<std::uint16_t>(mask), false);
     e.append(static_cast<std::uint8_t>(mask));
     if (kind == K::BitSetClear) {
-        if (!at.atEnd()) diagnostics_.report(LineMessage::ExtraCharacterInOperand);
+        reportExtraText(at);
         return;
     }
-    if (at.peek() != ' ') diagnostics_.report(LineMessage::RequiredThirdOperand);
+    if (at.peek() != ' ')
+        diagnostics_.report(LineMessage::RequiredThirdOperand, describe(detail::BIT_FIELDS, mnemonic().c_str(), fields),
+                            at.position());
     at.skip();
     // Relative to the next instruction: the displacement byte is still to come.
     displacement(e, at, where, e.length + 1);

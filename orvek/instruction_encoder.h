@@ -64,6 +64,14 @@ private:
     void displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length);
 
     bool extended() const { return evaluator_.language() == SourceLanguage::Extended; }
+    // The details of the messages, with the mnemonic of the line.
+    void reportExtraText(const OperandCursor &at);
+    void reportNeedsRegister(InstructionKind kind);
+    void reportNoImmediate(const Operand &o);
+    void reportByte(std::uint16_t value, bool offset);
+    std::string mnemonic() const { return std::string(line_->mnemonic.view()); }
+
+    const ParsedLine *line_ = nullptr;   // the line being encoded
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;

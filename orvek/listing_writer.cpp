@@ -141,7 +141,9 @@ void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
     if (toConsole) console_.write(text);
 }
 
-void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::string> &messages) {
+void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::string> &messages,
+                               const std::vector<MessageFacts> *facts,
+                               const std::vector<SourceReader::IncludedAt> &includedFrom) {
     const std::uint32_t number = source.fileLine;
     if (source.depth > 0) line_.markNumber('+');
     if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) {
@@ -153,8 +155,7 @@ void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::
         line_.cut(line_.size() - 1);
         line_.put('\n');
     }
-    if (editor_)
-        for (const std::string &m : messages) fileLineMessage(source, console::EDITOR_ERROR, m, *editor_);
+    if (editor_ && !messages.empty()) editorMessages(source, messages, facts, includedFrom);
     toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
     for (const std::string &m : messages) {
         if (options_.toFile) listing_.write(m);
@@ -167,6 +168,38 @@ void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::
             console_.write(prefix);
             console_.write(m);
         }
+    }
+}
+
+// "FILE:LINE:COLUMN: error: MESSAGE: DETAIL", then for a line of an included
+// file "note: included from FILE:LINE" for each INCLUDE line up to the main source.
+void ListingWriter::editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
+                                   const std::vector<MessageFacts> *facts,
+                                   const std::vector<SourceReader::IncludedAt> &includedFrom) {
+    std::string line;
+    for (std::size_t k = 0; k < messages.size(); k++) {
+        const std::string &m = messages[k];
+        const MessageFacts *fact = facts && k < facts->size() ? &(*facts)[k] : nullptr;
+        line.assign(source.fileName);
+        line += ':';
+        line += std::to_string(source.physicalLine);
+        line += ':';
+        line += std::to_string(fact ? fact->column : 1);
+        line += console::EDITOR_ERROR;
+        line.append(m, 0, m.empty() || m.back() != '\n' ? m.size() : m.size() - 1);
+        if (fact && !fact->detail.empty()) {
+            line += ": ";
+            line += fact->detail;
+        }
+        line += '\n';
+        for (const SourceReader::IncludedAt &at : includedFrom) {
+            line += detail::INCLUDED_FROM;
+            line += at.file;
+            line += ':';
+            line += std::to_string(at.line);
+            line += '\n';
+        }
+        editor_->write(line);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics.h"
 #include "line_splitter.h"
 #include "source_reader.h"
 #include "symbol_table.h"
@@ -51,8 +52,12 @@ public:
     void commentLine(std::uint32_t number, std::string_view text);
 
     // Writes the current line of the source line, then the messages raised
-    // on it; a line with messages always shows on the console.
-    void finishLine(const SourceLine &source, const std::vector<std::string> &messages);
+    // on it; a line with messages always shows on the console. The editor
+    // lines (-e) add each message's column and detail, and after them the
+    // INCLUDE lines that lead to an included line (`includedFrom`).
+    void finishLine(const SourceLine &source, const std::vector<std::string> &messages,
+                    const std::vector<MessageFacts> *facts = nullptr,
+                    const std::vector<SourceReader::IncludedAt> &includedFrom = {});
 
     // A further line of data bytes (after the first four on the source line).
     void dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
@@ -95,6 +100,9 @@ private:
         std::size_t size_ = 0;
         std::size_t afterNumber_ = 0;
     };
+    void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
+                        const std::vector<MessageFacts> *facts,
+                        const std::vector<SourceReader::IncludedAt> &includedFrom);
     // "FILE:LINE: error: " or "FILE:LINE: warning: ", then the text (without
     // its line feed), built in a text kept from line to line.
     void fileLineMessage(const SourceLine &source, const char *kind, std::string_view text, TextOutput &out);

@@ -125,6 +125,84 @@ static_assert(sizeof LINE_WARNING_TEXT / sizeof LINE_WARNING_TEXT[0] ==
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }
 constexpr std::string_view text(LineWarning w) { return LINE_WARNING_TEXT[static_cast<std::size_t>(w)]; }
 
+// The field an editor line points at when the message names no place in
+// the operand: the column where that field begins.
+enum class FaultField { Line, Label, Mnemonic, Operand };
+
+constexpr FaultField faultField(LineMessage m) {
+    switch (m) {
+    case LineMessage::InvalidLabel:
+    case LineMessage::PhaseErrorSymbolLost:
+    case LineMessage::MultiDefinedLabel:
+    case LineMessage::PhaseErrorBetweenPasses:
+    case LineMessage::SetChangedAnotherLabel: return FaultField::Label;
+    case LineMessage::OpcodeError:
+    case LineMessage::EquNeedsLabel:
+    case LineMessage::NeedRegisterOperand:
+    case LineMessage::ElseWithoutIf:
+    case LineMessage::EndifWithoutIf:
+    case LineMessage::IfWithoutEndif:
+    case LineMessage::EndpWithoutProc: return FaultField::Mnemonic;
+    case LineMessage::LineTooLong: return FaultField::Line;
+    default: return FaultField::Operand;
+    }
+}
+
+// The details of the editor lines (-e), "FILE:LINE:COLUMN: error: MESSAGE:
+// DETAIL": what a person needs beyond the classic text. printf formats.
+namespace detail {
+constexpr const char *INVALID_LABEL = "'%s' does not begin with a letter or '_'";
+constexpr const char *AFTER_STRING = "'%s' follows the closing %c of the string";
+constexpr const char *NO_MNEMONIC = "'%s' is no HC11 mnemonic or directive";
+constexpr const char *EXTENDED_READS_IT = "; -x reads it";
+constexpr const char *SYMBOL_LOST = "the first pass did not define '%s' on this line";
+constexpr const char *DEFINED_AT = "'%s', defined at lines ";   // then the lines
+constexpr const char *LINE_OF_FILE = "%u of %s";
+constexpr const char *AND = " and ";
+constexpr const char *ON_COMMAND_LINE = "-D";
+constexpr const char *PHASE = "'%s' was $%04X in the first pass, the line is at $%04X now";
+constexpr const char *UNDEFINED = "'%s'";
+constexpr const char *DID_YOU_MEAN = "; did you mean '%s'?";
+constexpr const char *CUT_AT_16 = "; names count 16 characters without -x";
+constexpr const char *NO_TERM_AT_END = "a value is missing at the end of the operand";
+constexpr const char *NO_TERM = "'%c' begins no number, character or name";
+constexpr const char *TOO_DEEP = "more than 64 parentheses or byte selections nested";
+constexpr const char *AFTER_VALUE = "'%c' cannot follow a value";
+constexpr const char *NO_CLOSING_PARENTHESIS = "')' is missing";
+constexpr const char *NO_INDEX_REGISTER = "'%s' is not an index register (X or Y)";
+constexpr const char *NO_REGISTER_AFTER_COMMA = "an index register (X or Y) is missing after ','";
+constexpr const char *IMMEDIATE_AND_INDEX = "an operand is either immediate ('#') or indexed (',X'), not both";
+constexpr const char *EXTRA_TEXT = "'%s' after the operand";
+constexpr const char *FORWARD_IN = "%s needs a value known here, not one of a label defined further down";
+constexpr const char *SET_ON_LABEL = "'%s' is a label or an EQU name (line %u); SET changes only names it made";
+constexpr const char *EQU_WITHOUT_LABEL = "%s gives its value to a label in the first column; this line has none";
+constexpr const char *BRANCH_TOO_FAR = "target $%04X is %ld bytes away (-128 to +127)";
+constexpr const char *WHICH_REGISTER = "'%s' needs a register letter: %s";
+constexpr const char *NOT_ONE_BYTE = "$%04X does not fit in one byte";
+constexpr const char *OFFSET_NOT_ONE_BYTE = "offset $%04X does not fit in one byte (0 to 255)";
+constexpr const char *NO_IMMEDIATE = "'%s' takes an address, not an immediate value";
+constexpr const char *NO_ADDRESS = "'%s' needs an address";
+constexpr const char *NO_DIRECT_FORM = "'%s' has no direct form to force with '<'";
+constexpr const char *JUMP_FORMS = "'%s' takes an address or an indexed operand";
+constexpr const char *BIT_ADDRESS = "the first operand of '%s' is an address, not an immediate value";
+constexpr const char *NOT_ZERO_PAGE = "$%04X is above $00FF; '%s' reaches $0000-$00FF directly, or any address by index";
+constexpr const char *BIT_FIELDS = "'%s' takes %s";
+constexpr const char *BIT_SET_FIELDS = "an address and a mask";
+constexpr const char *FILL_FIELDS = "a value and a count";
+constexpr const char *BIT_BRANCH_FIELDS = "an address, a mask and a branch target";
+constexpr const char *DIVISOR_ZERO = "the divisor is 0";
+constexpr const char *INCLUDE_UNREADABLE = "no file of that name can be read";
+constexpr const char *INCLUDE_CYCLE = "the file is already open further up the chain of INCLUDE lines";
+constexpr const char *INCLUDE_DEPTH = "more than 32 files nested";
+constexpr const char *PIECE = "characters from column %u on are read as a line of their own (at most 127; -x reads lines whole)";
+constexpr const char *NOT_THE_HC11 = "'%s' is no processor of the HC11 family (68HC11, 68HC711, 68HC811 ...)";
+constexpr const char *DUP_COUNT = "the count of DUP";
+constexpr const char *NO_IF_OPEN = "no IF is open in this file";
+constexpr const char *IF_LEFT_OPEN = "no ENDIF closes this IF before the end of its file";
+constexpr const char *NO_PROC_OPEN = "no PROC is open";
+constexpr const char *INCLUDED_FROM = "note: included from ";   // FILE:LINE
+}  // namespace detail
+
 // Fixed console texts. Those with printf conversions are marked.
 namespace console {
 constexpr const char *BANNER = "ORVEK motorola's MC68HC11 Cross assembler Ver1.00 (%s)\n\n";  // build date
@@ -136,7 +214,7 @@ constexpr const char *HELP[] = {
     "\t-s -S    : Symbol list \n",
     "\t-t -T    : Trancate list at 79 column\n",
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
-    "\t-e -E    : messages also to standard error as FILE:LINE: error: MESSAGE\n",
+    "\t-e -E    : messages also to standard error as FILE:LINE:COLUMN: error: MESSAGE: DETAIL\n",
     "\t-z -Z    : direct forms for forward references below $100\n",
     "\t-DNAME[=VALUE] : define NAME (1 or VALUE) before the first line\n",
     "\t-IDIR    : search DIR for included files\n",
@@ -177,6 +255,7 @@ constexpr const char *WRITE_ERROR = "Write error on '%s'\n";
 constexpr const char *STANDARD_OUTPUT = "standard output";
 constexpr const char *STANDARD_ERROR = "standard error";
 constexpr const char *EDITOR_ERROR = ": error: ";   // FILE:LINE: error: MESSAGE
+constexpr const char *PROGRAM_PREFIX = "orvek: ";   // the fatal messages on standard error (-e)
 constexpr const char *EDITOR_WARNING = ": warning: ";   // FILE:LINE: warning: TEXT
 
 // Refusals and warnings beyond the classic texts. The refusals of a file go

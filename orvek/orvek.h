@@ -37,6 +37,12 @@ private:
     void listSources();
     void showOptionSummary();
     void say(const std::string &text) { console_.write(text); }
+    // A message that ends the run: on the console, and with -e also on
+    // standard error as "orvek: MESSAGE", where an editor or a script sees it.
+    void fatal(const std::string &text) {
+        say(text);
+        if (editorMessages_) warn(console::PROGRAM_PREFIX + text);
+    }
     bool readSource(std::string &text);
     bool createOutput(hc11::OutputFile &file, std::string &name, const std::string &chosen, const char *extension,
                       const char *shown, const char *kind);
@@ -47,6 +53,7 @@ private:
     // succeeded, puts them in place; otherwise removes them.
     bool closeFiles(bool complete);
 
+    bool editorMessages_ = false;   // -e
     std::istream &in_;
     std::ostream &errors_;
     WriteFailure writeFailure_;

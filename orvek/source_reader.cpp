@@ -78,7 +78,12 @@ bool SourceReader::nextClassic(SourceLine &line) {
     line.number = ++number_;
     line.fileLine = number_;
     line.continued = lineGoesOn_;
-    if (!lineGoesOn_) physicalLine_++;
+    if (!lineGoesOn_) {
+        physicalLine_++;
+        pieceColumn_ = 1;
+    }
+    line.pieceColumn = pieceColumn_;
+    pieceColumn_ += static_cast<std::uint32_t>(n);
     line.physicalLine = physicalLine_;
     lineGoesOn_ = from[n - 1] != '\n';
     line.fileName = name_;
@@ -177,11 +182,18 @@ std::vector<std::string> SourceReader::includedFiles() const {
     return names;
 }
 
+std::vector<SourceReader::IncludedAt> SourceReader::includeChain() const {
+    std::vector<IncludedAt> chain;
+    for (std::size_t k = files_.size(); k-- > 1;) chain.push_back({files_[k - 1].name, files_[k - 1].line});
+    return chain;
+}
+
 void SourceReader::rewind() {
     position_ = 0;
     number_ = 0;
     physicalLine_ = 0;
     lineGoesOn_ = false;
+    pieceColumn_ = 1;
     if (files_.empty()) return;
     files_.resize(1);
     files_[0].position = 0;

@@ -32,6 +32,7 @@ struct SourceLine {
     // line it belongs to (what an editor shows), where fileLine counts pieces.
     std::uint32_t physicalLine = 0;
     bool continued = false;          // a classic piece that goes on a longer line
+    std::uint32_t pieceColumn = 1;   // where in its line such a piece begins
     std::uint32_t depth = 0;         // 0 in the main file, 1 in a file it includes ...
     std::string_view fileName;       // as opened: the main name, or the path built for an include
     // With its line feed when it has one, and followed by a NUL when it has
@@ -75,9 +76,19 @@ public:
 
     void rewind();
 
+    // The name of the main source file, as given.
+    const std::string &name() const { return name_; }
+
     // The names of the included files that were read, as read.
     std::vector<std::string> includedFiles() const;
 
+    // The INCLUDE lines that lead to the current line, innermost first:
+    // each file and line, up to the main source; empty in the main source.
+    struct IncludedAt {
+        std::string_view file;
+        std::uint32_t line;
+    };
+    std::vector<IncludedAt> includeChain() const;
     // A folder to look in for an included file that is not found beside
     // the file that includes it (-I); folders are tried in the order given.
     void addSearchFolder(std::string folder) { searchFolders_.push_back(std::move(folder)); }
@@ -107,6 +118,7 @@ private:
     std::uint32_t number_ = 0;
     std::uint32_t physicalLine_ = 0;
     bool lineGoesOn_ = false;   // the last classic piece ended without its line feed
+    std::uint32_t pieceColumn_ = 1;
     std::string name_;
     // The extended language: the files being read, the main one first, and
     // every included text as loaded the first time (both passes read the same).

@@ -1,4 +1,4 @@
-// S1 data records and the S9 end record.
+// The S0 header, S1 data records and the S9 end record.
 #include "srecord_writer.h"
 
 namespace orvek {
@@ -50,6 +50,28 @@ void SRecordWriter::writeRecord() {
     *p++ = '\n';
     text_.append(line, static_cast<std::size_t>(p - line));
     count_ = 0;
+}
+
+void SRecordWriter::header(std::string_view name) {
+    constexpr std::size_t LONGEST_NAME = 64;
+    name = name.substr(0, LONGEST_NAME);
+    const unsigned count = static_cast<unsigned>(name.size()) + 3u;
+    unsigned sum = count;
+    char line[2 + 2 * (LONGEST_NAME + 4) + 2];
+    char *p = line;
+    *p++ = 'S';
+    *p++ = '0';
+    p = hexByte(p, count);
+    p = hexByte(p, 0);
+    p = hexByte(p, 0);
+    for (char c : name) {
+        p = hexByte(p, static_cast<unsigned char>(c));
+        sum += static_cast<unsigned char>(c);
+    }
+    p = hexByte(p, ~sum & 0xFFu);
+    *p++ = '\r';
+    *p++ = '\n';
+    text_.append(line, static_cast<std::size_t>(p - line));
 }
 
 void SRecordWriter::finish() {

@@ -2,16 +2,21 @@
 // program places them and gives Motorola S-record text: S1 records of up to
 // 32 bytes, each line ended by CR LF, and the S9 end record. A record breaks
 // only when it is full, the next byte is not at the next address, or the
-// address wraps from $FFFF to $0000.
+// address wraps from $FFFF to $0000. A header record (S0) with a name
+// may come first.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvek {
 
 class SRecordWriter {
 public:
+    // The S0 record at address 0000 whose data are the name, cut at 64
+    // characters: it names what the records hold, as other tools write it.
+    void header(std::string_view name);
     void put(std::uint16_t address, std::uint8_t byte);
     // Writes the pending record and the end record, S9 with the start
     // address (0 unless one was given).

@@ -114,11 +114,56 @@ Symbol *SymbolTable::define(std::string_view name, std::uint16_t value, std::uin
         if (s) {
             s->flags.add(SymbolFlag::Multiple);
             again->flags.add(SymbolFlag::Multiple);
+            Symbol *last = s;
+            while (last->nextOfName) last = &records_[last->nextOfName - 1];
+            last->nextOfName = static_cast<std::uint32_t>(records_.size());
         }
         s = again;
     }
     s->value = value;
     return s;
+}
+
+}  // namespace orvek
+
+namespace orvek {
+
+namespace {
+
+// Whether two names, compared in any letter case, differ by one edit: a
+// character changed, added or dropped, or two neighbours swapped.
+bool oneEditApart(std::string_view a, std::string_view b) {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t i = 0;
+    while (i < a.size() && upper(a[i]) == upper(b[i])) i++;
+    if (i == a.size()) return b.size() > a.size();   // one added at the end (equal names are no edit)
+    auto same = [](std::string_view x, std::string_view y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t k = 0; k < x.size(); k++)
+            if (upper(x[k]) != upper(y[k])) return false;
+        return true;
+    };
+    if (a.size() < b.size()) return same(a.substr(i), b.substr(i + 1));
+    if (same(a.substr(i + 1), b.substr(i + 1))) return true;
+    return i + 1 < a.size() && upper(a[i]) == upper(b[i + 1]) && upper(a[i + 1]) == upper(b[i]) &&
+           same(a.substr(i + 2), b.substr(i + 2));
+}
+
+}  // namespace
+
+std::string_view SymbolTable::similarName(std::string_view name) const {
+    constexpr std::size_t SIGNIFICANT = 16;
+    for (const Symbol &s : records_) {
+        if (!s.flags.has(SymbolFlag::Defined)) continue;
+        if (oneEditApart(name, s.name)) return s.name;
+    }
+    if (name.size() > SIGNIFICANT)
+        for (const Symbol &s : records_)
+            if (s.flags.has(SymbolFlag::Defined) && s.name.size() >= SIGNIFICANT && !sameName(s.name, NameKey(name).text()) &&
+                NameKey(s.name.substr(0, SIGNIFICANT)).text() == NameKey(name.substr(0, SIGNIFICANT)).text())
+                return s.name;
+    return {};
 }
 
 }  // namespace orvek

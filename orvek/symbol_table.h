@@ -51,6 +51,13 @@ struct Symbol {
     SymbolFlags flags;
     std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
     std::uint32_t listedLine = 0;   // that line's number within its own file, for the symbol list
+    // Where a label was defined, as an editor finds the line (the number of
+    // its file among those the caller keeps), and the next record of the
+    // same name, counted from 1 (0: none): the messages of a name defined
+    // twice tell each line.
+    std::uint32_t file = 0;
+    std::uint32_t fileLine = 0;
+    std::uint32_t nextOfName = 0;
 };
 
 // How a label is defined in the first pass.
@@ -96,6 +103,13 @@ public:
 
     // Records in creation order.
     const std::deque<Symbol> &records() const { return records_; }
+    // The record that follows `s` under its name, or null.
+    const Symbol *nextOfName(const Symbol &s) const { return s.nextOfName ? &records_[s.nextOfName - 1] : nullptr; }
+
+    // A defined name close to `name`, for "did you mean": one that differs
+    // by one character (changed, added, dropped, or two swapped), or whose
+    // first 16 characters are those of a longer reference. Empty when none.
+    std::string_view similarName(std::string_view name) const;
 
     // The characters a name keeps.
     static constexpr std::size_t MAX_NAME = NameKey::MAX_NAME;

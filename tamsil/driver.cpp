@@ -205,8 +205,8 @@ void Driver::readBinaryOption(const std::string &token) {
 void Driver::readResponseFile(const std::string &name, AddressFlags &startAddresses) {
     std::string text;
     switch (readInputText(name, text)) {
-    case InputText::CannotOpen: say(*console_, Message::CannotOpenResponseFile, name); throw Fatal{1};
-    case InputText::TooLarge: say(*console_, Message::ResponseFileTooLarge, name); throw Fatal{1};
+    case InputText::CannotOpen: fatal(Message::CannotOpenResponseFile, name); throw Fatal{1};
+    case InputText::TooLarge: fatal(Message::ResponseFileTooLarge, name); throw Fatal{1};
     case InputText::Read: break;
     }
     // A UTF-8 byte-order mark, which some editors put first, is not a token.
@@ -407,22 +407,30 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
     say(out, Message::InputFile, input);
     say(out, Message::OutputFile, outputName_);
     if (sameFile(outputName_, input)) {
-        say(out, Message::OutputIsInput, outputName_);
-        return false;
+        return fatal(Message::OutputIsInput, outputName_);
     }
     // On a file system blind to letter case, PROG.ASM may be the user's own
     // prog.asm: only a file of exactly the output name is replaced.
     const std::string other = otherSpelling(outputName_);
     if (!other.empty()) {
-        say(out, Message::OutputIsOtherFile, outputName_, other);
-        return false;
+        return fatal(Message::OutputIsOtherFile, outputName_, other);
     }
     if (!file.create(outputName_)) {
-        say(out, Message::CannotOpenOutput, outputName_);
-        return false;
+        return fatal(Message::CannotOpenOutput, outputName_);
     }
     return true;
 }
+
+namespace {
+
+// Two hex digits, as the messages show a byte.
+std::string hex2(unsigned value) {
+    std::string text;
+    appendHex2(text, value);
+    return text;
+}
+
+}  // namespace
 
 // The format is told from the first record, whatever the name's extension.
 bool Driver::load(const std::string &argument, Image &image) {
@@ -430,32 +438,81 @@ bool Driver::load(const std::string &argument, Image &image) {
     InputFormat format = InputFormat::SRecords;
     const LoadOutcome outcome = loadRomFile(name, image, format);
     const std::string line = std::to_string(outcome.line);
+    const std::string place = name + ":" + line;
+    // Every checksum is told, also when a later record stops the load.
+    for (const BadChecksum &bad : outcome.badChecksums)
+        say(*errors_, Message::BadChecksum, name + ":" + std::to_string(bad.line), hex2(bad.written),
+            hex2(bad.computed));
     switch (outcome.result) {
-    case LoadResult::CannotOpen: say(*console_, Message::CannotOpenInput, name); return false;
-    case LoadResult::TooLarge: say(*console_, Message::InputTooLarge, name); return false;
+    case LoadResult::CannotOpen: return fatal(Message::CannotOpenInput, name);
+    case LoadResult::TooLarge: return fatal(Message::InputTooLarge, name);
     case LoadResult::FormatError:
         say(*console_, format == InputFormat::IntelHex ? Message::HexFormatError : Message::FormatError, name, line);
+        say(*errors_, format == InputFormat::IntelHex ? Message::HexRecordFormatError : Message::RecordFormatError,
+            place, recordFault(outcome.fault));
         return false;
-    case LoadResult::AddressAboveMemory: say(*console_, Message::AddressAboveMemory, name, line); return false;
+    case LoadResult::AddressAboveMemory:
+        say(*console_, Message::AddressAboveMemory, name, line);
+        say(*errors_, Message::RecordAboveMemory, place, recordFault(outcome.fault));
+        return false;
     case LoadResult::Loaded: break;
     }
     for (std::size_t wrapped : outcome.wrappedLines)
         say(*errors_, Message::RecordWraps, name + ":" + std::to_string(wrapped));
     // A text, an empty file or records without data bytes are no image.
-    if (!image.holdsData()) {
-        say(*console_, Message::NoDataRecord, name);
-        return false;
-    }
+    if (!image.holdsData()) return fatal(Message::NoDataRecord, name);
     if (outcome.endMissing) say(*errors_, Message::HexEndMissing, name);
     startAddress_ = outcome.startAddress;
     return true;
 }
 
+// A message that ends the run: on the console, and on standard error after
+// the program's name when the console is elsewhere. Always false.
+bool Driver::fatal(Message message, std::string_view parameter, std::string_view second) {
+    say(*console_, message, parameter, second);
+    if (console_ == errors_) return false;   // the source goes to standard output: the console is there already
+    say(*errors_, Message::ProgramPrefix);
+    say(*errors_, message, parameter, second);
+    return false;
+}
+
+// What is wrong with a record: "'G' is no hex digit" ...
+std::string Driver::recordFault(const RecordFault &fault) {
+    using Kind = RecordFault::Kind;
+    std::ostringstream text;
+    switch (fault.kind) {
+    case Kind::NotHexDigit: say(text, Message::NotHexDigit, std::string(1, fault.character)); break;
+    case Kind::EndsEarly:
+        say(text, Message::RecordEndsEarly, std::to_string(fault.read), std::to_string(fault.counted));
+        break;
+    case Kind::None:
+    case Kind::EndsBeforeCount: say(text, Message::RecordEndsBeforeCount); break;
+    case Kind::CountTooSmall: say(text, Message::CountTooSmall, hex2(fault.value)); break;
+    case Kind::NoRecordMark: say(text, Message::NoRecordMark, std::string(1, fault.character)); break;
+    case Kind::OddDigits: say(text, Message::OddDigits); break;
+    case Kind::CountDisagrees:
+        say(text, Message::CountDisagrees, hex2(fault.counted - 5), std::to_string(fault.counted),
+            std::to_string(fault.read));
+        break;
+    case Kind::BadChecksum: say(text, Message::ChecksumRefused, hex2(fault.written), hex2(fault.computed)); break;
+    case Kind::UnknownType: say(text, Message::UnknownRecordType, hex2(fault.value)); break;
+    case Kind::WrongLength: say(text, Message::WrongRecordLength, hex2(fault.value), std::to_string(fault.read)); break;
+    case Kind::AboveMemory: {
+        std::string address;
+        for (int shift = 28; shift >= 0; shift -= 4) address += "0123456789ABCDEF"[(fault.value >> shift) & 15];
+        address.erase(0, std::min(address.find_first_not_of('0'), address.size() - 4));
+        say(text, Message::BeginsAboveMemory, address);
+        break;
+    }
+    }
+    return text.str();
+}
+
 bool Driver::loadBinary(const std::string &argument, Image &image) {
     switch (BinaryLoader(image).load(argument, binaryOrigin_)) {
-    case BinaryLoadResult::CannotOpen: say(*console_, Message::CannotOpenBinary, argument); return false;
-    case BinaryLoadResult::Empty: say(*console_, Message::EmptyBinary, argument); return false;
-    case BinaryLoadResult::DoesNotFit: say(*console_, Message::BinaryDoesNotFit, argument); return false;
+    case BinaryLoadResult::CannotOpen: return fatal(Message::CannotOpenBinary, argument);
+    case BinaryLoadResult::Empty: return fatal(Message::EmptyBinary, argument);
+    case BinaryLoadResult::DoesNotFit: return fatal(Message::BinaryDoesNotFit, argument);
     case BinaryLoadResult::Loaded: break;
     }
     return true;
@@ -486,7 +543,7 @@ void Driver::readInfoFiles(AddressFlags &startAddresses) {
     for (const std::string &name : infoFiles_) {
         if (parser.readFile(parser.locate(name))) continue;
         const InfoError &error = parser.error();
-        say(*console_, static_cast<Message>(error.message), error.place, error.parameter);
+        fatal(static_cast<Message>(error.message), error.place, error.parameter);
         throw Fatal{1};
     }
     annotations_ = parser.take();

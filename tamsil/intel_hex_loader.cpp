@@ -21,12 +21,20 @@ enum class HexRecord : std::uint8_t {
 };
 
 // The bytes of one record after its ':', or false when a character is no
-// hex digit or the digits are odd in number.
-bool readRecordBytes(std::string_view digits, std::vector<std::uint8_t> &bytes) {
+// hex digit (named in the fault) or the digits are odd in number.
+bool readRecordBytes(std::string_view digits, std::vector<std::uint8_t> &bytes, RecordFault &fault) {
     bytes.clear();
-    if (digits.size() % 2 != 0) return false;
+    for (char c : digits) {
+        if (isHexDigit(c)) continue;
+        fault.kind = RecordFault::Kind::NotHexDigit;
+        fault.character = c;
+        return false;
+    }
+    if (digits.size() % 2 != 0) {
+        fault.kind = RecordFault::Kind::OddDigits;
+        return false;
+    }
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        if (!isHexDigit(digits[i]) || !isHexDigit(digits[i + 1])) return false;
         bytes.push_back(static_cast<std::uint8_t>(hexDigitValue(digits[i]) << 4 | hexDigitValue(digits[i + 1])));
     }
     return true;
@@ -41,9 +49,12 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
     std::uint32_t base = 0;  // of the extended segment or linear address
     std::vector<std::uint8_t> bytes;
     std::size_t line = 0;
-    auto fail = [&](LoadResult result) {
+    using Kind = RecordFault::Kind;
+    auto fail = [&](LoadResult result, Kind kind = Kind::None, std::uint32_t value = 0) {
         outcome.result = result;
         outcome.line = line;
+        if (kind != Kind::None) outcome.fault.kind = kind;
+        if (value) outcome.fault.value = value;
         return outcome;
     };
     while (!text.empty()) {
@@ -57,12 +68,25 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
         if (record.empty()) continue;
         // Count, address, type and checksum at least; the count must tell
         // the length and the sum of all bytes must be 0.
-        if (record[0] != ':' || !readRecordBytes(record.substr(1), bytes) || bytes.size() < 5 ||
-            bytes.size() != bytes[0] + 5u)
-            return fail(LoadResult::FormatError);
+        if (record[0] != ':') {
+            outcome.fault.character = record[0];
+            return fail(LoadResult::FormatError, Kind::NoRecordMark);
+        }
+        if (!readRecordBytes(record.substr(1), bytes, outcome.fault)) return fail(LoadResult::FormatError);
+        if (bytes.empty()) return fail(LoadResult::FormatError, Kind::EndsBeforeCount);
+        if (bytes.size() != bytes[0] + 5u) {
+            outcome.fault.counted = bytes[0] + 5u;
+            outcome.fault.read = static_cast<unsigned>(bytes.size());
+            return fail(LoadResult::FormatError, Kind::CountDisagrees);
+        }
         std::uint8_t sum = 0;
-        for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-        if (sum != 0) return fail(LoadResult::FormatError);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i++) sum = static_cast<std::uint8_t>(sum + bytes[i]);
+        // The checksum makes the sum of all the record's bytes 0.
+        if (static_cast<std::uint8_t>(sum + bytes.back()) != 0) {
+            outcome.fault.written = bytes.back();
+            outcome.fault.computed = static_cast<std::uint8_t>(-sum);
+            return fail(LoadResult::FormatError, Kind::BadChecksum);
+        }
         const unsigned count = bytes[0];
         const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
         const std::uint8_t *data = bytes.data() + 4;
@@ -74,7 +98,7 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
             // on past $FFFF wrap to $0000, which then belongs to the range as
             // it would for a record of its own there.
             const std::uint32_t first = base + offset;
-            if (first > 0xFFFF) return fail(LoadResult::AddressAboveMemory);
+            if (first > 0xFFFF) return fail(LoadResult::AddressAboveMemory, Kind::AboveMemory, first);
             for (unsigned i = 0; i < count; i++) image_.store(static_cast<std::uint16_t>(first + i), data[i]);
             const bool wraps = first + count > 0x10000;
             auto last = static_cast<std::uint16_t>(wraps ? 0xFFFF : first + count - 1);
@@ -91,21 +115,30 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
             image_.setLoadedRange(lowest, highest);
             return outcome;
         case HexRecord::ExtendedSegmentAddress:
-            if (count != 2) return fail(LoadResult::FormatError);
+            if (count != 2) {
+                outcome.fault.read = count;
+                return fail(LoadResult::FormatError, Kind::WrongLength, bytes[3]);
+            }
             base = word(0) << 4;
             break;
         case HexRecord::ExtendedLinearAddress:
-            if (count != 2) return fail(LoadResult::FormatError);
+            if (count != 2) {
+                outcome.fault.read = count;
+                return fail(LoadResult::FormatError, Kind::WrongLength, bytes[3]);
+            }
             base = word(0) << 16;
             break;
         case HexRecord::StartSegmentAddress:
         case HexRecord::StartLinearAddress: {
-            if (count != 4) return fail(LoadResult::FormatError);
+            if (count != 4) {
+                outcome.fault.read = count;
+                return fail(LoadResult::FormatError, Kind::WrongLength, bytes[3]);
+            }
             bool segment = bytes[3] == static_cast<std::uint8_t>(HexRecord::StartSegmentAddress);
             outcome.startAddress = segment ? (word(0) << 4) + word(2) : word(0) << 16 | word(2);
             break;
         }
-        default: return fail(LoadResult::FormatError);
+        default: return fail(LoadResult::FormatError, Kind::UnknownType, bytes[3]);
         }
     }
     // A file without its end record loads what it holds, and says so.

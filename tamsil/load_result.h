@@ -14,6 +14,35 @@ namespace tamsil {
 
 enum class LoadResult { Loaded, CannotOpen, TooLarge, FormatError, AddressAboveMemory };
 
+// The fault of a record a loader refuses, with the facts its message names.
+struct RecordFault {
+    enum class Kind {
+        None,
+        NotHexDigit,       // `character`
+        EndsEarly,         // after `read` of the `counted` bytes its count gives
+        EndsBeforeCount,
+        CountTooSmall,     // `value` is the count
+        NoRecordMark,      // `character` stands where ':' begins an Intel HEX record
+        OddDigits,
+        CountDisagrees,    // `counted` bytes by the count, `read` on the line
+        BadChecksum,       // `written`, `computed`
+        UnknownType,       // `value` is the type
+        WrongLength,       // `value` is the type, `read` its data bytes
+        AboveMemory,       // `value` is the address the record begins at
+    };
+    Kind kind = Kind::None;
+    char character = 0;
+    unsigned read = 0, counted = 0;
+    std::uint32_t value = 0;
+    std::uint8_t written = 0, computed = 0;
+};
+
+// A record whose checksum is not the one its bytes give.
+struct BadChecksum {
+    std::size_t line;
+    std::uint8_t written, computed;
+};
+
 struct LoadOutcome {
     LoadResult result = LoadResult::Loaded;
     // The line (from 1) of the record that failed; 0 when none did.
@@ -27,6 +56,11 @@ struct LoadOutcome {
     // The file ended before its end record (Intel HEX type 01), which may
     // mean it was cut short.
     bool endMissing = false;
+    // What is wrong with the record that failed, for its message.
+    RecordFault fault;
+    // The records whose checksum is not the one their bytes give, which the
+    // S-record loader loads all the same; in their order.
+    std::vector<BadChecksum> badChecksums;
 };
 
 // The text formats of a ROM file, told from the file's first record.

@@ -57,6 +57,22 @@ enum class Message {
     AddressIgnored,
     OnlyFirstLetterCounts,
     OnlyFirstLetterCountsSplit,
+    ProgramPrefix,
+    RecordFormatError,
+    NotHexDigit,
+    RecordEndsEarly,
+    RecordEndsBeforeCount,
+    CountTooSmall,
+    BadChecksum,
+    HexRecordFormatError,
+    RecordAboveMemory,
+    NoRecordMark,
+    OddDigits,
+    CountDisagrees,
+    ChecksumRefused,
+    UnknownRecordType,
+    WrongRecordLength,
+    BeginsAboveMemory,
 };
 
 struct MessageText {
@@ -131,6 +147,24 @@ constexpr MessageText messageTable[] = {
     {Message::AddressIgnored,         "tamsil: '", "' ignored: write ", "\n"},
     {Message::OnlyFirstLetterCounts,  "tamsil: in '", "' only '", "' counts\n"},
     {Message::OnlyFirstLetterCountsSplit, "tamsil: in '", "' only '", "' counts: write ", "\n"},
+    // The loader's messages also on standard error: those of the file after
+    // the program's name, those of a record as FILE:LINE with what is wrong.
+    {Message::ProgramPrefix,          "tamsil: ", ""},
+    {Message::RecordFormatError,      "", ": error: s1-s9 record format error: ", "\n"},
+    {Message::NotHexDigit,            "'", "' is no hex digit"},
+    {Message::RecordEndsEarly,        "the record ends after ", " of the ", " bytes its count gives"},
+    {Message::RecordEndsBeforeCount,  "the record ends before its count", ""},
+    {Message::CountTooSmall,          "its count $", " leaves no room for the address and the checksum"},
+    {Message::BadChecksum,            "", ": warning: bad checksum (the record says $", ", its bytes give $", ")\n"},
+    {Message::HexRecordFormatError,   "", ": error: Intel HEX record format error: ", "\n"},
+    {Message::RecordAboveMemory,      "", ": error: address above $FFFF: ", "\n"},
+    {Message::NoRecordMark,           "'", "' where a record begins with ':'"},
+    {Message::OddDigits,              "an odd number of hex digits", ""},
+    {Message::CountDisagrees,         "its count $", " gives ", " bytes, the line holds ", " bytes"},
+    {Message::ChecksumRefused,        "bad checksum (the record says $", ", its bytes give $", ")"},
+    {Message::UnknownRecordType,      "record type $", " is none of 00 to 05"},
+    {Message::WrongRecordLength,      "a record of type $", " holds ", " data bytes"},
+    {Message::BeginsAboveMemory,      "the record begins at $", " (memory ends at $FFFF)"},
 };
 // clang-format on
 
@@ -138,7 +172,7 @@ constexpr bool messagesInOrder() {
     int row = 0;
     for (const MessageText &m : messageTable)
         if (static_cast<int>(m.id) != row++) return false;
-    return row == static_cast<int>(Message::OnlyFirstLetterCountsSplit) + 1;
+    return row == static_cast<int>(Message::BeginsAboveMemory) + 1;
 }
 static_assert(messagesInOrder(), "one row per message, in the order of Message");
 

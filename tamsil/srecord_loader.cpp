@@ -46,7 +46,21 @@ public:
         line_ += static_cast<std::size_t>(std::count(text_.begin() + at_, text_.begin() + mark, '\n'));
         type = text_[mark + 1];
         at_ = mark + 2;
+        bytesRead_ = 0;
+        sum_ = 0;
         return true;
+    }
+    // The bytes of the current record read so far, and their sum.
+    unsigned bytesRead() const { return bytesRead_; }
+    std::uint8_t sum() const { return sum_; }
+    // Why the last readByte failed: the first of its two characters that is
+    // no hex digit, or 0 where the record's line or the text ended.
+    char offending() const {
+        for (std::size_t i = at_; i < at_ + 2; i++) {
+            if (i >= text_.size() || text_[i] == '\n' || text_[i] == '\r') return 0;
+            if (digitValues.of[static_cast<unsigned char>(text_[i])] < 0) return text_[i];
+        }
+        return 0;
     }
     // The line of the file on which the record begins, counted from 1.
     std::size_t line() const { return line_; }
@@ -59,6 +73,8 @@ public:
         if (high < 0 || low < 0) return false;
         at_ += 2;
         byte = static_cast<std::uint8_t>(high << 4 | low);
+        bytesRead_++;
+        sum_ = static_cast<std::uint8_t>(sum_ + byte);
         return true;
     }
 
@@ -66,6 +82,8 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
+    unsigned bytesRead_ = 0;
+    std::uint8_t sum_ = 0;
 };
 
 }  // namespace
@@ -105,10 +123,28 @@ LoadOutcome SRecordLoader::loadText(std::string_view text) {
     std::vector<std::size_t> wrappedLines;
     bool first = true;
     std::uint16_t lowest = image_.lowest(), highest = image_.highest();
+    std::vector<BadChecksum> badChecksums;
+    RecordFault fault;
+    std::uint8_t count = 0;
     auto finish = [&](LoadResult result) {
         image_.setLoadedRange(lowest, highest);
-        return LoadOutcome{result, result == LoadResult::Loaded ? 0 : reader.line(), std::move(wrappedLines),
-                           std::nullopt};
+        LoadOutcome outcome;
+        outcome.result = result;
+        outcome.line = result == LoadResult::Loaded ? 0 : reader.line();
+        outcome.wrappedLines = std::move(wrappedLines);
+        outcome.fault = fault;
+        outcome.badChecksums = std::move(badChecksums);
+        return outcome;
+    };
+    // A record that cannot be read: what is wrong with it.
+    auto refuse = [&]() {
+        using Kind = RecordFault::Kind;
+        const char c = reader.offending();
+        fault.kind = c ? Kind::NotHexDigit : reader.bytesRead() == 0 ? Kind::EndsBeforeCount : Kind::EndsEarly;
+        fault.character = c;
+        fault.read = reader.bytesRead();
+        fault.counted = count + 1u;
+        return finish(LoadResult::FormatError);
     };
     for (char type; reader.nextRecord(type);) {
         const int addressBytes = addressBytesOf(type);
@@ -129,19 +165,28 @@ LoadOutcome SRecordLoader::loadText(std::string_view text) {
         if (addressBytes == 0) continue;
         // The count covers the address bytes and the checksum byte, which
         // is read but not verified.
-        std::uint8_t count = 0, checksum = 0;
-        if (!reader.readByte(count) || count < addressBytes + 1) return finish(LoadResult::FormatError);
+        std::uint8_t checksum = 0;
+        if (!reader.readByte(count)) return refuse();
+        if (count < addressBytes + 1) {
+            fault.kind = RecordFault::Kind::CountTooSmall;
+            fault.value = count;
+            return finish(LoadResult::FormatError);
+        }
         std::uint32_t wide = 0;
         for (int i = 0; i < addressBytes; i++) {
             std::uint8_t byte = 0;
-            if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
+            if (!reader.readByte(byte)) return refuse();
             wide = wide << 8 | byte;
         }
         // S2 and S3 records name 24- and 32-bit addresses; memory ends at
         // $FFFF, so a record that begins above it has no place.  Bytes that
         // run on past $FFFF wrap to $0000, as those of an S1 record do.
         const unsigned dataBytes = count - addressBytes - 1u;
-        if (wide > 0xFFFF) return finish(LoadResult::AddressAboveMemory);
+        if (wide > 0xFFFF) {
+            fault.kind = RecordFault::Kind::AboveMemory;
+            fault.value = wide;
+            return finish(LoadResult::AddressAboveMemory);
+        }
         auto address = static_cast<std::uint16_t>(wide);
         // The first record sets both ends, even one without data; later
         // records only lower the bottom, their bytes raise the top.
@@ -153,7 +198,7 @@ LoadOutcome SRecordLoader::loadText(std::string_view text) {
         }
         for (unsigned i = 0; i < dataBytes; i++) {
             std::uint8_t byte = 0;
-            if (!reader.readByte(byte)) return finish(LoadResult::FormatError);
+            if (!reader.readByte(byte)) return refuse();
             if (address > highest) highest = address;
             image_.store(address, byte);
             address = static_cast<std::uint16_t>(address + 1);
@@ -164,7 +209,11 @@ LoadOutcome SRecordLoader::loadText(std::string_view text) {
             lowest = 0;
             wrappedLines.push_back(reader.line());
         }
-        if (!reader.readByte(checksum)) return finish(LoadResult::FormatError);
+        // The checksum makes the sum of the record's bytes $FF; it is told,
+        // and the record loads all the same.
+        const std::uint8_t expected = static_cast<std::uint8_t>(~reader.sum());
+        if (!reader.readByte(checksum)) return refuse();
+        if (checksum != expected) badChecksums.push_back({reader.line(), checksum, expected});
     }
     return finish(LoadResult::Loaded);
 }

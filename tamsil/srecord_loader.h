@@ -3,8 +3,10 @@
 // end record (S7, S8, S9) and sets the loaded range from them; gives back
 // the start address of that end record, the line of a record it refuses and
 // the lines of the records whose bytes ran past $FFFF (they go on at $0000,
-// as the address wraps).  Checksums are not verified; it never prints, the
-// driver reports a failed load and the warnings.
+// as the address wraps).  A wrong checksum does not stop the load: the
+// record's line and both sums are given back, and so is what is wrong with
+// a record it refuses.  It never prints, the driver reports a failed load
+// and the warnings.
 #pragma once
 
 #include <string>

@@ -17,7 +17,9 @@
 #include "generation_options.h"
 #include "image.h"
 #include "info_file.h"
+#include "messages.h"
 #include "output_file.h"
+#include "srecord_loader.h"
 
 namespace tamsil {
 
@@ -64,6 +66,8 @@ private:
     // Loads the S-record or Intel HEX file of the argument; false, said,
     // when it cannot.
     bool load(const std::string &argument, Image &image);
+    bool fatal(Message message, std::string_view parameter = {}, std::string_view second = {});
+    static std::string recordFault(const RecordFault &fault);
     // -b: loads the argument, named as given, as a raw binary; false, said,
     // when it cannot.
     bool loadBinary(const std::string &argument, Image &image);

@@ -10,8 +10,10 @@ lines; every tenth source also has faulty lines. Each is assembled by both
 builds with several option sets (none, -s, -c, -l, -t, and -x, -x -s on the
 sources that assemble without error), and standard output (the build date
 and the free-memory figure masked), standard error, the listing, the object
-file and the exit status are compared. Prints the number of runs compared
-and every difference; exits 1 when there is one.
+file and the exit status are compared; the S0 header record that an
+object file of -x begins with is taken off both objects first (an older
+build writes none). Prints the number of runs compared and every
+difference; exits 1 when there is one.
 """
 import os
 import random
@@ -133,6 +135,8 @@ def run(binary, folder, name, options):
     for ext in (".s19", ".lst"):
         path = os.path.join(folder, stem + ext)
         outputs[ext] = open(path, "rb").read() if os.path.exists(path) else None
+        if ext == ".s19" and outputs[ext] and outputs[ext].startswith(b"S0"):
+            outputs[ext] = outputs[ext].split(b"\n", 1)[1]
         if os.path.exists(path):
             os.remove(path)
     return outputs

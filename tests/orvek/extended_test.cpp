@@ -340,7 +340,10 @@ TEST(Conditionals, Faults) {
     // reported there, and its ENDIF in the including file has no IF.
     harness::Files files = {{"half.inc", " IF 1\n FCB 1\n"}};
     auto r = harness::assemble(" INCLUDE half.inc\n FCB 2\n ENDIF\n", "xe", files);
-    EXPECT_EQ(r.editor, "half.inc:1: error: IF without ENDIF\nmain.asm:3: error: ENDIF without IF\n");
+    EXPECT_EQ(r.editor,
+              "half.inc:1:2: error: IF without ENDIF: no ENDIF closes this IF before the end of its file\n"
+              "note: included from main.asm:1\n"
+              "main.asm:3:2: error: ENDIF without IF: no IF is open in this file\n");
     EXPECT_EQ(hex(r.bytes), hex({1, 2}));
 }
 
@@ -536,9 +539,10 @@ TEST(EditorMessages, FileAndLineOfEveryMessage) {
     const char *source = " NOP\n BRA FAR\n INCLUDE \"inc/regs.inc\"\n ZZZ\n";
     auto r = harness::assemble(std::string(PRELUDE) + source, "xe", files);
     EXPECT_EQ(r.editor,
-              "main.asm:4: error: branch out of range\n"
-              "inc/regs.inc:2: error: value out of range\n"
-              "main.asm:6: error: opcode error\n");
+              "main.asm:4:6: error: branch out of range: target $1234 is 4657 bytes away (-128 to +127)\n"
+              "inc/regs.inc:2:7: error: value out of range: $0100 does not fit in one byte\n"
+              "note: included from main.asm:5\n"
+              "main.asm:6:2: error: opcode error: 'ZZZ' is no HC11 mnemonic or directive\n");
     // Everything else is as without -e.
     auto plain = harness::assemble(std::string(PRELUDE) + source, "x", files);
     EXPECT_EQ(r.console, plain.console);
@@ -548,7 +552,7 @@ TEST(EditorMessages, FileAndLineOfEveryMessage) {
     EXPECT_EQ(r.errors, 3);
     // Classic sources too.
     r = harness::assemble(" ZZZ\n", "e");
-    EXPECT_EQ(r.editor, "main.asm:1: error: opcode error\n");
+    EXPECT_EQ(r.editor, "main.asm:1:2: error: opcode error: 'ZZZ' is no HC11 mnemonic or directive\n");
 }
 
 }  // namespace

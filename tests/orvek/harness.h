@@ -15,7 +15,8 @@ namespace harness {
 struct Assembled {
     std::string console;                // console text of the passes
     std::string listing;                // listing text, LF line ends
-    std::string srec;                   // S-record text, LF line ends
+    std::string srec;                   // S-record text, LF line ends, without the header record
+    std::string header;                 // the S0 record of -x, LF ended; empty without one
     std::vector<unsigned char> bytes;   // all data bytes of the S1 records, in order
     std::vector<std::string> messages;  // the console's numbered error messages, without number
     std::string editor;                 // the FILE:LINE lines of -e
@@ -85,6 +86,12 @@ inline Assembled assemble(const std::string &text, const orvek::AssemblerOptions
     r.console = con.str();
     r.listing = testutil::lf(lst.str());
     r.srec = testutil::lf(obj.str());
+    // The header record (-x) apart, so that the records compare with a classic run's.
+    if (r.srec.rfind("S0", 0) == 0) {
+        const std::size_t end = r.srec.find('\n') + 1;
+        r.header = r.srec.substr(0, end);
+        r.srec.erase(0, end);
+    }
     r.editor = err.str();
     r.errors = a.errorCount();
     std::istringstream recs(r.srec);

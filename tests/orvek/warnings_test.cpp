@@ -73,7 +73,9 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          3,
          {"    3 E000 08                  INX                      more", "00003  line too long\n",
           "00004  opcode error\n"},
-         "p.asm:2: error: line too long\np.asm:3: error: opcode error\n",
+         "p.asm:2:128: error: line too long: characters from column 128 on are read as a line of their own (at most "
+         "127; -x reads lines whole)\n"
+         "p.asm:3:2: error: opcode error: 'NOPE' is no HC11 mnemonic or directive\n",
          {{"p.s19", records({"S105E000080012"})}}},
         {"a line of 127 characters with its line feed is one line",
          {{"p.asm", "*" + std::string(125, '-') + "\n NOP\n"}}, {"p.asm"}, 0, {"Total error(s) =     0"}, "",
@@ -91,7 +93,7 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          0,
          {"Total error(s) =     0"},
          "",
-         {{"p.s19", records({"S10500009680E4"})}}},
+         {{"p.s19", records({"S0080000702E61736D18", "S10500009680E4"})}}},
         {"a byte written twice is named once per line; the object is as before",
          {{"p.asm", " ORG $E000\n LDAA #1\n LDAB #2\n ORG $E001\n INX\n FDB $E000,$E002\n"}},
          {"p.asm", "-o"},
@@ -137,7 +139,7 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          {{"p.s19", "*"}}},
         {"the same with -x assembles",
          {{"p.asm", SEMICOLONS}}, {"p.asm", "-o", "-x"}, 0, {"Total error(s) =     0"}, "",
-         {{"p.s19", records({"S105E000860193"})}}},
+         {{"p.s19", records({"S0080000702E61736D18", "S105E000860193"})}}},
         {"an own-line label named by a direct operand: the same form in both passes",
          {{"p.asm", " ORG $40\nL0040 LDAA L0040\nNEXT NOP\n BRA NEXT\n"}},
          {"p.asm", "-o"},

@@ -351,12 +351,17 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("bad.S19"), "S1050100860172\nS1Z\n");
         RunResult r = runtamsil(dir, {"bad"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19', line 2\n");
+        EXPECT_EQ(r.err, BANNER + "s1-s9 record format error in 'bad.S19', line 2\n"
+                                  "bad.S19:2: error: s1-s9 record format error: 'Z' is no hex digit\n");
     }
     // The format is told from the first record, whatever the extension.
     const std::pair<const char *, const char *> named[] = {
-        {":0110000011DE\n:0110000011DF\n", "Intel HEX record format error in 'bad.S19', line 2\n"},
-        {"S2060100000102F5\n", "address above $FFFF in 'bad.S19', line 1\n"},
+        {":0110000011DE\n:0110000011DF\n",
+         "Intel HEX record format error in 'bad.S19', line 2\n"
+         "bad.S19:2: error: Intel HEX record format error: bad checksum (the record says $DF, its bytes give $DE)\n"},
+        {"S2060100000102F5\n",
+         "address above $FFFF in 'bad.S19', line 1\n"
+         "bad.S19:1: error: address above $FFFF: the record begins at $10000 (memory ends at $FFFF)\n"},
     };
     for (const auto &[content, message] : named) {
         Folder dir;

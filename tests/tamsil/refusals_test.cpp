@@ -63,18 +63,19 @@ TEST(Refusals, EveryCase) {
         // Nothing loaded: no output file, status 1, the message where the
         // loader's others go.
         {"Intel HEX without data", {{"p.hex", ":020000020000FC\n:00000001FF\n"}}, {"p.hex", "-f"}, 1,
-         BANNER + "Input  file:[p.hex]\nOutput file:[p.ASM]\n" + noData + "p.hex'\n", "", {}},
+         BANNER + "Input  file:[p.hex]\nOutput file:[p.ASM]\n" + noData + "p.hex'\n", "tamsil: " + noData + "p.hex'\n", {}},
         {"S2 records without data", {{"p.s19", "S204001000EB\nS9030000FC\n"}}, {"p"}, 1, "",
          BANNER + noData + "p.s19'\n", {}},
         {"an S2 record above $FFFF", {{"p.s19", "S2080100000102030400\nS9030000FC\n"}}, {"p"}, 1, "",
-         BANNER + "address above $FFFF in 'p.s19', line 1\n", {}},
+         BANNER + "address above $FFFF in 'p.s19', line 1\n"
+                  "p.s19:1: error: address above $FFFF: the record begins at $10000 (memory ends at $FFFF)\n", {}},
         {"a text", {{"p.S19", "hello world\n"}}, {"p"}, 1, "", BANNER + noData + "p.S19'\n", {}},
         {"an empty file", {{"p.S19", ""}}, {"p", "-f"}, 1,
-         BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n" + noData + "p.S19'\n", "", {}},
+         BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n" + noData + "p.S19'\n", "tamsil: " + noData + "p.S19'\n", {}},
         {"records without data", {{"p.S19", "S1031000EC\nS9030000FC\n"}}, {"p"}, 1, "",
          BANNER + noData + "p.S19'\n", {}},
         {"the previous source stays", {{"p.S19", ""}, {"p.ASM", "old\n"}}, {"p", "-f"}, 1,
-         BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n" + noData + "p.S19'\n", "", {}},
+         BANNER + "Input  file:[p.S19]\nOutput file:[p.ASM]\n" + noData + "p.S19'\n", "tamsil: " + noData + "p.S19'\n", {}},
 
         // Arguments and letters that are not read are named.
         {"an address after -b", {{"boot.bin", std::string("\x86\x12\x20\xFE", 4)}}, {"boot.bin", "-b", "E000"}, 0,
@@ -102,9 +103,11 @@ TEST(Refusals, EveryCase) {
         // A binary that cannot be used gets the file lines first, as an
         // S-record input does.
         {"an empty binary", {{"rom.bin", ""}}, {"rom.bin", "-b", "-f"}, 1,
-         BANNER + "Input  file:[rom.bin]\nOutput file:[rom.ASM]\nbinary file 'rom.bin' is empty\n", "", {}},
+         BANNER + "Input  file:[rom.bin]\nOutput file:[rom.ASM]\nbinary file 'rom.bin' is empty\n",
+         "tamsil: binary file 'rom.bin' is empty\n", {}},
         {"an unreadable binary", {{"rom.bin", "/"}}, {"rom.bin", "-b", "-f"}, 1,
-         BANNER + "Input  file:[rom.bin]\nOutput file:[rom.ASM]\nbinary file cannot open 'rom.bin'\n", "", {}},
+         BANNER + "Input  file:[rom.bin]\nOutput file:[rom.ASM]\nbinary file cannot open 'rom.bin'\n",
+         "tamsil: binary file cannot open 'rom.bin'\n", {}},
 
         // A record past $FFFF goes on at $0000, named by its line.
         {"a record past $FFFF", {{"w.s19", s1(0x1000, {0x01}) + "\n" + s1(0xFFFE, {0x01, 0x02, 0x08, 0x39}) + "\n"}},
@@ -122,13 +125,56 @@ TEST(Refusals, EveryCase) {
 
         // Endless and oversized inputs stop at 16 MiB.
         {"an endless image", {{"z.s19", "->/dev/zero"}}, {"z.s19", "-f"}, 1,
-         BANNER + "Input  file:[z.s19]\nOutput file:[z.ASM]\ninput file 'z.s19' is larger than 16 MiB\n", "", {}},
+         BANNER + "Input  file:[z.s19]\nOutput file:[z.ASM]\ninput file 'z.s19' is larger than 16 MiB\n",
+         "tamsil: input file 'z.s19' is larger than 16 MiB\n", {}},
         {"an endless info file", {{"rom.S19", ROM}, {"z.info", "->/dev/zero"}}, {"rom", "-iz.info"}, 1, "",
          BANNER + "Info file 'z.info' is larger than 16 MiB\n", {}},
         {"an endless include", {{"rom.S19", ROM}, {"a.info", "include /dev/zero\n"}}, {"rom", "-ia.info", "-f"}, 1,
-         BANNER + "a.info:1: info file '/dev/zero' is larger than 16 MiB\n", "", {}},
+         BANNER + "a.info:1: info file '/dev/zero' is larger than 16 MiB\n",
+         "tamsil: a.info:1: info file '/dev/zero' is larger than 16 MiB\n", {}},
         {"an endless response file", {{"rom.S19", ROM}, {"z", "->/dev/zero"}}, {"rom", "@z"}, 1, "",
          BANNER + "response file 'z' is larger than 16 MiB\n", {}},
+
+        // A record that cannot be read is named by its line, with what is
+        // wrong with it; a wrong checksum is told and the record loads.
+        {"a character that is no hex digit", {{"d.s19", "S107E0008601C602C9\nS105E00801G012\n"}}, {"d.s19", "-f"}, 1,
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 2\n",
+         "d.s19:2: error: s1-s9 record format error: 'G' is no hex digit\n", {}},
+        {"a record cut short", {{"d.s19", "\n\nS107E004860\n"}}, {"d.s19", "-f"}, 1,
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 3\n",
+         "d.s19:3: error: s1-s9 record format error: the record ends after 4 of the 8 bytes its count gives\n", {}},
+        {"a record without its count", {{"d.s19", "S1\n"}}, {"d.s19", "-f"}, 1,
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 1\n",
+         "d.s19:1: error: s1-s9 record format error: the record ends before its count\n", {}},
+        {"a count too small", {{"d.s19", "S102E000\n"}}, {"d.s19", "-f"}, 1,
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\ns1-s9 record format error in 'd.s19', line 1\n",
+         "d.s19:1: error: s1-s9 record format error: its count $02 leaves no room for the address and the checksum\n",
+         {}},
+        {"Intel HEX: a bad checksum is refused", {{"d.hex", ":03E000008601395C\n:00000001FF\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 1\n",
+         "d.hex:1: error: Intel HEX record format error: bad checksum (the record says $5C, its bytes give $5D)\n", {}},
+        {"Intel HEX: a count that is not the length", {{"d.hex", "\n:04E000008601395D\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 2\n",
+         "d.hex:2: error: Intel HEX record format error: its count $04 gives 9 bytes, the line holds 8 bytes\n", {}},
+        {"Intel HEX: no hex digit", {{"d.hex", ":03E0000086O1395D\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 1\n",
+         "d.hex:1: error: Intel HEX record format error: 'O' is no hex digit\n", {}},
+        {"Intel HEX: a record without its mark", {{"d.hex", ":03E000008601395D\n03E000008601395D\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 2\n",
+         "d.hex:2: error: Intel HEX record format error: '0' where a record begins with ':'\n", {}},
+        {"Intel HEX: an unknown type", {{"d.hex", ":00000007F9\n"}}, {"d.hex", "-f"}, 1,
+         BANNER + "Input  file:[d.hex]\nOutput file:[d.ASM]\nIntel HEX record format error in 'd.hex', line 1\n",
+         "d.hex:1: error: Intel HEX record format error: record type $07 is none of 00 to 05\n", {}},
+        {"S2: a bad checksum loads, told", {{"d.s19", "S2070010008601C600\nS804000000FB\n"}}, {"d.s19", "-f"}, 0,
+         BANNER + "Input  file:[d.s19]\nOutput file:[d.ASM]\n",
+         "d.s19:1: warning: bad checksum (the record says $00, its bytes give $9B)\n", {"d.ASM"}},
+        {"a bad checksum", {{"rom.s19", "S0030000FC\nS1071000861220FE00\nS9030000FC\n"}}, {"rom.s19"}, 0, ROM_SOURCE,
+         BANNER + "rom.s19:2: warning: bad checksum (the record says $00, its bytes give $32)\n", {}},
+        {"bad checksums before a bad record", {{"d.s19", "S1071000861220FE00\nS1Z\n"}}, {"d.s19"}, 1, "",
+         BANNER + "d.s19:1: warning: bad checksum (the record says $00, its bytes give $32)\n"
+                  "s1-s9 record format error in 'd.s19', line 2\n"
+                  "d.s19:2: error: s1-s9 record format error: 'Z' is no hex digit\n",
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
