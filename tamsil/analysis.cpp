@@ -152,12 +152,6 @@ bool seldomInCode(Opcode op) {
 // Characters of a message besides the printable ones: BEL, BS, TAB, LF, CR, ESC.
 bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1B; }
 
-std::string hex4(unsigned value) {
-    std::string s = "$";
-    appendHex4(s, value);
-    return s;
-}
-
 }  // namespace
 
 const char *pseudoVectorName(std::uint32_t slot) {
@@ -170,19 +164,19 @@ std::string describe(const FoundEntry &entry) {
     switch (entry.reason) {
     case EntryReason::StartRecord: return "entry: start address of the end record";
     case EntryReason::LowestAddress: return "entry: lowest address";
-    case EntryReason::AddressTable: return "entry: address table at " + hex4(entry.source);
+    case EntryReason::AddressTable: return "entry: address table at " + dollar4(entry.source);
     case EntryReason::CodePointer:
         if (entry.slot >= 0)
             return "entry: address stored into the " + std::string(vectorNames[entry.slot]) + " pseudo-vector at " +
-                   hex4(entry.source);
-        return "entry: address loaded at " + hex4(entry.source);
+                   dollar4(entry.source);
+        return "entry: address loaded at " + dollar4(entry.source);
     case EntryReason::PseudoVector:
         if (entry.address == entry.source)
             return "entry: " + std::string(vectorNames[entry.slot]) + " pseudo-vector";
-        return "entry: " + std::string(vectorNames[entry.slot]) + " interrupt, pseudo-vector at " + hex4(entry.source);
-    case EntryReason::JumpTable: return "entry: JMP table at " + hex4(entry.source);
-    case EntryReason::ComputedJump: return "entry: table of the computed jump at " + hex4(entry.source);
-    case EntryReason::AfterPathEnd: return "entry: instructions after the end of the path at " + hex4(entry.source);
+        return "entry: " + std::string(vectorNames[entry.slot]) + " interrupt, pseudo-vector at " + dollar4(entry.source);
+    case EntryReason::JumpTable: return "entry: JMP table at " + dollar4(entry.source);
+    case EntryReason::ComputedJump: return "entry: table of the computed jump at " + dollar4(entry.source);
+    case EntryReason::AfterPathEnd: return "entry: instructions after the end of the path at " + dollar4(entry.source);
     }
     return "entry";
 }
@@ -217,8 +211,8 @@ std::vector<std::string> FindingsIndex::commentsAt(std::uint16_t address) const 
         if (t.first != address) continue;
         auto words = std::count_if(findings_.tableWords.begin(), findings_.tableWords.end(),
                                    [&](std::uint16_t w) { return w >= t.first && w <= t.last; });
-        lines.push_back("address table of " + std::to_string(words) + " words, " + hex4(t.first) + "-" +
-                        hex4(t.last));
+        lines.push_back("address table of " + std::to_string(words) + " words, " + dollar4(t.first) + "-" +
+                        dollar4(t.last));
     }
     for (const FoundEntry &e : findings_.entries)
         if (e.address == address) lines.push_back(describe(e));

@@ -48,14 +48,6 @@ std::string upper(std::string_view s) {
     return u;
 }
 
-std::string hex4(unsigned value) {
-    std::string s;
-    appendHex4(s, value);
-    return s;
-}
-
-std::string dollar4(unsigned value) { return "$" + hex4(value); }
-
 std::string dollar2(unsigned value) {
     std::string s = "$";
     appendHex2(s, value);

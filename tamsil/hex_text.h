@@ -26,6 +26,14 @@ inline void appendHex4(std::string &text, unsigned value) {
     appendHex2(text, value);
 }
 
+// Four digits, and the same with a '$' before them, for names and messages.
+inline std::string hex4(unsigned value) {
+    std::string s;
+    appendHex4(s, value);
+    return s;
+}
+inline std::string dollar4(unsigned value) { return "$" + hex4(value); }
+
 // Whether a character is a hex digit, upper or lower case.
 constexpr bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

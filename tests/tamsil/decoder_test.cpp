@@ -63,7 +63,7 @@ std::string codeline(const std::string &name, const std::string &operand) {
     return s;
 }
 
-std::string hex4(unsigned v) {
+std::string printedHex4(unsigned v) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
     return buf;
@@ -265,7 +265,7 @@ Expect expect(int p, int op) {
     int hi = op >> 4;
     if (op == 0x12 || op == 0x13 || op == 0x1E || op == 0x1F) {
         e.length += 3;
-        operand = (op < 0x18 ? std::string("L0041") : idx) + " $22 L" + hex4(at + e.length + 5);
+        operand = (op < 0x18 ? std::string("L0041") : idx) + " $22 L" + printedHex4(at + e.length + 5);
         if (op < 0x18) ref(0x0041, Byte, true);
         ref(static_cast<std::uint16_t>(at + e.length + 5), Label);
     } else if (op == 0x14 || op == 0x15 || op == 0x1C || op == 0x1D) {
@@ -274,7 +274,7 @@ Expect expect(int p, int op) {
         if (op < 0x18) ref(0x0041, Byte, true);
     } else if (hi == 2 || op == 0x8D) {
         e.length += 1;
-        operand = "L" + hex4(at + 2 + 0x41);
+        operand = "L" + printedHex4(at + 2 + 0x41);
         ref(at + 2 + 0x41, Label);
         e.endsPath = op == 0x20;
     } else if (op < 0x60 || noOperand(op) || op == 0x8F || op == 0xCF) {
