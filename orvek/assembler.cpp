@@ -394,6 +394,9 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         return;
     }
     if (extended_) warnOperatorInComment(line);
+    // Two labels that differ only after their 32nd character are one name.
+    // (A piece of a long line has its own message.)
+    if (!line.cutLabel.empty() && !source.continued) diagnostics_.warn(LineWarning::LabelCut, {line.cutLabel});
     if (line.invalidLabel && reporting_)
         diagnostics_.report(LineMessage::InvalidLabel,
                             describe(detail::INVALID_LABEL, std::string(line.label).c_str()));

@@ -189,6 +189,7 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
         // The rest of the field, a colon in it included, is skipped.
         n = MAX_LABEL;
         pos = text.find(pos, CharacterClass::Blank | CharacterClass::LineEnd);
+        p.cutLabel = text.part(start, pos - start);
     } else if (text[pos] == ':') {
         pos++;
     }
@@ -512,6 +513,7 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     const bool assigned = p.kind() == InstructionKind::Unknown && !p.mnemonic.empty() && assignmentFollows(text, pos);
     if (p.label.empty() && start > 0 && labelSize > 0 && (colon || assigned)) {
         p.label = text.part(start, std::min(labelSize, MAX_LABEL));
+        if (labelSize > MAX_LABEL) p.cutLabel = text.part(start, labelSize);
         p.invalidLabel = !labelStart(p.label[0]) && !LocalLabels::isLocal(p.label);
         p.mnemonic = FieldText<136>();
         p.mnemonic.overflowInto(&mnemonicOverflow_);

@@ -83,6 +83,7 @@ struct ParsedLine {
     FieldText<264> operand;
     std::string_view rest;           // everything after the fields, line feed included
     bool invalidLabel = false;       // the label does not begin with a letter or '_'
+    std::string_view cutLabel;       // the whole label field when it was longer than a label keeps
     bool extraAfterString = false;   // an FCC string is followed directly by more text
 
     InstructionKind kind() const { return instruction->kind; }

@@ -60,6 +60,7 @@ enum class LineWarning {
     AlreadyWritten,        // takes the address (4 hex digits) and the line
     AlreadyWrittenInFile,  // takes the address, the line and its file
     WrapsPastTop,
+    LabelCut,              // takes the label as written
 };
 
 constexpr std::string_view LINE_WARNING_TEXT[] = {
@@ -69,6 +70,7 @@ constexpr std::string_view LINE_WARNING_TEXT[] = {
     "$%s already written by line %s",
     "$%s already written by line %s of %s",
     "code runs past $FFFF and wraps to $0000",
+    "label '%s' is cut to its first 32 characters",
 };
 
 // Texts of the line messages, in the order of LineMessage. Five carry printf
@@ -119,7 +121,7 @@ static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
               "one text per line message");
 
 static_assert(sizeof LINE_WARNING_TEXT / sizeof LINE_WARNING_TEXT[0] ==
-                  static_cast<std::size_t>(LineWarning::WrapsPastTop) + 1,
+                  static_cast<std::size_t>(LineWarning::LabelCut) + 1,
               "one text per warning");
 
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }

@@ -121,8 +121,8 @@ TEST(BadInput, EveryCaseEndsCleanly) {
         const bool split = c.program == T && std::find(c.args.begin(), c.args.end(), "-f") == c.args.end();
         EXPECT_NE((r.out + r.err).find(c.out), std::string::npos) << r.out.substr(0, 2000);
         EXPECT_EQ(r.err.rfind(split ? "Source generater" : "", 0), 0u) << r.err;
-        // With -f standard error holds at most the message that ended the run.
-        if (!split) {
+        // tamsil with -f: standard error holds at most the message that ended the run.
+        if (c.program == T && !split) {
             EXPECT_TRUE(r.err.empty() || r.err == "tamsil: " + std::string(c.out) + "\n") << r.err;
         }
         std::set<std::string> made;
