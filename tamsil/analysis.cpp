@@ -160,26 +160,28 @@ const char *pseudoVectorName(std::uint32_t slot) {
     return index < static_cast<std::uint32_t>(pseudoVectorCount) ? vectorNames[index] : nullptr;
 }
 
-std::string describe(const FoundEntry &entry) {
+std::string whatFound(const FoundEntry &entry) {
     switch (entry.reason) {
-    case EntryReason::StartRecord: return "entry: start address of the end record";
-    case EntryReason::LowestAddress: return "entry: lowest address";
-    case EntryReason::AddressTable: return "entry: address table at " + dollar4(entry.source);
+    case EntryReason::StartRecord: return "start address of the end record";
+    case EntryReason::LowestAddress: return "lowest address";
+    case EntryReason::AddressTable: return "address table at " + dollar4(entry.source);
     case EntryReason::CodePointer:
         if (entry.slot >= 0)
-            return "entry: address stored into the " + std::string(vectorNames[entry.slot]) + " pseudo-vector at " +
+            return "address stored into the " + std::string(vectorNames[entry.slot]) + " pseudo-vector at " +
                    dollar4(entry.source);
-        return "entry: address loaded at " + dollar4(entry.source);
+        return "address loaded at " + dollar4(entry.source);
     case EntryReason::PseudoVector:
         if (entry.address == entry.source)
-            return "entry: " + std::string(vectorNames[entry.slot]) + " pseudo-vector";
-        return "entry: " + std::string(vectorNames[entry.slot]) + " interrupt, pseudo-vector at " + dollar4(entry.source);
-    case EntryReason::JumpTable: return "entry: JMP table at " + dollar4(entry.source);
-    case EntryReason::ComputedJump: return "entry: table of the computed jump at " + dollar4(entry.source);
-    case EntryReason::AfterPathEnd: return "entry: instructions after the end of the path at " + dollar4(entry.source);
+            return std::string(vectorNames[entry.slot]) + " pseudo-vector";
+        return std::string(vectorNames[entry.slot]) + " interrupt, pseudo-vector at " + dollar4(entry.source);
+    case EntryReason::JumpTable: return "JMP table at " + dollar4(entry.source);
+    case EntryReason::ComputedJump: return "table of the computed jump at " + dollar4(entry.source);
+    case EntryReason::AfterPathEnd: return "instructions after the end of the path at " + dollar4(entry.source);
     }
-    return "entry";
+    return "";
 }
+
+std::string describe(const FoundEntry &entry) { return "entry: " + whatFound(entry); }
 
 FindingsIndex::FindingsIndex(const Findings &findings) : findings_(findings), layout_(0x10000, 0) {
     for (const FoundRange &t : findings.tables)

@@ -88,6 +88,8 @@ constexpr int pseudoVectorCount = 20;
 // The name of the interrupt of a slot address, or null when it starts none.
 const char *pseudoVectorName(std::uint32_t slot);
 
+// What found an entry point: "address table at $E812", ...
+std::string whatFound(const FoundEntry &entry);
 // The comment that shows why an entry was taken, without the leading "* ".
 std::string describe(const FoundEntry &entry);
 

@@ -356,9 +356,7 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     TraceResult trace =
         traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
     if (findings.tablesStoppedAt) {
-        std::string at;
-        appendHex4(at, *findings.tablesStoppedAt);
-        say(*errors_, Message::AnalysisStopped, at);
+        say(*errors_, Message::AnalysisStopped, hex4(*findings.tablesStoppedAt));
     }
     if (options_.extendedSource) {
         takeFindings(findings);
@@ -385,14 +383,8 @@ void Driver::takeFindings(const Findings &findings) {
         EntryOrigin origin = e.reason == EntryReason::StartRecord     ? EntryOrigin::EndRecord
                              : e.reason == EntryReason::LowestAddress ? EntryOrigin::LowestAddress
                                                                       : EntryOrigin::Analysis;
-        std::string detail;
-        if (origin == EntryOrigin::Analysis) {
-            // The comment of the classic source without its "entry: ".
-            detail = describe(e);
-            const std::string_view prefix = "entry: ";
-            if (detail.compare(0, prefix.size(), prefix) == 0) detail.erase(0, prefix.size());
-        }
-        facts_.entries.push_back(EntryPoint{e.address, origin, e.source, std::move(detail)});
+        facts_.entries.push_back(
+            EntryPoint{e.address, origin, e.source, origin == EntryOrigin::Analysis ? whatFound(e) : std::string()});
     }
     for (const FoundRange &t : findings.tables) facts_.tables.push_back(TableRange{t.first, t.last});
     facts_.tableWords.insert(facts_.tableWords.end(), findings.tableWords.begin(), findings.tableWords.end());
@@ -423,12 +415,6 @@ bool Driver::openOutputFile(const std::string &argument, hc11::OutputFile &file)
 
 namespace {
 
-// Two hex digits, as the messages show a byte.
-std::string hex2(unsigned value) {
-    std::string text;
-    appendHex2(text, value);
-    return text;
-}
 
 }  // namespace
 

@@ -26,7 +26,12 @@ inline void appendHex4(std::string &text, unsigned value) {
     appendHex2(text, value);
 }
 
-// Four digits, and the same with a '$' before them, for names and messages.
+// Two and four digits, and four with a '$' before them, for names and messages.
+inline std::string hex2(unsigned value) {
+    std::string s;
+    appendHex2(s, value);
+    return s;
+}
 inline std::string hex4(unsigned value) {
     std::string s;
     appendHex4(s, value);

@@ -163,8 +163,7 @@ LoadOutcome SRecordLoader::loadText(std::string_view text) {
             return done;
         }
         if (addressBytes == 0) continue;
-        // The count covers the address bytes and the checksum byte, which
-        // is read but not verified.
+        // The count covers the address bytes and the checksum byte.
         std::uint8_t checksum = 0;
         if (!reader.readByte(count)) return refuse();
         if (count < addressBytes + 1) {
