@@ -448,6 +448,7 @@ bool Driver::load(const std::string &argument, Image &image) {
     // A text, an empty file or records without data bytes are no image.
     if (!image.holdsData()) return fatal(Message::NoDataRecord, name);
     if (outcome.endMissing) say(*errors_, Message::HexEndMissing, name);
+    if (outcome.afterEndLine) say(*errors_, Message::RecordsAfterEnd, name + ":" + std::to_string(outcome.afterEndLine));
     startAddress_ = outcome.startAddress;
     return true;
 }

@@ -113,6 +113,17 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
         }
         case HexRecord::EndOfFile:
             image_.setLoadedRange(lowest, highest);
+            // A record after it is not read: it is told.
+            for (std::size_t after = line; !text.empty();) {
+                std::size_t end = text.find('\n');
+                std::string_view rest = text.substr(0, end);
+                text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+                after++;
+                if (rest.find(':') != std::string_view::npos) {
+                    outcome.afterEndLine = after;
+                    break;
+                }
+            }
             return outcome;
         case HexRecord::ExtendedSegmentAddress:
             if (count != 2) {

@@ -56,6 +56,9 @@ struct LoadOutcome {
     // The file ended before its end record (Intel HEX type 01), which may
     // mean it was cut short.
     bool endMissing = false;
+    // The line (from 1) of the first record after the end record, which is
+    // not read; 0 when none follows.
+    std::size_t afterEndLine = 0;
     // What is wrong with the record that failed, for its message.
     RecordFault fault;
     // The records whose checksum is not the one their bytes give, which the

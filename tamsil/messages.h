@@ -53,6 +53,7 @@ enum class Message {
     InfoIncludeTooLarge,
     OutOfMemory,
     RecordWraps,
+    RecordsAfterEnd,
     ArgumentIgnored,
     AddressIgnored,
     OnlyFirstLetterCounts,
@@ -143,6 +144,7 @@ constexpr MessageText messageTable[] = {
     {Message::OutOfMemory,            "tamsil: out of memory\n", ""},
     // Warnings and notices, always on standard error.
     {Message::RecordWraps,            "", ": warning: record runs past $FFFF and wraps to $0000\n"},
+    {Message::RecordsAfterEnd,        "", ": warning: a record after the end record is not read\n"},
     {Message::ArgumentIgnored,        "tamsil: '", "' ignored (options begin with '-')\n"},
     {Message::AddressIgnored,         "tamsil: '", "' ignored: write ", "\n"},
     {Message::OnlyFirstLetterCounts,  "tamsil: in '", "' only '", "' counts\n"},

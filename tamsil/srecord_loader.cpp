@@ -152,15 +152,24 @@ LoadOutcome SRecordLoader::loadText(std::string_view text) {
             // Loading has ended; the start address is kept when the record
             // holds one, but a record cut short is no fault here.
             LoadOutcome done = finish(LoadResult::Loaded);
+            // A data record after it is not read: it is told.
+            auto ended = [&]() {
+                for (char next; reader.nextRecord(next);)
+                    if (next == '1' || next == '2' || next == '3') {
+                        done.afterEndLine = reader.line();
+                        break;
+                    }
+                return done;
+            };
             std::uint8_t count = 0, byte = 0;
             std::uint32_t start = 0;
-            if (!reader.readByte(count) || count < addressBytes + 1) return done;
+            if (!reader.readByte(count) || count < addressBytes + 1) return ended();
             for (int i = 0; i < addressBytes; i++) {
-                if (!reader.readByte(byte)) return done;
+                if (!reader.readByte(byte)) return ended();
                 start = start << 8 | byte;
             }
             done.startAddress = start;
-            return done;
+            return ended();
         }
         if (addressBytes == 0) continue;
         // The count covers the address bytes and the checksum byte.

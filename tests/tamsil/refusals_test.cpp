@@ -119,6 +119,13 @@ TEST(Refusals, EveryCase) {
          "\tORG\t$0000\nL0000\tIDIV \t                   \nL0001\tEQU\t$0001\n\tORG\t$1000\n* L1000\n\tFCB\t$11\n"
          "\tORG\t$FFFF\n* LFFFF\n\tFCB\t$01\n\tEND\n",
          BANNER + "w.hex:2: warning: record runs past $FFFF and wraps to $0000\n", {}},
+        // Records after the end record are not read, and that is told.
+        {"an S1 record after S9", {{"e.s19", s1(0x1000, {0x01}) + "\nS9030000FC\n" + s1(0x2000, {0x01}) + "\n"}},
+         {"e.s19", "-g"}, 0, "\tORG\t$1000\nL1000\tNOP  \t                   \n\tEND\n",
+         BANNER + "e.s19:3: warning: a record after the end record is not read\n", {}},
+        {"an Intel HEX record after type 01", {{"e.hex", ":0110000001EE\n:00000001FF\n:0120000001DE\n"}},
+         {"e.hex", "-g"}, 0, "\tORG\t$1000\nL1000\tNOP  \t                   \n\tEND\n",
+         BANNER + "e.hex:3: warning: a record after the end record is not read\n", {}},
         // The last instruction's operand would lie past $FFFF.
         {"an instruction at $FFFF", {{"t.s19", s1(0xFFFF, {0x87}) + "\n"}}, {"t.s19", "-sFFFF"}, 0,
          "L0000\tEQU\t$0000\nL0087\tEQU\t$0087\n\tORG\t$FFFF\nLFFFF\tFCB\t$87\n\tEND\n", BANNER, {}},
