@@ -366,8 +366,7 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
         // A file this large is no source: the run ends here, naming the line.
         const std::string place = std::string(at.fileName) + ':' + std::to_string(at.physicalLine);
         std::string text = place + ": ";
-        std::string message(console::INCLUDE_TOO_LARGE);
-        message.replace(message.find("%s"), 2, path);
+        const std::string message = describe(console::INCLUDE_TOO_LARGE, path.c_str());
         text += message;
         outputs_.console.write(text);
         if (outputs_.editor && options_.editorMessages) {
