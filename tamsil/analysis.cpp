@@ -46,58 +46,89 @@ constexpr unsigned longestText = 255;
 
 enum class Register : std::uint8_t { None, D, X, Y };
 
-// The bytes that start an instruction: the prefix (0 for none) and the opcode.
+using hc11::Mnemonic;
+using hc11::Mode;
+
+// The bytes that start an instruction: the prefix (0 for none) and the
+// opcode, with the chip's row of them (null where the chip defines none)
+// and tamsil's reading (null where the opcode is a prefix again).
 struct Opcode {
     std::uint8_t prefix = 0;
     std::uint8_t code = 0;
-    bool is(std::uint8_t p, std::uint8_t c) const { return prefix == p && code == c; }
+    const hc11::OpcodeRow *row = nullptr;
+    const OpcodeReading *reading = nullptr;
+    // The chip's instruction as the decoded text names it.
+    const hc11::MnemonicFacts *named() const {
+        return reading && reading->named ? &hc11::facts(reading->mnemonic) : nullptr;
+    }
 };
+
+bool isPrefix(std::uint8_t byte) { return hc11::pageOpenedBy(byte) != hc11::Page::Plain; }
 
 Opcode opcodeAt(const Image &image, std::uint32_t address) {
     std::uint8_t first = image.byteAt(address);
-    if (prefixKindOf(first) == PrefixKind::None) return {0, first};
-    return {first, image.byteAt(address + 1)};
+    const hc11::Page page = hc11::pageOpenedBy(first);
+    Opcode op;
+    if (page == hc11::Page::Plain) {
+        op.code = first;
+    } else {
+        op.prefix = first;
+        op.code = image.byteAt(address + 1);
+    }
+    if (!isPrefix(op.code)) {
+        op.row = hc11::find(page, op.code);
+        op.reading = &readingOf(page, op.code);
+    }
+    return op;
 }
+
+// The one 16-bit register D, X or Y among a set of registers, or None.
+Register wordRegister(std::uint8_t registers) {
+    if ((registers & hc11::reg::D) == hc11::reg::D) return Register::D;
+    if (registers & hc11::reg::X) return Register::X;
+    if (registers & hc11::reg::Y) return Register::Y;
+    return Register::None;
+}
+
+// LDD, LDS, LDX, LDY: a 16-bit register read from memory or the operand.
+bool loadsWord(const hc11::MnemonicFacts &f) {
+    return f.access == hc11::Access::Read && f.width == 2 && f.reads == 0 && f.flow == hc11::Flow::Next;
+}
+// PULX, PULY.
+bool pullsWord(const hc11::MnemonicFacts &f) { return f.flow == hc11::Flow::Next && f.stack == -2; }
 
 // The register a 16-bit immediate load sets: LDD, LDX, LDY #.
 Register immediateLoad(Opcode op) {
-    if (op.is(0, 0xCC)) return Register::D;
-    if (op.is(0, 0xCE)) return Register::X;
-    if (op.is(0x18, 0xCE)) return Register::Y;
-    return Register::None;
+    if (!op.row || op.row->mode != Mode::Immediate16 || !loadsWord(hc11::facts(*op.row))) return Register::None;
+    return wordRegister(hc11::facts(*op.row).writes);
 }
 
 // The register a store writes to memory: STD, STX, STY in any mode.
 Register storeOf(Opcode op) {
-    switch (op.code) {
-    case 0xDD: case 0xFD: return op.prefix == 0 ? Register::D : Register::None;
-    case 0xED: return op.prefix == 0 || op.prefix == 0x18 ? Register::D : Register::None;
-    case 0xDF: case 0xFF: return op.prefix == 0 ? Register::X : op.prefix == 0x18 ? Register::Y : Register::None;
-    case 0xEF:
-        if (op.prefix == 0 || op.prefix == 0xCD) return Register::X;
-        return op.prefix == 0x18 || op.prefix == 0x1A ? Register::Y : Register::None;
-    default: return Register::None;
-    }
+    if (!op.row) return Register::None;
+    const hc11::MnemonicFacts &f = hc11::facts(*op.row);
+    return f.access == hc11::Access::Write && f.width == 2 ? wordRegister(f.reads) : Register::None;
 }
 
-// The register any load of a 16-bit register sets, or None.
+// The register any load of a 16-bit register sets, or None: LDD, LDX, LDY
+// in any mode and PULX, PULY, as the text reads them.
 Register loadOf(Opcode op) {
-    switch (op.code) {
-    case 0xCC: case 0xDC: case 0xEC: case 0xFC: return Register::D;
-    case 0xCE: case 0xDE: case 0xEE: case 0xFE:
-        return op.prefix == 0x18 || op.prefix == 0x1A ? Register::Y : Register::X;
-    case 0x38: return op.prefix == 0x18 ? Register::Y : Register::X;  // PULX, PULY
-    default: return Register::None;
-    }
+    const hc11::MnemonicFacts *f = op.named();
+    return f && (loadsWord(*f) || pullsWord(*f)) ? wordRegister(f->writes) : Register::None;
+}
+
+// The register PSHX or PSHY pushes.
+Register pushOf(Opcode op) {
+    if (!op.row) return Register::None;
+    const hc11::MnemonicFacts &f = hc11::facts(*op.row);
+    return f.flow == hc11::Flow::Next && f.stack > 0 ? wordRegister(f.reads) : Register::None;
 }
 
 // JMP 0,X / JSR 0,X and their Y forms: the register they jump through.
 Register jumpThrough(const Image &image, std::uint32_t address, Opcode op) {
-    bool jump = op.code == 0x6E || op.code == 0xAD;
-    std::uint32_t offsetAt = address + (op.prefix ? 2 : 1);
-    if (!jump || image.byteAt(offsetAt) != 0) return Register::None;
-    if (op.prefix == 0) return Register::X;
-    return op.prefix == 0x18 ? Register::Y : Register::None;
+    if (!op.row || !hc11::jumpsThroughRegister(*op.row)) return Register::None;
+    if (image.byteAt(address + op.row->length - 1u) != 0) return Register::None;
+    return hc11::indexedByY(op.row->mode) ? Register::Y : Register::X;
 }
 
 // LDX n,X, LDX n,Y, LDY n,Y or LDY n,X: the register that reads a word of
@@ -108,45 +139,61 @@ struct IndexedLoad {
 };
 
 IndexedLoad indexedLoad(Opcode op) {
-    if (op.code != 0xEE) return {};
-    switch (op.prefix) {
-    case 0x00: return {Register::X, Register::X};
-    case 0xCD: return {Register::X, Register::Y};
-    case 0x18: return {Register::Y, Register::Y};
-    case 0x1A: return {Register::Y, Register::X};
-    default: return {};
-    }
+    if (!op.row || (op.row->mode != Mode::IndexedX && op.row->mode != Mode::IndexedY)) return {};
+    const hc11::MnemonicFacts &f = hc11::facts(*op.row);
+    const Register loaded = loadsWord(f) ? wordRegister(f.writes) : Register::None;
+    if (loaded != Register::X && loaded != Register::Y) return {};
+    return {loaded, hc11::indexedByY(op.row->mode) ? Register::Y : Register::X};
 }
 
 // An instruction that writes memory or the stack: stores, CLR, BSET, BCLR,
-// pushes.
+// pushes of a register.
 bool writesMemory(Opcode op) {
-    switch (op.code) {
-    case 0x97: case 0xA7: case 0xB7: case 0xD7: case 0xE7: case 0xF7:  // STAA, STAB
-    case 0xDD: case 0xED: case 0xFD: case 0xDF: case 0xEF: case 0xFF:  // STD, STX, STY
-    case 0x9F: case 0xAF: case 0xBF:                                    // STS
-    case 0x6F: case 0x7F: case 0x14: case 0x15: case 0x1C: case 0x1D:  // CLR, BSET, BCLR
-    case 0x36: case 0x37: case 0x3C:                                    // PSHA, PSHB, PSHX
-        return true;
-    default: return false;
-    }
+    if (!op.row) return false;
+    const hc11::MnemonicFacts &f = hc11::facts(*op.row);
+    const Mode mode = op.row->mode;
+    const bool mask = mode == Mode::DirectMask || mode == Mode::IndexedXMask || mode == Mode::IndexedYMask;
+    const bool push = f.flow == hc11::Flow::Next && f.stack > 0 &&
+                      (f.reads & (hc11::reg::D | hc11::reg::X | hc11::reg::Y)) != 0;
+    return f.access == hc11::Access::Write || (f.access == hc11::Access::Modify && mask) || push;
 }
 
-// A JSR or BSR, whose path goes on after the call.
-bool isCall(Opcode op) { return op.prefix == 0 && (op.code == 0xBD || op.code == 0x9D || op.code == 0x8D); }
+// A JSR or BSR that names its routine, whose path goes on after the call.
+bool isCall(Opcode op) { return op.row && hc11::isCall(*op.row) && !hc11::indexed(op.row->mode); }
+
+// A call, JMP or BRA to the address the operand names.
+bool goesTo(Opcode op) {
+    if (!op.row || hc11::indexed(op.row->mode)) return false;
+    const hc11::Flow flow = hc11::facts(*op.row).flow;
+    return flow == hc11::Flow::Call || flow == hc11::Flow::Jump || flow == hc11::Flow::BranchAlways;
+}
+
+// A JMP extended: what a pseudo-vector slot or a jump table holds.
+bool jumpsExtended(std::uint8_t opcode) {
+    const hc11::OpcodeRow *row = hc11::find(hc11::Page::Plain, opcode);
+    return row && hc11::isJump(*row) && row->mode == Mode::Extended;
+}
+
+// TEST runs only in the chip's test mode: in a program it is a zero byte
+// of data.
+bool isTest(std::uint8_t opcode) {
+    const hc11::OpcodeRow *row = hc11::find(hc11::Page::Plain, opcode);
+    return row && hc11::facts(*row).flow == hc11::Flow::Test;
+}
 
 bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
-// Opcodes a program seldom holds and small numbers of a data table often
-// are: IDIV, FDIV, TAP, TPA, CLV, SEV, SBA, CBA, DAA, BRN, WAI, SWI, STOP.
-// Two of them in a row are data.
+// Instructions a program seldom holds and small numbers of a data table
+// often are.  Two of them in a row are data.
+constexpr Mnemonic seldomInCodeMnemonics[] = {
+    Mnemonic::IDIV, Mnemonic::FDIV, Mnemonic::TAP, Mnemonic::TPA, Mnemonic::CLV, Mnemonic::SEV, Mnemonic::SBA,
+    Mnemonic::CBA,  Mnemonic::DAA,  Mnemonic::BRN, Mnemonic::WAI, Mnemonic::SWI, Mnemonic::STOP,
+};
+
 bool seldomInCode(Opcode op) {
-    if (op.prefix != 0) return false;
-    switch (op.code) {
-    case 0x02: case 0x03: case 0x06: case 0x07: case 0x0A: case 0x0B: case 0x10: case 0x11:
-    case 0x19: case 0x21: case 0x3E: case 0x3F: case 0xCF: return true;
-    default: return false;
-    }
+    if (!op.row) return false;
+    return std::find(std::begin(seldomInCodeMnemonics), std::end(seldomInCodeMnemonics), op.row->mnemonic) !=
+           std::end(seldomInCodeMnemonics);
 }
 
 // Characters of a message besides the printable ones: BEL, BS, TAB, LF, CR, ESC.
@@ -330,16 +377,15 @@ struct OpcodeFactsTable {
 const OpcodeFactsTable &opcodeFacts() {
     static const OpcodeFactsTable table = [] {
         OpcodeFactsTable t;
-        static const std::uint8_t prefixes[4] = {0x00, 0x18, 0x1A, 0xCD};
         Image image;
         for (std::uint16_t a = 0x1000; a < 0x1008; a++) image.store(a, 0x01);
         image.setLoadedRange(0x1000, 0x1007);
         Decoder decoder(image);
         for (int p = 0; p < 4; p++) {
             for (int op = 0; op < 256; op++) {
-                if (prefixKindOf(static_cast<std::uint8_t>(op)) != PrefixKind::None) continue;
+                if (isPrefix(static_cast<std::uint8_t>(op))) continue;
                 std::uint16_t at = 0x1000;
-                if (p) image.store(at++, prefixes[p]);
+                if (p) image.store(at++, hc11::prefixByte(static_cast<hc11::Page>(p)));
                 image.store(at, static_cast<std::uint8_t>(op));
                 const Instruction insn = decoder.decodeWithoutText(0x1000);
                 t.of[p][op] = OpcodeFacts{static_cast<std::uint8_t>(insn.length),
@@ -353,15 +399,7 @@ const OpcodeFactsTable &opcodeFacts() {
     return table;
 }
 
-int prefixColumn(std::uint8_t byte) {
-    switch (prefixKindOf(byte)) {
-    case PrefixKind::Page2: return 1;
-    case PrefixKind::Page3: return 2;
-    case PrefixKind::Page4: return 3;
-    case PrefixKind::None: break;
-    }
-    return 0;
-}
+int prefixColumn(std::uint8_t byte) { return static_cast<int>(hc11::pageOpenedBy(byte)); }
 
 }  // namespace
 
@@ -372,18 +410,18 @@ std::uint32_t Analyzer::lengthAt(std::uint32_t address) const {
     const std::uint8_t first = image_.byteAt(address);
     const int column = prefixColumn(first);
     const std::uint8_t opcode = column ? image_.byteAt(address + 1) : first;
-    if (address + 6 <= image_.highest() && prefixKindOf(opcode) == PrefixKind::None) {
+    if (address + 6 <= image_.highest() && !isPrefix(opcode)) {
         const OpcodeFacts &facts = opcodeFacts().of[column][opcode];
         bool loaded = true;
         for (std::uint32_t i = 0; i < facts.length; i++) loaded = loaded && image_.isLoaded(address + i);
-        firstLength_[address] = static_cast<std::int8_t>(facts.held && loaded && first != 0x00 ? facts.length : 0);
+        firstLength_[address] = static_cast<std::int8_t>(facts.held && loaded && !isTest(first) ? facts.length : 0);
         lengths_[address] = facts.length;
         return facts.length;
     }
     {
         const Instruction insn = decoder_.decodeWithoutText(address);
         bool defined = !insn.undefined && !insn.runsPastEnd && !insn.readsUnloaded &&
-                       !insn.textAssemblesDifferently && insn.length <= 5 && image_.byteAt(address) != 0x00;
+                       !insn.textAssemblesDifferently && insn.length <= 5 && !isTest(image_.byteAt(address));
         firstLength_[address] = static_cast<std::int8_t>(defined ? insn.length : 0);
         lengths_[address] = insn.length > 255 ? 255 : static_cast<std::uint8_t>(insn.length);
     }
@@ -422,9 +460,8 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
             const Instruction insn = decoder_.decodeWithoutText(a);
             work_++;
-            // TEST runs only in the chip's test mode: in a program it is a zero byte of data.
             if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
-                insn.length > 5 || image_.byteAt(a) == 0x00)
+                insn.length > 5 || isTest(image_.byteAt(a)))
                 return fail();
             for (std::uint32_t i = 1; i < insn.length; i++) {
                 std::uint32_t b = a + i;
@@ -452,7 +489,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
                 const OperandReference &ref = insn.references[r];
                 if (ref.kind != ReferenceKind::Label) continue;
                 // A branch stays near; only a jump or call leaves the image.
-                bool branch = !(op.prefix == 0 && (op.code == 0x7E || op.code == 0xBD || op.code == 0x9D));
+                bool branch = !op.row || hc11::branches(op.row->mode);
                 if (!image_.contains(ref.address)) {
                     if (branch) return fail();
                     continue;
@@ -519,30 +556,37 @@ std::int16_t Analyzer::printRoutineAt(std::uint16_t routine) {
     known = noPrintRoutine;
     if (!isCode(routine)) return known;
     Opcode first = opcodeAt(image_, routine);
-    Register pointer = first.is(0, 0x38) ? Register::X : first.is(0x18, 0x38) ? Register::Y : Register::None;
+    Register pointer = first.row && pullsWord(hc11::facts(*first.row)) ? wordRegister(hc11::facts(*first.row).writes)
+                                                                        : Register::None;
     if (pointer == Register::None) return known;
-    known = terminatorRead(routine + (pointer == Register::Y ? 2u : 1u), static_cast<int>(pointer), 1);
+    known = terminatorRead(routine + first.row->length, static_cast<int>(pointer), 1);
     return known;
 }
 
 std::int16_t Analyzer::terminatorRead(std::uint32_t from, int pointerRegister, int calls) const {
     const auto pointer = static_cast<Register>(pointerRegister);
-    const std::uint8_t prefix = pointer == Register::Y ? 0x18 : 0;
+    const Mode throughPointer = pointer == Register::Y ? Mode::IndexedY : Mode::IndexedX;
     std::uint32_t a = from;
     bool loaded = false;
     int compared = -1;
     for (int step = 0; step < 12 && isCode(a); step++) {
         const Instruction insn = decoder_.decodeWithoutText(a);
         Opcode op = opcodeAt(image_, a);
+        const Mnemonic m = op.row ? op.row->mnemonic : Mnemonic::NOP;
+        const hc11::Condition condition = op.row ? hc11::facts(*op.row).condition : hc11::Condition::None;
         // LDAA n,X, LDAB n,X or TST n,X through the return address.
-        if (op.prefix == prefix && (op.code == 0xA6 || op.code == 0xE6 || op.code == 0x6D)) loaded = true;
-        if (loaded && op.prefix == 0 && (op.code == 0x81 || op.code == 0xC1)) compared = image_.byteAt(a + 1);
-        if (loaded && op.prefix == 0 && (op.code == 0x26 || op.code == 0x27))
+        if (op.row && op.row->mode == throughPointer && (m == Mnemonic::LDAA || m == Mnemonic::LDAB || m == Mnemonic::TST))
+            loaded = true;
+        // CMPA #, CMPB #: the terminator.
+        if (loaded && op.row && op.row->mode == Mode::Immediate8 && (m == Mnemonic::CMPA || m == Mnemonic::CMPB))
+            compared = image_.byteAt(a + 1);
+        if (loaded && (condition == hc11::Condition::NE || condition == hc11::Condition::EQ))
             return static_cast<std::int16_t>(compared >= 0 ? compared : 0);
-        if (loaded && op.prefix == 0 && (op.code == 0x2A || op.code == 0x2B) && compared < 0) return highBit;
+        if (loaded && (condition == hc11::Condition::PL || condition == hc11::Condition::MI) && compared < 0)
+            return highBit;
         if (loadOf(op) == pointer) break;
         // PULX then JSR OUTSTR: the loop may be in the routine called.
-        if (!loaded && calls > 0 && (isCall(op) || op.is(0, 0x7E) || op.is(0, 0x20)) && insn.referenceCount == 1 &&
+        if (!loaded && calls > 0 && goesTo(op) && insn.referenceCount == 1 &&
             isCode(insn.references[0].address)) {
             std::int16_t inCalled = terminatorRead(insn.references[0].address, pointerRegister, calls - 1);
             if (inCalled != noPrintRoutine || !isCall(op)) return inCalled;
@@ -590,7 +634,7 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
         std::uint32_t next = *end + 1u;
         if (!image_.contains(next)) continue;
         const Instruction following = decoder_.decodeWithoutText(next);
-        if (following.undefined || following.runsPastEnd || image_.byteAt(next) == 0x00) continue;
+        if (following.undefined || following.runsPastEnd || isTest(image_.byteAt(next))) continue;
         found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), *end});
         for (std::uint32_t t = after; t <= *end; t++) dataFlags_[t] = knownData;
     }
@@ -622,10 +666,17 @@ bool Analyzer::mayReturn(std::uint16_t routine) {
         visited.push_back(a);
         if (!isCode(a)) return true;
         Opcode op = opcodeAt(image_, a);
-        if (op.code == 0x39 || op.code == 0x3B || op.code == 0x6E) return true;  // RTS, RTI, JMP n,X
+        // As the text reads it, after any prefix.
+        const hc11::MnemonicFacts *f = op.named();
+        const hc11::Flow flow = f ? f->flow : hc11::Flow::Next;
+        const bool throughRegister = f && hc11::indexed(op.reading->mode);
+        // RTS, RTI, JMP n,X.
+        if (flow == hc11::Flow::Return || flow == hc11::Flow::ReturnFromInterrupt ||
+            (flow == hc11::Flow::Jump && throughRegister))
+            return true;
         // Only branches, jumps and the bit branches go elsewhere.
-        const bool turns = (op.code >= 0x20 && op.code <= 0x2F) || op.code == 0x7E || op.code == 0x12 ||
-                           op.code == 0x13 || op.code == 0x1E || op.code == 0x1F;
+        const bool turns = flow == hc11::Flow::Branch || flow == hc11::Flow::BranchAlways ||
+                           flow == hc11::Flow::BranchNever || (flow == hc11::Flow::Jump && !throughRegister);
         if (!turns) {
             work.push_back(a + lengthAt(a));
             continue;
@@ -678,7 +729,7 @@ void Analyzer::findPseudoVectors() {
     for (int k = 0; k < pseudoVectorCount; k++) {
         std::uint16_t slot = static_cast<std::uint16_t>(firstPseudoVector + 3 * k);
         if (!image_.isLoaded(slot) || !image_.isLoaded(slot + 1u) || !image_.isLoaded(slot + 2u)) continue;
-        if (image_.byteAt(slot) != 0x7E || !image_.contains(slot)) continue;
+        if (!jumpsExtended(image_.byteAt(slot)) || !image_.contains(slot)) continue;
         if (!accept(slot)) continue;
         addEntry(slot, EntryReason::PseudoVector, slot, k);
         auto target = static_cast<std::uint16_t>(image_.byteAt(slot + 1u) << 8 | image_.byteAt(slot + 2u));
@@ -736,8 +787,7 @@ void Analyzer::findCodePointers(const TraceResult &) {
                        (value >= 0x100 && (value & 0xFF) != 0);
                 break;
             }
-            if ((reg == Register::X && op.is(0, 0x3C)) || (reg == Register::Y && op.is(0x18, 0x3C)) ||
-                jumpThrough(image_, next, op) == reg)
+            if (pushOf(op) == reg || jumpThrough(image_, next, op) == reg)
                 used = true;
             if (loadOf(op) == reg || insn.endsPath) break;
             next += insn.length;
@@ -802,7 +852,7 @@ void Analyzer::findJumpTables() {
     if (image_.isPastEnd(image_.lowest())) return;
     for (std::uint32_t a = image_.lowest(); a + 2 <= image_.highest();) {
         auto isJump = [&](std::uint32_t s) {
-            return s + 2 <= image_.highest() && image_.byteAt(s) == 0x7E &&
+            return s + 2 <= image_.highest() && jumpsExtended(image_.byteAt(s)) &&
                    (isCode(s) || (isFree(s) && isFree(s + 1) && isFree(s + 2)));
         };
         if (!isJump(a)) {
@@ -1006,9 +1056,8 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
 void Analyzer::findCodeAfterPathEnds() {
     for (std::uint16_t end : starts_) {
         Opcode op = opcodeAt(image_, end);
-        bool endsPath = op.prefix == 0 && (op.code == 0x39 || op.code == 0x3B || op.code == 0x7E || op.code == 0x20 ||
-                                           op.code == 0x6E);
-        if (!endsPath && !(op.prefix == 0x18 && op.code == 0x6E)) continue;
+        // Defined by the chip: RTS, RTI, JMP, BRA.
+        if (!op.row || !op.reading->endsPath) continue;
         const std::uint32_t start = end + lengthAt(end);
         if (!isFree(start) || failed_[start]) continue;
         std::uint32_t a = start;

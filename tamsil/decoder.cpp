@@ -1,5 +1,6 @@
-// Decoding of one MC68HC11 instruction: the prefix bytes, the opcode map
-// row, and the operand texts written into the instruction's text field.
+// Decoding of one MC68HC11 instruction: the prefix bytes, tamsil's reading
+// of the opcode on the page they open, and the operand texts written into
+// the instruction's text field.
 #include "decoder.h"
 
 #include <cstring>
@@ -16,10 +17,9 @@ namespace {
 template <bool withText>
 class OperandWriter {
 public:
-    OperandWriter(const Image &image, Instruction &instruction, bool indexByY)
-        : image_(image), insn_(instruction), indexLetter_(indexByY ? 'Y' : 'X') {}
+    OperandWriter(const Image &image, Instruction &instruction) : image_(image), insn_(instruction) {}
 
-    void write(std::uint8_t opcode, OperandForm form, ReferenceKind kind);
+    void write(const OpcodeReading &reading);
 
 private:
     std::uint8_t take() {
@@ -47,85 +47,94 @@ private:
     void refer(std::uint16_t address, ReferenceKind kind, bool direct, bool extendedWithDirectForm = false) {
         insn_.references[insn_.referenceCount++] = OperandReference{address, kind, direct, extendedWithDirectForm};
     }
+    void direct(ReferenceKind kind) {
+        std::uint8_t address = take();
+        putLabel("L", address);
+        refer(address, kind, true);
+    }
+    void indexed(char indexLetter) {
+        put("$");
+        putHex(take());
+        put(',');
+        put(indexLetter);
+    }
+    void mask() {
+        put(" $");
+        putHex(take());
+    }
+    // The target of BRSET and BRCLR, after the mask, counts from the end of
+    // the whole instruction.
+    void bitBranch(ReferenceKind kind) {
+        auto displacement = static_cast<std::int8_t>(take());
+        auto target = static_cast<std::uint16_t>(insn_.address + insn_.length + static_cast<std::uint32_t>(displacement));
+        putLabel(" L", target);
+        refer(target, kind, false);
+    }
 
     const Image &image_;
     Instruction &insn_;
-    char indexLetter_;
     int column_ = Instruction::operandColumn;
 };
 
 template <bool withText>
-void OperandWriter<withText>::write(std::uint8_t opcode, OperandForm form, ReferenceKind kind) {
-    // Bits 4 and 5 of the opcode give the addressing mode of rows 6x to Fx;
-    // rows 8x to Fx have all four modes, rows 6x and 7x no direct one.
-    bool directFormExists = false;
-    if (form == OperandForm::ByRow || form == OperandForm::ByRowWide) {
-        directFormExists = opcode >= 0x80;
-        static const OperandForm modes[4] = {OperandForm::Immediate8, OperandForm::Direct, OperandForm::Indexed,
-                                             OperandForm::Extended};
-        int mode = (opcode >> 4) & 3;
-        form = mode == 0 && form == OperandForm::ByRowWide ? OperandForm::Immediate16 : modes[mode];
-    }
-    // The branch target of BRSET and BRCLR follows the mask in the same field.
-    if (form != OperandForm::BitBranch) column_ = Instruction::operandColumn;
-    switch (form) {
-    case OperandForm::Immediate8:
+void OperandWriter<withText>::write(const OpcodeReading &reading) {
+    using hc11::Mode;
+    const char indexLetter = hc11::indexedByY(reading.mode) ? 'Y' : 'X';
+    switch (reading.mode) {
+    case Mode::Inherent: break;
+    case Mode::Immediate8:
         put("#$");
         putHex(take());
         break;
-    case OperandForm::Direct:
-    case OperandForm::DirectMask: {
-        std::uint8_t address = take();
-        putLabel("L", address);
-        refer(address, kind, true);
-        if (form == OperandForm::DirectMask) {
-            put(" $");
-            putHex(take());
-        }
+    case Mode::Direct: direct(reading.firstReference); break;
+    case Mode::DirectMask:
+        direct(reading.firstReference);
+        mask();
         break;
-    }
-    case OperandForm::Indexed:
-    case OperandForm::IndexedMask:
-        put("$");
-        putHex(take());
-        put(',');
-        put(indexLetter_);
-        if (form == OperandForm::IndexedMask) {
-            put(" $");
-            putHex(take());
-        }
+    case Mode::DirectMaskBranch:
+        direct(reading.firstReference);
+        mask();
+        bitBranch(reading.secondReference);
         break;
-    case OperandForm::Extended: {
+    case Mode::IndexedX:
+    case Mode::IndexedY: indexed(indexLetter); break;
+    case Mode::IndexedXMask:
+    case Mode::IndexedYMask:
+        indexed(indexLetter);
+        mask();
+        break;
+    case Mode::IndexedXMaskBranch:
+    case Mode::IndexedYMaskBranch:
+        indexed(indexLetter);
+        mask();
+        bitBranch(reading.secondReference);
+        break;
+    case Mode::Extended: {
         unsigned high = take();
         std::uint16_t address = static_cast<std::uint16_t>(high << 8 | take());
         putLabel("L", address);
-        refer(address, kind, false, directFormExists);
+        refer(address, reading.firstReference, false, reading.extendedWithDirectForm);
         break;
     }
-    case OperandForm::Immediate16: {
+    case Mode::Immediate16: {
         unsigned high = take();
         std::uint16_t value = static_cast<std::uint16_t>(high << 8 | take());
         putLabel("#L", value);
-        refer(value, kind == ReferenceKind::Word ? ReferenceKind::Immediate : ReferenceKind::None, false);
+        refer(value, reading.firstReference, false);
         break;
     }
-    case OperandForm::Relative:
-    case OperandForm::BitBranch: {
+    case Mode::Relative: {
         auto displacement = static_cast<std::int8_t>(take());
-        // A branch counts from address + 2 even after a prefix; BRSET and
-        // BRCLR count from the end of the whole instruction.
-        std::uint32_t from = form == OperandForm::Relative ? insn_.address + 2 : insn_.address + insn_.length;
-        auto target = static_cast<std::uint16_t>(from + static_cast<std::uint32_t>(displacement));
-        putLabel(form == OperandForm::Relative ? "L" : " L", target);
-        refer(target, kind == ReferenceKind::Label ? kind : ReferenceKind::None, false);
+        // A branch counts from address + 2, even after a prefix.
+        auto target = static_cast<std::uint16_t>(insn_.address + 2 + static_cast<std::uint32_t>(displacement));
+        putLabel("L", target);
+        refer(target, reading.firstReference, false);
         break;
     }
-    default:
-        break;
     }
 }
 
-bool isPrefix(std::uint8_t byte) { return prefixKindOf(byte) != PrefixKind::None; }
+bool isPrefix(std::uint8_t byte) { return hc11::pageOpenedBy(byte) != hc11::Page::Plain; }
 
 std::string_view trimmed(const char *field, std::size_t width) {
     std::string_view s(field, width);
@@ -137,7 +146,7 @@ template <bool withText>
 Instruction decodeAt(const Image &image, std::uint32_t address) {
     Instruction insn;
     insn.address = address;
-    PrefixKind prefix = PrefixKind::None;
+    hc11::Page page = hc11::Page::Plain;
     std::uint8_t opcode;
     for (;;) {
         std::uint32_t at = address + insn.length;
@@ -149,34 +158,23 @@ Instruction decodeAt(const Image &image, std::uint32_t address) {
         opcode = image.byteAt(at);
         insn.length++;
         if (!isPrefix(opcode)) break;
-        prefix = prefixKindOf(opcode);
+        page = hc11::pageOpenedBy(opcode);
     }
+    const OpcodeReading &reading = readingOf(page, opcode);
     // The assembler writes at most one prefix, and only before an opcode
     // that the prefix's page defines.
-    std::uint32_t opcodeBytes = prefix == PrefixKind::None ? 1 : 2;
-    insn.textAssemblesDifferently = insn.length > opcodeBytes || !chipDefines(prefix, opcode);
-    const OpcodeRow &row = opcodeMap[opcode];
-    Mnemonic name = row.name;
-    bool indexByY = prefix == PrefixKind::Page2;
-    if (prefix != PrefixKind::None) {
-        if (const PrefixRow *changed = prefixRowOf(opcode)) {
-            int column = static_cast<int>(prefix) - 1;
-            if (changed->name[column] != Mnemonic::SameAsPlain) name = changed->name[column];
-            if (changed->index[column] != IndexRegister::Unchanged)
-                indexByY = changed->index[column] == IndexRegister::Y;
-        }
-    }
-    insn.undefined = mnemonicNames[static_cast<int>(name)][0] == '*';
+    std::uint32_t opcodeBytes = page == hc11::Page::Plain ? 1 : 2;
+    insn.textAssemblesDifferently = insn.length > opcodeBytes || reading.row == nullptr;
+    insn.undefined = reading.undefined;
+    insn.reading = &reading;
     if constexpr (withText) {
         std::memset(insn.text, ' ', Instruction::textWidth);
-        std::memcpy(insn.text, mnemonicFields[static_cast<int>(name)].chars, Instruction::operandColumn - 1);
-        if (row.accumulator != Accumulator::None) insn.text[3] = static_cast<char>(row.accumulator);
+        std::memcpy(insn.text, reading.name, Instruction::operandColumn - 1);
         insn.text[Instruction::operandColumn - 1] = '\t';
     }
-    OperandWriter<withText> operands(image, insn, indexByY);
-    if (row.firstForm != OperandForm::None) operands.write(opcode, row.firstForm, row.firstReference);
-    if (row.secondForm != OperandForm::None) operands.write(opcode, row.secondForm, row.secondReference);
-    insn.endsPath = row.flow == Flow::EndsPath;
+    OperandWriter<withText> operands(image, insn);
+    operands.write(reading);
+    insn.endsPath = reading.endsPath;
     return insn;
 }
 

@@ -1,4 +1,5 @@
-// The instruction decoder.  Takes an image and an address; gives the
+// The instruction decoder.  Takes an image and an address, and reads the
+// opcode as opcode_map.h does from the chip's instruction set; gives the
 // Instruction there: its length, its text as the generated source writes
 // it, the addresses its operands name and what they are, and whether it
 // ends a straight-line path.  The tracer, which only follows and marks,
@@ -48,6 +49,9 @@ struct Instruction {
     char text[textWidth] = {};  // all zero bytes when decoded without text
     OperandReference references[2];  // BRSET and BRCLR name two addresses
     std::uint8_t referenceCount = 0;
+    // How the opcode was read, with the chip's row where the chip defines
+    // it; null when the instruction runs past the end.
+    const OpcodeReading *reading = nullptr;
 
     std::string_view mnemonic() const;  // the name field without its blanks
     std::string_view operand() const;   // the operand field without its blanks

@@ -59,8 +59,8 @@ void Tracer::markEntryPoints() {
 // when they come up.  Running past the loaded range ends the whole trace.
 // JSR extended or direct, or BSR: the path goes on after them.
 bool Tracer::callsAt(std::uint32_t address) const {
-    std::uint8_t op = image_.byteAt(address);
-    return op == 0xBD || op == 0x9D || op == 0x8D;
+    const hc11::OpcodeRow *row = hc11::find(hc11::Page::Plain, image_.byteAt(address));
+    return row && hc11::isCall(*row) && !hc11::indexed(row->mode);
 }
 
 TraceResult Tracer::trace(AddressFlags startAddresses) {
