@@ -230,6 +230,10 @@ void Driver::readOptions(const std::vector<std::string> &options, AddressFlags &
 }
 
 void Driver::readOption(const std::string &arg, AddressFlags &startAddresses) {
+    if (arg == "--cycles") {
+        options_.cycles = true;
+        return;
+    }
     // Only the second character selects the option: "-fast" is -f.
     char letter = arg.size() > 1 ? arg[1] : '\0';
     const OptionLetter *row = findOption(letter);
@@ -336,6 +340,7 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     if (!allocate(image, out, Message::CannotAllocateImage)) return 1;
     if (!allocate(startAddresses, out, Message::CannotAllocateFlags)) return 1;
     readOptions(options, *startAddresses);
+    if (options_.cycles && !options_.extendedSource) say(*errors_, Message::CyclesNeedExtended);
     if (!infoFiles_.empty()) readInfoFiles(*startAddresses);
 
     // Removed again, unless the whole source is written into it: an input

@@ -834,9 +834,12 @@ void ExtendedWriter::writeInstruction(const Instruction &insn, bool asBytes) {
             text_ += '\t';
             text_ += operand;
         }
+        // The chip's count; TEST, which runs until reset, has none.
+        const hc11::OpcodeRow *row = insn.reading ? insn.reading->row : nullptr;
+        if (options_.cycles && row && row->cycles > 0) comment = "[" + std::to_string(row->cycles) + "]";
     }
     std::string field = lineComments(insn.address, last);
-    if (!field.empty()) comment += (comment.empty() ? "" : "; ") + field;
+    if (!field.empty()) comment += (comment.empty() ? "" : asBytes ? "; " : " ") + field;
     endLine(comment);
     defineLabelsInside(insn.address, insn.length);
     if (insn.endsPath) blankLine();

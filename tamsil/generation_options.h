@@ -20,6 +20,8 @@ struct GenerationOptions {
     bool analyse = false;
     // -x: the source in orvek's extended language, written to be kept.
     bool extendedSource = false;
+    // --cycles: with -x, each instruction's E-clock cycles lead its comment.
+    bool cycles = false;
 };
 
 // The HC11 vector table: 21 vectors from $FFD6 (SCI) to $FFFE (reset).

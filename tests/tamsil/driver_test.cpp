@@ -39,12 +39,13 @@ TEST(Driver, UsageWithoutArguments) {
     RunResult r = runtamsil(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER +
-                         "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
+                         "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x [--cycles]] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
                          "\t-f : generate source to file.asm\n"
                          "\t-a : find the code reached through tables, pointers and pseudo-vectors\n"
                          "\t-g : keep the gaps: the source loads only the loaded addresses\n"
                          "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
                          "\t-x : extended source to keep: names, users, text, FILL (orvek -x)\n"
+                         "\t--cycles : with -x, each instruction's E-clock cycles in its comment\n"
                          "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
                          "\t-iFILE : info file of entries, names, tables and comments\n"
                          "\t-sXXXX : start address of code segment\n"
@@ -111,6 +112,28 @@ TEST(Driver, OptionLetters) {
     // Lower-case digits and fewer than four of them.
     r = runtamsil(dir, {"prog", "-se0", "-s5"});
     EXPECT_EQ(r.out, "L0005\tEQU\t$0005\nL00E0\tEQU\t$00E0\n" + BODY + END);
+}
+
+// --cycles belongs to -x: without it the run says so and writes what it
+// writes without the option.
+TEST(Driver, CyclesWithoutExtendedSourceIsANotice) {
+    Folder dir;
+    RunResult r = runtamsil(dir, {"prog", "--cycles"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BODY + END);
+    EXPECT_EQ(r.err, BANNER + "tamsil: --cycles writes the cycles into the comments of -x: ignored without -x\n");
+    r = runtamsil(dir, {"--cycles", "-f", "prog"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, BANNER + "Input  file:[prog.S19]\nOutput file:[prog.ASM]\n");
+    EXPECT_EQ(r.err, "tamsil: --cycles writes the cycles into the comments of -x: ignored without -x\n");
+    EXPECT_EQ(testutil::lf(testutil::readfile(dir.file("prog.ASM"))), BODY + END);
+    // With -x, no notice; other long words stay unknown options.
+    r = runtamsil(dir, {"prog", "-x", "--cycles"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, BANNER);
+    EXPECT_NE(r.out.find("\tLDAA\t#$12\t; [2]\n"), std::string::npos) << r.out;
+    r = runtamsil(dir, {"prog", "--cycle"});
+    EXPECT_EQ(r.err, BANNER + "Unknown option '-'\n");
 }
 
 TEST(Driver, ResponseFiles) {

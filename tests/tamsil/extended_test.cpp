@@ -139,6 +139,72 @@ TEST(Extended, LayoutRules) {
     }
 }
 
+// --cycles: the E-clock cycles of each instruction lead its comment, as the
+// M68HC11 Reference Manual's instruction tables give them (typed here from
+// the manual, one instruction a line, all on one path).  TEST, which runs
+// until reset, and bytes written as FCB get no count; without --cycles
+// the lines carry none.
+TEST(Extended, CyclesInTheComments) {
+    struct Line {
+        Bytes bytes;
+        const char *text;  // the line after its label field
+    };
+    const std::vector<Line> table = {
+        {{0x86, 0x12}, "\tLDAA\t#$12\t; [2]\n"},
+        {{0x96, 0x40}, "\tLDAA\tdat_0040\t; [3]\n"},
+        {{0xA6, 0x05}, "\tLDAA\t$05,X\t; [4]\n"},
+        {{0x18, 0xA6, 0x05}, "\tLDAA\t$05,Y\t; [5]\n"},
+        {{0xB6, 0x10, 0x00}, "\tLDAA\tPORTA\t; [4]\n"},
+        {{0xCC, 0x12, 0x34}, "\tLDD\t#$1234\t; [3]\n"},
+        {{0x18, 0xCE, 0x12, 0x34}, "\tLDY\t#$1234\t; [4]\n"},
+        {{0x1A, 0xB3, 0x10, 0x00}, "\tCPD\tPORTA\t; [7]\n"},
+        {{0xCD, 0xEE, 0x00}, "\tLDX\t$00,Y\t; [6]\n"},
+        {{0x01}, "\tNOP\t; [2]\n"},
+        {{0x3D}, "\tMUL\t; [10]\n"},
+        {{0x02}, "\tIDIV\t; [41]\n"},
+        {{0x03}, "\tFDIV\t; [41]\n"},
+        {{0x3C}, "\tPSHX\t; [4]\n"},
+        {{0x18, 0x38}, "\tPULY\t; [6]\n"},
+        {{0x6C, 0x00}, "\tINC\t$00,X\t; [6]\n"},
+        {{0x7F, 0x10, 0x00}, "\tCLR\tPORTA\t; [6]\n"},
+        {{0x14, 0x40, 0x01}, "\tBSET\tdat_0040,#$01\t; [6]\n"},
+        {{0x1D, 0x03, 0x80}, "\tBCLR\t$03,X,#$80\t; [7]\n"},
+        {{0x12, 0x40, 0x01, 0x00}, "\tBRSET\tdat_0040,#$01,"},
+        {{0x18, 0x1F, 0x03, 0x80, 0x00}, "\tBRCLR\t$03,Y,#$80,"},
+        {{0x26, 0x00}, "\tBNE\t"},
+        {{0x8D, 0x00}, "\tBSR\t"},
+        {{0x3F}, "\tSWI\t; [14]\n"},
+        {{0x3E}, "\tWAI\t; [14]\n"},
+        {{0x18, 0x86, 0x01}, "\tFCB\t$18,$86,$01\t; LDAA #$01\n"},
+        {{0x00}, "\tTEST\n"},
+        {{0x3B}, "\tRTI\t; [12]\n"},
+    };
+    // The counts of the lines whose operand is a label, after it.
+    const std::vector<std::string> branches = {"\t; [6]\n", "\t; [8]\n", "\t; [3]\n", "\t; [6]\n"};
+    Bytes program;
+    for (const Line &l : table) program.insert(program.end(), l.bytes.begin(), l.bytes.end());
+    GenerationOptions cycles;
+    cycles.extendedSource = cycles.cycles = true;
+    const std::string out = extendedOf(0xE000, program, {0xE000}, "", cycles);
+    std::size_t at = 0, branch = 0;
+    for (const Line &l : table) {
+        at = out.find(l.text, at);
+        ASSERT_NE(at, std::string::npos) << l.text << "\n" << out;
+        at += std::string(l.text).size();
+        if (std::string(l.text).back() != '\n') {
+            std::size_t end = out.find('\n', at);
+            EXPECT_EQ(out.substr(out.find('\t', at), end + 1 - out.find('\t', at)), branches[branch++]) << l.text;
+        }
+    }
+    // A comment of the line comes after the count; without --cycles no count.
+    const std::string commented =
+        extendedOf(0xE000, {0x86, 0x01, 0x39}, {0xE000}, "lcomment E002 done\n", cycles);
+    EXPECT_NE(commented.find("\tRTS\t; [5] done\n"), std::string::npos) << commented;
+    const std::string plain = extendedOf(0xE000, program, {0xE000});
+    EXPECT_EQ(plain.find("; ["), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\tMUL\n"), std::string::npos) << plain;
+}
+
 // What an analysis finds comes in as plain facts: entries with their
 // reason, tables named tbl_ with their words, text it knows.
 TEST(Extended, FactsOfAnAnalysis) {
@@ -174,6 +240,7 @@ TEST(Extended, GoldenOutputs) {
         {"extended/echo.asm", {"-g", "-v"}, "echo.asm"},
         {"extended/rom8k.asm", {"-v"}, "rom8k.asm"},
         {"extended/rom8k.asm", {"-irom8k.info"}, "rom8k_info.asm"},
+        {"extended/rom8k.asm", {"-irom8k.info", "--cycles"}, "rom8k_cycles.asm"},
     };
     const fs::path golden = fs::path(GOLDEN_DIR) / "extended";
     const bool update = std::getenv("HC11_UPDATE_GOLDEN") != nullptr;
