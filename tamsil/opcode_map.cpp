@@ -20,7 +20,7 @@ using hc11::Page;
 // undefined opcode is "***", a path end.
 struct UndefinedName {
     std::uint8_t opcode;
-    const char *name;  // null: the chip's name of the mnemonic
+    const char *name;  // empty: the chip's name of the mnemonic
     Mnemonic mnemonic;
     Mode mode;
     bool endsPath;
@@ -36,11 +36,40 @@ constexpr UndefinedName undefinedNames[] = {
     {0x72, "OIM",   Mnemonic::NOP,  Mode::Inherent,   true},
     {0x75, "EIM",   Mnemonic::NOP,  Mode::Inherent,   true},
     {0x7B, "TIM",   Mnemonic::NOP,  Mode::Inherent,   true},
-    {0x87, nullptr, Mnemonic::STAA, Mode::Immediate8, false},
-    {0xC7, nullptr, Mnemonic::STAB, Mode::Immediate8, false},
+    {0x87, "",      Mnemonic::STAA, Mode::Immediate8, false},
+    {0xC7, "",      Mnemonic::STAB, Mode::Immediate8, false},
 };
 // clang-format on
 constexpr const char *unnamed = "***";
+
+// The chip's rows by page and opcode, and which it defines.  (The rows are
+// walked here rather than found one by one: a constant expression may not
+// test a found row against null where the compiler checks null pointers.)
+struct Chip {
+    const OpcodeRow *row[hc11::pageCount][256];
+    bool defines[hc11::pageCount][256];
+};
+
+constexpr Chip chipRows() {
+    Chip chip{};
+    for (const OpcodeRow *r = hc11::begin(); r != hc11::end(); ++r) {
+        chip.row[static_cast<int>(r->page)][r->opcode] = r;
+        chip.defines[static_cast<int>(r->page)][r->opcode] = true;
+    }
+    return chip;
+}
+
+constexpr Chip chip = chipRows();
+
+constexpr bool defines(Page page, std::uint8_t opcode) { return chip.defines[static_cast<int>(page)][opcode]; }
+constexpr const OpcodeRow &rowOf(Page page, std::uint8_t opcode) { return *chip.row[static_cast<int>(page)][opcode]; }
+
+// Whether the chip has the instruction in the mode on any page.
+constexpr bool hasForm(Mnemonic mnemonic, Mode mode) {
+    for (const OpcodeRow *r = hc11::begin(); r != hc11::end(); ++r)
+        if (r->mnemonic == mnemonic && r->mode == mode) return true;
+    return false;
+}
 
 // An index register of the plain page's modes read as Y.
 constexpr Mode byY(Mode mode) {
@@ -89,7 +118,7 @@ constexpr void readAs(OpcodeReading &reading, Mnemonic mnemonic, Mode mode) {
     reading.mnemonic = mnemonic;
     reading.mode = mode;
     reading.endsPath = endsStraightPath(hc11::facts(mnemonic).flow);
-    reading.extendedWithDirectForm = mode == Mode::Extended && hc11::find(mnemonic, Mode::Direct) != nullptr;
+    reading.extendedWithDirectForm = mode == Mode::Extended && hasForm(mnemonic, Mode::Direct);
     reading.firstReference = firstReferenceOf(mnemonic, mode);
     reading.secondReference = hc11::branches(mode) && mode != Mode::Relative ? ReferenceKind::Label : ReferenceKind::None;
 }
@@ -99,7 +128,7 @@ constexpr void readUndefined(OpcodeReading &reading, std::uint8_t opcode) {
     for (const UndefinedName &u : undefinedNames) {
         if (u.opcode != opcode) continue;
         readAs(reading, u.mnemonic, u.mode);
-        if (u.name) {
+        if (u.name[0] != '\0') {
             setName(reading, u.name);
             reading.named = false;
         }
@@ -119,27 +148,25 @@ constexpr void readUndefined(OpcodeReading &reading, std::uint8_t opcode) {
 // (1A CE as LDY #, CD 83 as CPD #, CD DF as STX by Y, like 1A EE, CD A3
 // and CD EF).
 constexpr void readOffPage(OpcodeReading &reading, Page page, std::uint8_t opcode) {
-    const OpcodeRow *plain = hc11::find(Page::Plain, opcode);
-    if (!plain) return readUndefined(reading, opcode);
+    if (!defines(Page::Plain, opcode)) return readUndefined(reading, opcode);
+    const OpcodeRow &plain = rowOf(Page::Plain, opcode);
     bool indexByY = page == Page::Page2;
-    Mnemonic mnemonic = plain->mnemonic;
-    if (opcode >= 0x80) {
-        const auto indexedOpcode = static_cast<std::uint8_t>((opcode & 0xCF) | 0x20);
-        const OpcodeRow *indexed = hc11::find(page, indexedOpcode);
-        const OpcodeRow *plainIndexed = hc11::find(Page::Plain, indexedOpcode);
-        if (indexed && plainIndexed && plainIndexed->mnemonic == plain->mnemonic) {
-            mnemonic = indexed->mnemonic;
-            indexByY = hc11::indexedByY(indexed->mode);
-        }
+    Mnemonic mnemonic = plain.mnemonic;
+    const auto indexedOpcode = static_cast<std::uint8_t>((opcode & 0xCF) | 0x20);
+    if (opcode >= 0x80 && defines(page, indexedOpcode) && defines(Page::Plain, indexedOpcode) &&
+        rowOf(Page::Plain, indexedOpcode).mnemonic == plain.mnemonic) {
+        mnemonic = rowOf(page, indexedOpcode).mnemonic;
+        indexByY = hc11::indexedByY(rowOf(page, indexedOpcode).mode);
     }
-    readAs(reading, mnemonic, indexByY ? byY(plain->mode) : plain->mode);
+    readAs(reading, mnemonic, indexByY ? byY(plain.mode) : plain.mode);
 }
 
 constexpr OpcodeReading readingFor(Page page, std::uint8_t opcode) {
     OpcodeReading reading{};
-    reading.row = hc11::find(page, opcode);
-    if (reading.row)
-        readAs(reading, reading.row->mnemonic, reading.row->mode);
+    if (defines(page, opcode)) {
+        reading.row = &rowOf(page, opcode);
+        readAs(reading, rowOf(page, opcode).mnemonic, rowOf(page, opcode).mode);
+    }
     else if (page == Page::Plain)
         readUndefined(reading, opcode);
     else
