@@ -3,25 +3,22 @@
 #include "cross_references.h"
 
 #include <algorithm>
-#include <string_view>
 #include <tuple>
 
 namespace tamsil {
 
 namespace {
 
-// Instructions that change the byte or word they name.
-constexpr std::string_view writingMnemonics[] = {
-    "STAA", "STAB", "STD", "STS", "STX", "STY", "CLR", "COM", "NEG", "INC", "DEC",
-    "ASL",  "ASR",  "LSR", "ROL", "ROR", "BSET", "BCLR", "AIM", "OIM", "EIM",
-};
-// The 16-bit immediates that load or compare an address.
-constexpr std::string_view addressMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
-constexpr std::string_view callMnemonics[] = {"JSR", "BSR"};
-
-template <std::size_t n>
-bool among(std::string_view mnemonic, const std::string_view (&names)[n]) {
-    return std::find(std::begin(names), std::end(names), mnemonic) != std::end(names);
+// What the instruction does with the address it names, as the chip's
+// description of its mnemonic says.
+// Stores and read-modify-write instructions change the byte or word.
+bool changesMemory(const hc11::MnemonicFacts &f) {
+    return f.access == hc11::Access::Write || f.access == hc11::Access::Modify;
+}
+// A 16-bit immediate of X, Y or the stack pointer (LDX, LDY, LDS, CPX,
+// CPY) loads or compares an address; one of D is a number.
+bool takesAddress(const hc11::MnemonicFacts &f) {
+    return ((f.reads | f.writes) & (hc11::reg::X | hc11::reg::Y | hc11::reg::SP)) != 0;
 }
 
 bool before(const Use &a, const Use &b) {
@@ -42,17 +39,18 @@ CrossReferences CrossReferences::build(const Image &image, const Decoder &decode
         Instruction insn = decoder.decode(a);
         if (insn.runsPastEnd || insn.undefined || (options.keepGaps && insn.readsUnloaded)) continue;
         const bool constant = annotations && annotations->kindAt(a) == RangeKind::Const;
-        const std::string_view mnemonic = insn.mnemonic();
+        const OpcodeReading &reading = *insn.reading;
+        const hc11::MnemonicFacts &facts = hc11::facts(reading.mnemonic);
         for (int i = 0; i < insn.referenceCount; i++) {
             const OperandReference &ref = insn.references[i];
             UseKind kind;
             switch (ref.kind) {
             case ReferenceKind::None: continue;
-            case ReferenceKind::Label: kind = among(mnemonic, callMnemonics) ? UseKind::Call : UseKind::Jump; break;
+            case ReferenceKind::Label: kind = facts.flow == hc11::Flow::Call ? UseKind::Call : UseKind::Jump; break;
             case ReferenceKind::Byte:
-            case ReferenceKind::Word: kind = among(mnemonic, writingMnemonics) ? UseKind::Write : UseKind::Read; break;
+            case ReferenceKind::Word: kind = changesMemory(facts) ? UseKind::Write : UseKind::Read; break;
             case ReferenceKind::Immediate:
-                if (constant || !among(mnemonic, addressMnemonics)) continue;
+                if (constant || !takesAddress(facts)) continue;
                 kind = UseKind::Address;
                 break;
             }
