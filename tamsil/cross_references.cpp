@@ -9,18 +9,6 @@ namespace tamsil {
 
 namespace {
 
-// What the instruction does with the address it names, as the chip's
-// description of its mnemonic says.
-// Stores and read-modify-write instructions change the byte or word.
-bool changesMemory(const hc11::MnemonicFacts &f) {
-    return f.access == hc11::Access::Write || f.access == hc11::Access::Modify;
-}
-// A 16-bit immediate of X, Y or the stack pointer (LDX, LDY, LDS, CPX,
-// CPY) loads or compares an address; one of D is a number.
-bool takesAddress(const hc11::MnemonicFacts &f) {
-    return ((f.reads | f.writes) & (hc11::reg::X | hc11::reg::Y | hc11::reg::SP)) != 0;
-}
-
 bool before(const Use &a, const Use &b) {
     return std::tie(a.target, a.kind, a.from) < std::tie(b.target, b.kind, b.from);
 }
@@ -40,17 +28,16 @@ CrossReferences CrossReferences::build(const Image &image, const Decoder &decode
         if (insn.runsPastEnd || insn.undefined || (options.keepGaps && insn.readsUnloaded)) continue;
         const bool constant = annotations && annotations->kindAt(a) == RangeKind::Const;
         const OpcodeReading &reading = *insn.reading;
-        const hc11::MnemonicFacts &facts = hc11::facts(reading.mnemonic);
         for (int i = 0; i < insn.referenceCount; i++) {
             const OperandReference &ref = insn.references[i];
             UseKind kind;
             switch (ref.kind) {
             case ReferenceKind::None: continue;
-            case ReferenceKind::Label: kind = facts.flow == hc11::Flow::Call ? UseKind::Call : UseKind::Jump; break;
+            case ReferenceKind::Label: kind = calls(reading) ? UseKind::Call : UseKind::Jump; break;
             case ReferenceKind::Byte:
-            case ReferenceKind::Word: kind = changesMemory(facts) ? UseKind::Write : UseKind::Read; break;
+            case ReferenceKind::Word: kind = changesMemory(reading) ? UseKind::Write : UseKind::Read; break;
             case ReferenceKind::Immediate:
-                if (constant || !takesAddress(facts)) continue;
+                if (constant || !takesAddress(reading)) continue;
                 kind = UseKind::Address;
                 break;
             }

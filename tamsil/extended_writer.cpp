@@ -32,14 +32,13 @@ constexpr int mostControlsAround = 3;
 
 // 8-bit immediates compared with A or B are written as characters when
 // printable; loaded into A or B, when a call follows that takes them.
-constexpr std::string_view comparingMnemonics[] = {"CMPA", "CMPB"};
-constexpr std::string_view loadingMnemonics[] = {"LDAA", "LDAB"};
-constexpr std::string_view callMnemonics[] = {"JSR", "BSR"};
-constexpr std::string_view addressMnemonics[] = {"LDX", "LDY", "LDS", "CPX", "CPY"};
+constexpr hc11::Mnemonic comparingMnemonics[] = {hc11::Mnemonic::CMPA, hc11::Mnemonic::CMPB};
+constexpr hc11::Mnemonic loadingMnemonics[] = {hc11::Mnemonic::LDAA, hc11::Mnemonic::LDAB};
 
 template <std::size_t n>
-bool among(std::string_view mnemonic, const std::string_view (&names)[n]) {
-    return std::find(std::begin(names), std::end(names), mnemonic) != std::end(names);
+bool among(const Instruction &insn, const hc11::Mnemonic (&mnemonics)[n]) {
+    return insn.reading && insn.reading->named &&
+           std::find(std::begin(mnemonics), std::end(mnemonics), insn.reading->mnemonic) != std::end(mnemonics);
 }
 
 std::string upper(std::string_view s) {
@@ -766,11 +765,15 @@ std::string ExtendedWriter::extendedOperand(const Instruction &insn, const Opera
 
 // The decoder's operand field, its fields joined by commas as the extended
 // language writes bit instructions, with names, numbers and characters.
+bool ExtendedWriter::callFollows(const Instruction &insn) const {
+    const Instruction next = decoder_.decodeWithoutText(insn.address + insn.length);
+    return next.reading && calls(*next.reading);
+}
+
 std::string ExtendedWriter::operandText(const Instruction &insn) {
     const OperandReference &first = insn.references[0];
     if (insn.referenceCount == 1 && first.extendedWithDirectForm && first.address < 0x100)
         return extendedOperand(insn, first);
-    const std::string_view mnemonic = insn.mnemonic();
     std::string_view rest = insn.operand();
     const bool constant = annotations_ && annotations_->kindAt(insn.address) == RangeKind::Const;
     std::string out;
@@ -787,16 +790,15 @@ std::string ExtendedWriter::operandText(const Instruction &insn) {
             auto a = static_cast<std::uint16_t>(address);
             if (immediate) {
                 out += '#';
-                out += !constant && among(mnemonic, addressMnemonics) && labels_[a] ? nameOf(a) : dollar4(a);
+                out += !constant && insn.reading && takesAddress(*insn.reading) && labels_[a] ? nameOf(a) : dollar4(a);
             } else {
                 out += labels_[a] ? nameOf(a) : dollar4(a);
             }
         } else if (immediate && value.size() == 3 && value[0] == '$') {
             unsigned byte = static_cast<unsigned>(hexDigitValue(value[1]) * 16 + hexDigitValue(value[2]));
             if (constantCharacter(static_cast<std::uint8_t>(byte)) &&
-                (among(mnemonic, comparingMnemonics) ||
-                 (among(mnemonic, loadingMnemonics) &&
-                  among(decoder_.decode(insn.address + insn.length).mnemonic(), callMnemonics)))) {
+                (among(insn, comparingMnemonics) ||
+                 (among(insn, loadingMnemonics) && callFollows(insn)))) {
                 out += "#'";
                 out += static_cast<char>(byte);
                 out += '\'';

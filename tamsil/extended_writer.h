@@ -119,6 +119,8 @@ private:
     void startLine(std::uint32_t address, std::uint32_t last);
     void writeInstruction(const Instruction &instruction, bool asBytes);
     std::string operandText(const Instruction &instruction);
+    // Whether a JSR or BSR comes right after the instruction.
+    bool callFollows(const Instruction &instruction) const;
     std::string extendedOperand(const Instruction &instruction, const OperandReference &reference);
     void writeWordItem(std::uint32_t address, bool nameTarget, std::string comment);
     void writeDataLine(const Item &item);

@@ -47,6 +47,21 @@ struct OpcodeReading {
     ReferenceKind secondReference;  // the branch target of BRSET and BRCLR
 };
 
+// What a named reading's instruction does, as the chip's description of
+// its mnemonic says: a call (JSR, BSR); a store or read-modify-write, which
+// changes the byte or word it names; one whose 16-bit immediate is an
+// address, of X, Y or the stack pointer (LDX, LDY, LDS, CPX, CPY; one of D
+// is a number).
+inline bool calls(const OpcodeReading &r) { return r.named && hc11::facts(r.mnemonic).flow == hc11::Flow::Call; }
+inline bool changesMemory(const OpcodeReading &r) {
+    const hc11::Access access = hc11::facts(r.mnemonic).access;
+    return r.named && (access == hc11::Access::Write || access == hc11::Access::Modify);
+}
+inline bool takesAddress(const OpcodeReading &r) {
+    const hc11::MnemonicFacts &f = hc11::facts(r.mnemonic);
+    return r.named && ((f.reads | f.writes) & (hc11::reg::X | hc11::reg::Y | hc11::reg::SP)) != 0;
+}
+
 // The reading of an opcode read after the prefix that opens the page
 // (Plain: no prefix).  A prefix byte itself is never read as an opcode.
 const OpcodeReading &readingOf(hc11::Page page, std::uint8_t opcode);
