@@ -447,7 +447,7 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         settle(label);
         if (r.started && reporting_) object_.setStart(r.assigned);
         if (line.directive() == Directive::Segment)
-            r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
+            r.location = segments_.enter(line.instruction->segment, location_, r.placed, r.location);
         location_ = r.location;
         // A new place for the counter: a byte at $0000 after it is no wrap.
         if (line.directive() == Directive::Org || line.directive() == Directive::Segment) lastAtTop_ = false;
