@@ -36,7 +36,8 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
       evaluator_(symbols_, diagnostics_, options.language),
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
-      listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
+      listing_({options.listingFile, options.consoleListing, options.truncate, options.cycles}, outputs.listing,
+               outputs.console,
                options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
     if (extended_) evaluator_.useLocalLabels(&localLabels_);
 }
@@ -119,6 +120,7 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     defining_ = pass == Pass::Define;
     diagnostics_.setRecording(reporting_);
     location_ = 0;
+    cycleTotal_ = 0;
     conditionals_.startPass();
     segments_.startPass();
     localLabels_.startPass();
@@ -316,6 +318,14 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     }
 }
 
+// TEST has no count: it runs until reset, and adds nothing.
+CycleColumn Assembler::countCycles(const EncodedInstruction &e) {
+    if (!options_.cycles) return {};
+    if (e.cycles == 0) return {CycleColumn::Shape::Uncounted, 0, cycleTotal_};
+    cycleTotal_ += e.cycles;
+    return {CycleColumn::Shape::Counted, e.cycles, cycleTotal_};
+}
+
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const auto at = static_cast<std::uint16_t>(address + i);
@@ -392,6 +402,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         }
         return;
     }
+    // A label, on any line, starts the total of the cycle column again.
+    if (!line.label.empty()) cycleTotal_ = 0;
     if (extended_) warnOperatorInComment(line);
     // Two labels that differ only after their 32nd character are one name.
     // (A piece of a long line has its own message.)
@@ -489,7 +501,8 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         const Encoding how = reporting_ ? Encoding::Complete : Encoding::LengthOnly;
         const EncodedInstruction e = encoder_.encode(line, where, how);
         if (reporting_) {
-            listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line);
+            listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line,
+                                countCycles(e));
             emit(source, location_, e.bytes.data(), e.length);
         }
         location_ = static_cast<std::uint16_t>(location_ + e.length);
