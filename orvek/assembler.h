@@ -107,8 +107,12 @@ private:
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 
+    bool extended() const { return options_.language == SourceLanguage::Extended; }
+    // The pass under way, and what it does.
+    bool reporting() const { return pass_ == Pass::Report; }
+    bool defining() const { return pass_ == Pass::Define; }
+
     AssemblerOptions options_;
-    bool extended_;
     AssemblerOutputs outputs_;
     SymbolTable symbols_;
     Diagnostics diagnostics_;
@@ -129,8 +133,7 @@ private:
     LocalLabels localLabels_;
     std::string scopedLabel_;   // the text of a local label's scoped name
 
-    bool reporting_ = false;          // the second pass
-    bool defining_ = false;           // the first pass
+    Pass pass_ = Pass::Define;
     std::uint16_t location_ = 0;      // the location counter
     unsigned long cycleTotal_ = 0;    // --cycles: the cycles listed since the last label
     long semicolonLines_ = 0;

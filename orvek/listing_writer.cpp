@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hex_digits.h"
 #include "messages.h"
 
 namespace orvek {
 
 namespace {
-
-const char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Listing lines are cut at 79 columns, and keep a line feed.
 constexpr std::size_t TRUNCATE_AT = 79;
@@ -38,7 +37,7 @@ void ListingWriter::LineBuffer::padded(std::string_view s, std::size_t width) {
 }
 
 void ListingWriter::LineBuffer::hex4(unsigned v) {
-    for (int shift = 12; shift >= 0; shift -= 4) put(HEX_DIGITS[(v >> shift) & 15]);
+    for (int shift = 12; shift >= 0; shift -= 4) put(hexDigit(v >> shift));
 }
 
 void ListingWriter::LineBuffer::number(unsigned long v, std::size_t width) {
@@ -72,8 +71,8 @@ void ListingWriter::LineBuffer::markNumber(char mark) {
 std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
-        buffer[n++] = HEX_DIGITS[bytes[i] >> 4];
-        buffer[n++] = HEX_DIGITS[bytes[i] & 15];
+        buffer[n++] = hexDigit(bytes[i] >> 4);
+        buffer[n++] = hexDigit(bytes[i]);
     }
     return {buffer, n};
 }
