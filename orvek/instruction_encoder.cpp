@@ -5,22 +5,23 @@
 //
 // Where the chip has no form for what a line wrote, orvek assembles one of
 // the chip's forms in its place, as it always has, so that the length and
-// every address after the line hold:
-// - a direct address on an instruction without a direct form (NEG..CLR,
-//   the shifts, JMP) is assembled extended, without a message;
-// - an immediate value, or no operand, on a store or JSR ("immediet not
-//   allowed"): the direct form, with the value's low byte; on NEG..CLR
-//   and the shifts the extended form with the value, and on JMP ("Invalid
-//   addressing mode") the extended form too;
-// - an operand that could not be read at all (a syntax error in the index)
-//   on an instruction with an immediate form: the opcode of the immediate
-//   form alone, without operand bytes;
-// - a stem without the register letter it needs, or with one it has no
-//   form of ("need register operand"): its A form (LDAA, STAA, ADDA, PSHA);
-// - a bit instruction given an immediate value ("Immediate not allowed"),
-//   or an operand that could not be read: the X-indexed form; given an
-//   address above $FF ("operand must be in zeropage"): the direct form,
-//   with the address's low byte.
+// every address after the line hold. "An unread index" below is an operand
+// with a comma and no index register after it ('$12,Z': "syntax error").
+// - A direct address on an instruction without a direct form (NEG..CLR,
+//   the shifts, JMP) is assembled extended: without a message, or with
+//   "Invalid addressing mode" where -x's '<' asked for the direct form.
+// - An immediate value or an unread index on a store or JSR ("immediet not
+//   allowed"): the direct form, with the value's low byte; on NEG..CLR and
+//   the shifts the extended form with the value, and on JMP ("Invalid
+//   addressing mode") the extended form too.
+// - An unread index on an instruction with an immediate form: the opcode
+//   of the immediate form alone, without operand bytes.
+// - A stem without the register letter it needs, or with one it has no
+//   form of ("need register operand"): its A form (LDAA, STAA, ADDA, PSHA).
+// - A bit instruction given an immediate value ("Immediate not allowed")
+//   or an unread index: the X-indexed form; given an address above $FF
+//   ("operand must be in zeropage"): the direct form, with the address's
+//   low byte.
 // An unknown mnemonic is no instruction: the assembler puts one 00 byte.
 #include "instruction_encoder.h"
 

@@ -65,8 +65,7 @@ enum class Directive : std::uint8_t {
 
 // The chip's instructions of the register letters a stem joins (LDA: LDAA
 // and LDAB; PSH: PSHA, PSHB, PSHX, PSHY; LSR: LSRA, LSRB, LSRD). Only the
-// letters the row's kind takes count (joinsApart); the others hold the
-// row's own instruction.
+// letters the row's kind takes count (joinsApart); the others are never read.
 struct RegisterForms {
     hc11::Mnemonic a, b, d, x, y;
 };
