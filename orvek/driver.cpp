@@ -268,6 +268,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t so
         if (!options.listingFile && !listingChosen_.empty())
             warn(printed(console::OUTPUT_OPTION_IGNORED, "--listing=", listingChosen_.c_str(),
                          "-c and -o write no listing file"));
+        if (options.cycles && !options.listingFile && !options.consoleListing) warn(console::CYCLES_WITHOUT_LISTING);
         return ExitCode::Ok;
     }
     for (;;) {

@@ -276,6 +276,8 @@ constexpr const char *ONLY_FIRST_LETTER_COUNTS = "orvek: in '%s' only '%s' count
 constexpr const char *UNKNOWN_LONG_OPTION = "orvek: unknown option '%s'\n";
 constexpr const char *NO_FILE_NAMED = "orvek: '%s' names no file\n";
 constexpr const char *OUTPUT_OPTION_IGNORED = "orvek: '%s%s' ignored: %s\n";   // option, name, why
+constexpr const char *CYCLES_WITHOUT_LISTING =
+    "orvek: -y (--cycles) shows its column only on the lines with messages: -o writes no listing file\n";
 constexpr const char *SEMICOLON_HINT =
     "orvek: %s lines begin with ';': the option -x reads ';' comments and the other common dialects\n";
 constexpr const char *SEMICOLON_HINT_ONE =
