@@ -35,8 +35,7 @@ Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
       listing_({options.listingFile, options.consoleListing, options.truncate, options.cycles}, outputs.listing,
-               outputs.console,
-               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
+               outputs.console, options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
     if (extended()) evaluator_.useLocalLabels(&localLabels_);
 }
 
