@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "hex_digits.h"
 #include "messages.h"
 
 namespace orvek {
@@ -21,8 +22,6 @@ void settle(Symbol *s) {
 // Data bytes share the source line four at a time.
 constexpr std::size_t DATA_PER_LINE = 4;
 
-const char HEX_DIGITS[] = "0123456789ABCDEF";
-
 // How much object text waits before it is written.
 constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
 
@@ -30,15 +29,14 @@ constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
 
 Assembler::Assembler(const AssemblerOptions &options, AssemblerOutputs outputs)
     : options_(options),
-      extended_(options.language == SourceLanguage::Extended),
       outputs_(outputs),
       splitter_(options.language),
       evaluator_(symbols_, diagnostics_, options.language),
       encoder_(evaluator_, diagnostics_),
       directives_(evaluator_, diagnostics_),
-      listing_({options.listingFile, options.consoleListing, options.truncate}, outputs.listing, outputs.console,
-               options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
-    if (extended_) evaluator_.useLocalLabels(&localLabels_);
+      listing_({options.listingFile, options.consoleListing, options.truncate, options.cycles}, outputs.listing,
+               outputs.console, options.editorMessages ? outputs.editor : nullptr, outputs.editor) {
+    if (extended()) evaluator_.useLocalLabels(&localLabels_);
 }
 
 // The names of -D, before the first line: NAME alone is 1, NAME=VALUE the
@@ -100,7 +98,7 @@ void Assembler::assemble(SourceReader &source) {
     reader_ = &source;
     // The extended language names its source in a header record, the file
     // name without its folders.
-    if (options_.language == SourceLanguage::Extended)
+    if (extended())
         object_.header(std::string_view(source.name()).substr(source.name().find_last_of('/') + 1));
     if (options_.directForward)
         layOut(source);
@@ -115,14 +113,13 @@ void Assembler::assemble(SourceReader &source) {
 }
 
 void Assembler::runPass(SourceReader &source, Pass pass) {
-    reporting_ = pass == Pass::Report;
-    defining_ = pass == Pass::Define;
-    diagnostics_.setRecording(reporting_);
+    pass_ = pass;
+    diagnostics_.setRecording(reporting());
     location_ = 0;
+    cycleTotal_ = 0;
     conditionals_.startPass();
     segments_.startPass();
     localLabels_.startPass();
-    const bool extended = extended_;
     SourceLine line;
     while (source.next(line)) {
         diagnostics_.startLine();
@@ -131,18 +128,18 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
         overlapWarned_ = wrapWarned_ = false;
         // Counted once, in the pass that reports (with -z the first pass runs
         // more than once).
-        if (!extended && !line.continued && reporting_) {
+        if (!extended() && !line.continued && reporting()) {
             const std::size_t first = line.text.find_first_not_of(" \t");
             if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
         }
         // The rest of a classic line of more than 127 characters is assembled
         // as a line of its own, which is never what its writer meant.
-        if (line.continued && reporting_)
+        if (line.continued && reporting())
             diagnostics_.report(LineMessage::LineTooLong, describe(detail::PIECE, line.pieceColumn));
-        if (extended) conditionals_.enterLine(line.depth);
-        if (!line.text.empty() && (line.text[0] == '*' || (extended && line.text[0] == ';'))) {
-            if (reporting_) listing_.commentLine(line.fileLine, line.text);
-            if (reporting_) finishLine(line);
+        if (extended()) conditionals_.enterLine(line.depth);
+        if (!line.text.empty() && (line.text[0] == '*' || (extended() && line.text[0] == ';'))) {
+            if (reporting()) listing_.commentLine(line.fileLine, line.text);
+            if (reporting()) finishLine(line);
         } else {
             assembleLine(line, source);
         }
@@ -155,11 +152,7 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
 void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source) {
     ParsedLine listed = line;
     listed.operand = FieldText<264>();
-    const std::size_t mnemonic = source.text.find(line.mnemonic.view());
-    const std::size_t operand = mnemonic == std::string_view::npos
-                                    ? mnemonic
-                                    : source.text.find(line.operand.view(), mnemonic + line.mnemonic.size());
-    if (operand != std::string_view::npos) listed.rest = source.text.substr(operand);
+    listed.rest = line.fromOperand;
     listing_.sourceLine(source.fileLine, location_, "", listed);
 }
 
@@ -207,7 +200,7 @@ void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source
         break;
     }
     }
-    if (!reporting_) return;
+    if (!reporting()) return;
     listing_.fieldsLine(source.fileLine, line);
     finishLine(source);
 }
@@ -218,7 +211,7 @@ void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source
 // labels, a PROC line begins the procedure of its 'name@@' labels, and a
 // local label is kept with its scope.
 std::string_view Assembler::labelName(const ParsedLine &line) {
-    if (!extended_) return line.label;
+    if (!extended()) return line.label;
     const bool directive = line.kind() == InstructionKind::Directive;
     std::string_view name = line.label;
     if (!name.empty()) {
@@ -235,9 +228,9 @@ std::string_view Assembler::labelName(const ParsedLine &line) {
 }
 
 Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source) {
-    if (!defining_) {
+    if (!defining()) {
         Symbol *label = symbols_.find(name);
-        if (reporting_) checkLabel(label, line);
+        if (reporting()) checkLabel(label, line);
         return label;
     }
     Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
@@ -292,7 +285,7 @@ std::string Assembler::multipleDetail(const Symbol &label) const {
 // extended language knows the name.
 std::string Assembler::opcodeDetail(const ParsedLine &line) const {
     std::string text = describe(detail::NO_MNEMONIC, std::string(line.mnemonic.view()).c_str());
-    if (options_.language == SourceLanguage::Classic &&
+    if (!extended() &&
         instruction_table::matchExtended(line.mnemonic.view()).kind != InstructionKind::Unknown)
         text += detail::EXTENDED_READS_IT;
     return text;
@@ -316,6 +309,14 @@ void Assembler::checkLabel(Symbol *label, const ParsedLine &line) {
     }
 }
 
+// TEST has no count: it runs until reset, and adds nothing.
+CycleColumn Assembler::countCycles(const EncodedInstruction &e) {
+    if (!options_.cycles) return {};
+    if (e.cycles == 0) return {CycleColumn::Shape::Uncounted, 0, cycleTotal_};
+    cycleTotal_ += e.cycles;
+    return {CycleColumn::Shape::Counted, e.cycles, cycleTotal_};
+}
+
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const auto at = static_cast<std::uint16_t>(address + i);
@@ -332,7 +333,7 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
             // Made by hand: a source that writes its addresses again may
             // have this warning on most of its lines.
             char address[4];
-            for (int digit = 0; digit < 4; digit++) address[digit] = HEX_DIGITS[(at >> (12 - 4 * digit)) & 15];
+            for (int digit = 0; digit < 4; digit++) address[digit] = hexDigit(at >> (12 - 4 * digit));
             char number[12];
             const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
             const std::string_view by(number, static_cast<std::size_t>(written - number));
@@ -386,20 +387,22 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     }
     // A line of a stretch that is not assembled is listed as it is.
     if (!conditionals_.assembling()) {
-        if (reporting_) {
+        if (reporting()) {
             listing_.commentLine(source.fileLine, source.text);
             finishLine(source);
         }
         return;
     }
-    if (extended_) warnOperatorInComment(line);
+    // A label, on any line, starts the total of the cycle column again.
+    if (!line.label.empty()) cycleTotal_ = 0;
+    if (extended()) warnOperatorInComment(line);
     // Two labels that differ only after their 32nd character are one name.
     // (A piece of a long line has its own message.)
     if (!line.cutLabel.empty() && !source.continued) diagnostics_.warn(LineWarning::LabelCut, {line.cutLabel});
-    if (line.invalidLabel && reporting_)
+    if (line.invalidLabel && reporting())
         diagnostics_.report(LineMessage::InvalidLabel,
                             describe(detail::INVALID_LABEL, std::string(line.label).c_str()));
-    if (line.extraAfterString && reporting_) {
+    if (line.extraAfterString && reporting()) {
         const std::string_view operand = line.operand.view();
         std::string after(line.rest.substr(0, line.rest.find_first_of(" \t\n")));
         diagnostics_.report(LineMessage::ExtraCharacterAfterString,
@@ -416,9 +419,9 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     case InstructionKind::Unknown: {
         settle(label);
         if (line.mnemonic.empty()) {
-            if (reporting_) {
+            if (reporting()) {
                 // The extended language: a label or nothing, then a ';' or '*' comment.
-                const bool comment = options_.language == SourceLanguage::Extended && !line.rest.empty() &&
+                const bool comment = extended() && !line.rest.empty() &&
                                      (line.rest.front() == ';' || line.rest.front() == '*');
                 if (comment && line.label.empty())
                     listing_.commentLine(source.fileLine, source.text);
@@ -432,9 +435,9 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
             break;
         }
         // An unknown mnemonic still takes one byte, so the addresses after it hold.
-        if (reporting_) diagnostics_.report(LineMessage::OpcodeError, opcodeDetail(line));
+        if (reporting()) diagnostics_.report(LineMessage::OpcodeError, opcodeDetail(line));
         const std::uint8_t zero = 0;
-        if (reporting_) {
+        if (reporting()) {
             listing_.sourceLine(source.fileLine, location_, hexCode(&zero, 1, code), line);
             emit(source, location_, &zero, 1);
         }
@@ -445,27 +448,27 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         if (line.directive() == Directive::Include) include(line, source, reader);
         DirectiveResult r = directives_.process(line, label, where);
         settle(label);
-        if (r.started && reporting_) object_.setStart(r.assigned);
+        if (r.started && reporting()) object_.setStart(r.assigned);
         if (line.directive() == Directive::Segment)
-            r.location = segments_.enter(line.instruction->opcode[0], location_, r.placed, r.location);
+            r.location = segments_.enter(line.instruction->segment, location_, r.placed, r.location);
         location_ = r.location;
         // A new place for the counter: a byte at $0000 after it is no wrap.
         if (line.directive() == Directive::Org || line.directive() == Directive::Segment) lastAtTop_ = false;
         switch (r.listing) {
         case DirectiveResult::Listing::Plain:
-            if (reporting_ && line.directive() == Directive::End && !r.started && !line.operand.empty())
+            if (reporting() && line.directive() == Directive::End && !r.started && !line.operand.empty())
                 listEndComment(line, source);
-            else if (reporting_)
+            else if (reporting())
                 listing_.sourceLine(source.fileLine, location_, "", line);
             location_ = static_cast<std::uint16_t>(location_ + r.reserved);
             break;
         case DirectiveResult::Listing::Assignment:
-            if (reporting_) listing_.assignmentLine(source.fileLine, r.assigned, line);
+            if (reporting()) listing_.assignmentLine(source.fileLine, r.assigned, line);
             break;
         case DirectiveResult::Listing::Data: {
             const std::uint16_t start = location_;
             location_ = static_cast<std::uint16_t>(location_ + r.data.count);
-            if (!reporting_) break;
+            if (!reporting()) break;
             const std::size_t first = std::min(r.data.count, DATA_PER_LINE);
             listing_.sourceLine(source.fileLine, start, hexCode(r.data.bytes, first, code), line);
             // All the bytes first, so that their warnings come with the line.
@@ -486,17 +489,18 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
         // line's own label is defined before its operand is read, in both
         // passes alike, so that 'L0040 LDAA L0040' is direct in both.
         settle(label);
-        const Encoding how = reporting_ ? Encoding::Complete : Encoding::LengthOnly;
+        const Encoding how = reporting() ? Encoding::Complete : Encoding::LengthOnly;
         const EncodedInstruction e = encoder_.encode(line, where, how);
-        if (reporting_) {
-            listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line);
+        if (reporting()) {
+            listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line,
+                                countCycles(e));
             emit(source, location_, e.bytes.data(), e.length);
         }
         location_ = static_cast<std::uint16_t>(location_ + e.length);
         break;
     }
     }
-    if (reporting_) finishLine(source);
+    if (reporting()) finishLine(source);
 }
 
 }  // namespace orvek

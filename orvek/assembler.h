@@ -49,6 +49,7 @@ struct AssemblerOptions {
     SourceLanguage language = SourceLanguage::Classic;   // -x: Extended
     bool editorMessages = false; // -e: every message also as FILE:LINE to the editor output
     bool directForward = false;  // -z: forward references below $100 in the direct form
+    bool cycles = false;         // -y, --cycles: the E-clock cycles of each instruction in the listing
     std::vector<std::string> defines;   // -DNAME or -DNAME=VALUE, defined before the first line
 };
 
@@ -99,12 +100,19 @@ private:
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
     std::string_view labelName(const ParsedLine &line);
     void checkLabel(Symbol *label, const ParsedLine &line);
+    // With --cycles: what the cycle column of an instruction's line shows,
+    // its cycles added to the total since the last label.
+    CycleColumn countCycles(const EncodedInstruction &e);
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 
+    bool extended() const { return options_.language == SourceLanguage::Extended; }
+    // The pass under way, and what it does.
+    bool reporting() const { return pass_ == Pass::Report; }
+    bool defining() const { return pass_ == Pass::Define; }
+
     AssemblerOptions options_;
-    bool extended_;
     AssemblerOutputs outputs_;
     SymbolTable symbols_;
     Diagnostics diagnostics_;
@@ -125,9 +133,9 @@ private:
     LocalLabels localLabels_;
     std::string scopedLabel_;   // the text of a local label's scoped name
 
-    bool reporting_ = false;          // the second pass
-    bool defining_ = false;           // the first pass
+    Pass pass_ = Pass::Define;
     std::uint16_t location_ = 0;      // the location counter
+    unsigned long cycleTotal_ = 0;    // --cycles: the cycles listed since the last label
     long semicolonLines_ = 0;
     // What the current line has been warned of, and whether the last byte
     // emitted went to $FFFF.

@@ -87,6 +87,7 @@ OptionForm setOption(char c, std::string_view value, AssemblerOptions &o, std::v
     case 'x': case 'X': o.language = SourceLanguage::Extended; return OptionForm::Letter;
     case 'e': case 'E': o.editorMessages = true; return OptionForm::Letter;
     case 'z': case 'Z': o.directForward = true; return OptionForm::Letter;
+    case 'y': case 'Y': o.cycles = true; return OptionForm::Letter;
     // -DNAME[=VALUE] and -IDIR; without a value (also at the prompt, which
     // reads letters only) they are unknown.
     case 'd': case 'D':
@@ -101,17 +102,23 @@ OptionForm setOption(char c, std::string_view value, AssemblerOptions &o, std::v
     }
 }
 
-// The long options, each followed by '=' and its value.
-enum class LongOption { Unknown, Object, Listing };
+// The long options: those whose name ends in '=' are followed by their
+// value, the others stand alone.
+enum class LongOption { Unknown, Object, Listing, Cycles };
 
 LongOption longOption(std::string_view argument, std::string_view &value) {
     constexpr struct {
-        std::string_view prefix;
+        std::string_view name;
         LongOption option;
-    } LONG_OPTIONS[] = {{"--object=", LongOption::Object}, {"--listing=", LongOption::Listing}};
+    } LONG_OPTIONS[] = {
+        {"--object=", LongOption::Object}, {"--listing=", LongOption::Listing}, {"--cycles", LongOption::Cycles}};
     for (const auto &row : LONG_OPTIONS) {
-        if (argument.substr(0, row.prefix.size()) != row.prefix) continue;
-        value = argument.substr(row.prefix.size());
+        if (row.name.back() != '=') {
+            if (argument == row.name) return row.option;
+            continue;
+        }
+        if (argument.substr(0, row.name.size()) != row.name) continue;
+        value = argument.substr(row.name.size());
         return row.option;
     }
     return LongOption::Unknown;
@@ -244,7 +251,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t so
                 continue;
             }
             if (arg.size() > 1 && arg[1] == '-') {
-                if (!readLongOption(arg)) return ExitCode::BadOption;
+                if (!readLongOption(arg, options)) return ExitCode::BadOption;
                 continue;
             }
             const std::string_view rest = std::string_view(arg).substr(std::min<std::size_t>(2, arg.size()));
@@ -261,6 +268,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t so
         if (!options.listingFile && !listingChosen_.empty())
             warn(printed(console::OUTPUT_OPTION_IGNORED, "--listing=", listingChosen_.c_str(),
                          "-c and -o write no listing file"));
+        if (options.cycles && !options.listingFile && !options.consoleListing) warn(console::CYCLES_WITHOUT_LISTING);
         return ExitCode::Ok;
     }
     for (;;) {
@@ -293,15 +301,19 @@ void Orvek::warnOnlyFirstLetter(const std::string &arg) {
 }
 
 // --object=FILE, --listing=FILE: the names of the output files; the last of
-// each counts. False (after its message) for an unknown long option or an
-// empty name.
-bool Orvek::readLongOption(const std::string &arg) {
+// each counts. --cycles: as -y. False (after its message) for an unknown
+// long option or an empty name.
+bool Orvek::readLongOption(const std::string &arg, AssemblerOptions &options) {
     std::string_view value;
     const LongOption option = longOption(arg, value);
     if (option == LongOption::Unknown) {
         warn(printed(console::UNKNOWN_LONG_OPTION, arg.c_str()));
         showOptionSummary();
         return false;
+    }
+    if (option == LongOption::Cycles) {
+        options.cycles = true;
+        return true;
     }
     if (value.empty()) {
         warn(printed(console::NO_FILE_NAMED, arg.c_str()));

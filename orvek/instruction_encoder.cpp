@@ -1,6 +1,31 @@
-// The encoders of the instruction kinds. Each completes the base bytes of
-// the table row from the register letter and the operand.
+// The encoders of the instruction kinds. Each names the chip's instruction
+// (from the row and the register letter) and the addressing mode (from the
+// operand), and takes the opcode from the one description of the
+// instruction set.
+//
+// Where the chip has no form for what a line wrote, orvek assembles one of
+// the chip's forms in its place, as it always has, so that the length and
+// every address after the line hold. "An unread index" below is an operand
+// with a comma and no index register after it ('$12,Z': "syntax error").
+// - A direct address on an instruction without a direct form (NEG..CLR,
+//   the shifts, JMP) is assembled extended: without a message, or with
+//   "Invalid addressing mode" where -x's '<' asked for the direct form.
+// - An immediate value or an unread index on a store or JSR ("immediet not
+//   allowed"): the direct form, with the value's low byte; on NEG..CLR and
+//   the shifts the extended form with the value, and on JMP ("Invalid
+//   addressing mode") the extended form too.
+// - An unread index on an instruction with an immediate form: the opcode
+//   of the immediate form alone, without operand bytes.
+// - A stem without the register letter it needs, or with one it has no
+//   form of ("need register operand"): its A form (LDAA, STAA, ADDA, PSHA).
+// - A bit instruction given an immediate value ("Immediate not allowed")
+//   or an unread index: the X-indexed form; given an address above $FF
+//   ("operand must be in zeropage"): the direct form, with the address's
+//   low byte.
+// An unknown mnemonic is no instruction: the assembler puts one 00 byte.
 #include "instruction_encoder.h"
+
+#include <cassert>
 
 namespace orvek {
 
@@ -8,43 +33,37 @@ namespace {
 
 using K = InstructionKind;
 using M = AddressingMode;
+using Md = hc11::Mode;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// Opcode offsets of the addressing modes from the immediate column.
-constexpr std::uint8_t DIRECT_COLUMN = 0x10;
-constexpr std::uint8_t INDEXED_COLUMN = 0x20;
-constexpr std::uint8_t EXTENDED_COLUMN = 0x30;
-
-// How an instruction reaches its index registers: most put page 18 in front
-// for Y; the X-register ones use page CD for Y; the Y-register ones change
-// their 18 into 1A for X; CPD changes its 1A into CD for Y.
-enum class IndexPages { YByPage18, YByPageCD, XByPage1A, CompareD };
-
-IndexPages indexPages(K kind) {
-    switch (kind) {
-    case K::StoreX:
-    case K::IndexX: return IndexPages::YByPageCD;
-    case K::StoreY:
-    case K::IndexY: return IndexPages::XByPage1A;
-    case K::CompareD: return IndexPages::CompareD;
-    default: return IndexPages::YByPage18;
-    }
+// The row of every mnemonic and mode of the description, built by the
+// compiler, so that finding an opcode is one look instead of a walk.
+constexpr int MODE_COUNT = static_cast<int>(Md::IndexedYMaskBranch) + 1;
+struct FormIndex {
+    const hc11::OpcodeRow *row[hc11::mnemonicCount][MODE_COUNT] = {};
+};
+constexpr FormIndex buildFormIndex() {
+    FormIndex index;
+    for (const hc11::OpcodeRow *r = hc11::begin(); r != hc11::end(); ++r)
+        if (!index.row[static_cast<int>(r->mnemonic)][static_cast<int>(r->mode)])
+            index.row[static_cast<int>(r->mnemonic)][static_cast<int>(r->mode)] = r;
+    return index;
 }
+constexpr FormIndex FORMS = buildFormIndex();
+
+const hc11::OpcodeRow *form(hc11::Mnemonic m, Md mode) {
+    return FORMS.row[static_cast<int>(m)][static_cast<int>(mode)];
+}
+
+// The immediate form of an instruction: one byte or a word.
+Md immediateMode(hc11::Mnemonic m) { return form(m, Md::Immediate8) ? Md::Immediate8 : Md::Immediate16; }
+
+Md indexedMode(const Operand &o) { return o.index == IndexRegister::Y ? Md::IndexedY : Md::IndexedX; }
 
 bool noOperand(M mode) { return mode == M::Immediate || mode == M::None; }
 
 bool outOfBranchRange(std::uint16_t d) { return d > 0x7F && d < 0xFF80; }
-
-// The extended language takes LDA, STA and ORA without a register letter
-// for LDAA, STAA and ORAA, as older Motorola assemblers did.
-bool meansAccumulatorA(const InstructionRow &row) {
-    return row.mnemonic == "LDA" || row.mnemonic == "STA" || row.mnemonic == "ORA";
-}
-// LDB, STB and ORB likewise for LDAB, STAB and ORAB.
-bool meansAccumulatorB(const InstructionRow &row) {
-    return row.mnemonic == "LDB" || row.mnemonic == "STB" || row.mnemonic == "ORB";
-}
 
 // A stray '#' before a jump target is dropped by the extended language.
 void skipStrayImmediate(OperandCursor &at, bool extended) {
@@ -57,20 +76,30 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
     EncodedInstruction e;
     line_ = &line;
     const InstructionRow &row = *line.instruction;
-    for (int i = 0; i < row.length; i++) e.append(row.opcode[static_cast<std::size_t>(i)]);
     OperandCursor at(line.operand.c_str());
     char reg = upper(line.registerLetter);
-    if (extended() && reg == 0 && meansAccumulatorA(row)) reg = 'A';
-    if (extended() && reg == 0 && meansAccumulatorB(row)) reg = 'B';
+    // The extended language takes LDA, STA, ORA (and LDB, STB, ORB) without
+    // a register letter, as older Motorola assemblers did.
+    if (extended() && reg == 0) reg = row.impliedLetter;
     switch (row.kind) {
-    case K::Inherent: break;
-    case K::Branch: branch(e, at, where, how); break;
-    case K::Stack: stack(e, reg); break;
+    case K::Inherent: opcode(e, row.instruction, Md::Inherent); break;
+    case K::Branch: branch(e, row.instruction, at, where, how); break;
+    case K::Stack: stack(e, row, reg); break;
     case K::BitSetClear:
-    case K::BitBranch: bitOperation(e, row.kind, at, where, how); break;
-    default: memory(e, row.kind, reg, at, where); break;
+    case K::BitBranch: bitOperation(e, row, at, where, how); break;
+    default: memory(e, row, reg, at, where); break;
     }
     return e;
+}
+
+void InstructionEncoder::opcode(EncodedInstruction &e, hc11::Mnemonic m, Md mode) {
+    const hc11::OpcodeRow *row = form(m, mode);
+    // Every form asked for is one the chip has: the encoders choose it so.
+    assert(row);
+    if (!row) return;
+    const hc11::OpcodeBytes opcode = hc11::opcodeBytes(*row);
+    for (int i = 0; i < opcode.count; i++) e.append(opcode.bytes[static_cast<std::size_t>(i)]);
+    e.cycles = row->cycles;
 }
 
 void InstructionEncoder::displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length) {
@@ -83,149 +112,112 @@ void InstructionEncoder::displacement(EncodedInstruction &e, OperandCursor &at, 
     e.append(static_cast<std::uint8_t>(d));
 }
 
-void InstructionEncoder::branch(EncodedInstruction &e, OperandCursor &at, LinePosition where, Encoding how) {
+void InstructionEncoder::branch(EncodedInstruction &e, hc11::Mnemonic m, OperandCursor &at, LinePosition where,
+                                Encoding how) {
+    opcode(e, m, Md::Relative);
     if (how == Encoding::LengthOnly)
         e.append(0);
     else
-        displacement(e, at, where, 2);
+        displacement(e, at, where, e.length + 1);
 }
 
-void InstructionEncoder::stack(EncodedInstruction &e, char reg) {
-    const bool pull = e.bytes[0] == 0x32;   // 32 PUL, 36 PSH: the A forms
-    switch (reg) {
-    case 'A': break;
-    case 'B': e.bytes[0]++; break;
-    case 'X': e.bytes[0] = pull ? 0x38 : 0x3C; break;
-    case 'Y':
-        e.bytes[0] = 0x18;
-        e.append(pull ? 0x38 : 0x3C);
-        break;
-    default: reportNeedsRegister(K::Stack); break;
-    }
+void InstructionEncoder::stack(EncodedInstruction &e, const InstructionRow &row, char reg) {
+    hc11::Mnemonic m = row.instruction;
+    if (!instruction_table::registerForm(row, reg, m)) reportNeedsRegister(K::Stack);
+    opcode(e, m, Md::Inherent);
 }
 
-Operand InstructionEncoder::indexedOperand(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where) {
-    Operand o = evaluator_.operand(at, where);
-    if (o.mode != M::Indexed) return o;
-    switch (indexPages(kind)) {
-    case IndexPages::YByPage18:
-        if (o.index == IndexRegister::Y) e.prepend(0x18);
-        break;
-    case IndexPages::YByPageCD:
-        if (o.index == IndexRegister::Y) e.prepend(0xCD);
-        break;
-    case IndexPages::XByPage1A:
-        if (o.index == IndexRegister::X) e.bytes[0] = 0x1A;
-        break;
-    case IndexPages::CompareD:
-        if (o.index == IndexRegister::Y) e.bytes[0] = 0xCD;
-        break;
-    }
-    return o;
-}
-
-void InstructionEncoder::addressForm(EncodedInstruction &e, const Operand &o, M mode) {
+void InstructionEncoder::addressForm(EncodedInstruction &e, hc11::Mnemonic m, const Operand &o, M mode) {
     switch (mode) {
     case M::Direct:
-        e.opcode() += DIRECT_COLUMN;
+        opcode(e, m, Md::Direct);
         e.append(static_cast<std::uint8_t>(o.value));
         break;
     case M::Indexed:
-        e.opcode() += INDEXED_COLUMN;
+        opcode(e, m, indexedMode(o));
         if (o.value > 0xFF) reportByte(o.value, true);
         e.append(static_cast<std::uint8_t>(o.value));
         break;
     case M::Extended:
-        e.opcode() += EXTENDED_COLUMN;
+        opcode(e, m, Md::Extended);
         e.appendWord(o.value);
         break;
     default: break;
     }
 }
 
-void InstructionEncoder::memory(EncodedInstruction &e, K kind, char reg, OperandCursor &at, LinePosition where) {
-    switch (kind) {
+void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row, char reg, OperandCursor &at,
+                                LinePosition where) {
+    hc11::Mnemonic m = row.instruction;
+    switch (row.kind) {
     case K::ReadModifyWrite:
     case K::Shift: {
-        // The accumulator forms are inherent: 4x for A, 5x for B, LSRD and ASLD for D.
-        if (reg == 'A') return;
-        if (reg == 'B') {
-            e.bytes[0] += 0x10;
+        // The accumulator forms (NEGA, CLRB, LSRD) are inherent.
+        if (instruction_table::registerForm(row, reg, m)) {
+            opcode(e, m, Md::Inherent);
             return;
         }
-        if (kind == K::Shift && reg == 'D') {
-            e.bytes[0] = e.bytes[0] == 0x44 ? 0x04 : 0x05;
-            return;
-        }
-        Operand o = indexedOperand(e, kind, at, where);
+        Operand o = evaluator_.operand(at, where);
         if (o.forcedDirect)
             diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::NO_DIRECT_FORM, mnemonic().c_str()));
         if (o.mode == M::Indexed) {
-            addressForm(e, o, M::Indexed);
+            addressForm(e, m, o, M::Indexed);
         } else {
             // No direct form on these: a short address is assembled extended.
             if (noOperand(o.mode)) reportNoImmediate(o);
-            addressForm(e, o, M::Extended);
+            addressForm(e, m, o, M::Extended);
         }
         break;
     }
     case K::StoreAccumulator: {
-        if (reg != 'A' && reg != 'B') reportNeedsRegister(kind);
-        if (reg == 'B') e.bytes[0] += 0x40;
-        Operand o = indexedOperand(e, kind, at, where);
+        if (!instruction_table::registerForm(row, reg, m)) reportNeedsRegister(row.kind);
+        Operand o = evaluator_.operand(at, where);
         if (noOperand(o.mode)) reportNoImmediate(o);
-        addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
+        addressForm(e, m, o, noOperand(o.mode) ? M::Direct : o.mode);
         break;
     }
     case K::Jump: {
-        // JMP has no direct form: 6E indexed, 7E extended.
+        // JMP has no direct form: indexed or extended.
         skipStrayImmediate(at, extended());
-        Operand o = indexedOperand(e, kind, at, where);
+        Operand o = evaluator_.operand(at, where);
         if (o.forcedDirect)
             diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::NO_DIRECT_FORM, mnemonic().c_str()));
         if (o.mode == M::Indexed) {
-            if (o.value > 0xFF) reportByte(o.value, true);
-            e.append(static_cast<std::uint8_t>(o.value));
+            addressForm(e, m, o, M::Indexed);
         } else {
             if (noOperand(o.mode))
                 diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::JUMP_FORMS, mnemonic().c_str()));
-            e.opcode() += 0x10;
-            e.appendWord(o.value);
+            addressForm(e, m, o, M::Extended);
         }
         break;
     }
     case K::MemoryOnly:
     case K::StoreX:
     case K::StoreY: {
-        if (e.opcode() == 0x8D) skipStrayImmediate(at, extended());   // JSR
-        Operand o = indexedOperand(e, kind, at, where);
+        if (m == hc11::Mnemonic::JSR) skipStrayImmediate(at, extended());
+        Operand o = evaluator_.operand(at, where);
         if (noOperand(o.mode)) reportNoImmediate(o);
-        addressForm(e, o, noOperand(o.mode) ? M::Direct : o.mode);
+        addressForm(e, m, o, noOperand(o.mode) ? M::Direct : o.mode);
         break;
     }
+    case K::Accumulator:
+    case K::AddSubtract:
+        if (!instruction_table::registerForm(row, reg, m)) reportNeedsRegister(row.kind);
+        [[fallthrough]];
     case K::LoadWord:
     case K::CompareD:
     case K::IndexX:
     case K::IndexY: {
-        Operand o = indexedOperand(e, kind, at, where);
-        if (o.mode == M::Immediate)
-            e.appendWord(o.value);
-        else
-            addressForm(e, o, o.mode);
-        break;
-    }
-    case K::Accumulator:
-    case K::AddSubtract: {
-        const bool wordForm = kind == K::AddSubtract && reg == 'D';
-        if (reg != 'A' && reg != 'B' && !wordForm) reportNeedsRegister(kind);
-        if (wordForm) e.bytes[0] = e.bytes[0] == 0x80 ? 0x83 : 0xC3;   // SUBD, ADDD
-        if (reg == 'B') e.bytes[0] += 0x40;
-        Operand o = indexedOperand(e, kind, at, where);
-        if (o.mode != M::Immediate) {
-            addressForm(e, o, o.mode);
-        } else if (wordForm) {
+        Operand o = evaluator_.operand(at, where);
+        if (o.mode == M::None) {
+            opcode(e, m, immediateMode(m));
+        } else if (o.mode != M::Immediate) {
+            addressForm(e, m, o, o.mode);
+        } else if (immediateMode(m) == Md::Immediate16) {
+            opcode(e, m, Md::Immediate16);
             e.appendWord(o.value);
         } else {
+            opcode(e, m, Md::Immediate8);
             // The extended language also takes a negative byte: #-1 is FF.
             const bool negativeByte = extended() && o.value >= 0xFF80;
             if (o.value > 0xFF && !negativeByte) reportByte(o.value, false);
@@ -266,35 +258,40 @@ void InstructionEncoder::reportByte(std::uint16_t value, bool offset) {
                         describe(offset ? detail::OFFSET_NOT_ONE_BYTE : detail::NOT_ONE_BYTE, unsigned{value}));
 }
 
-void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCursor &at, LinePosition where,
-                                      Encoding how) {
-    Operand o = indexedOperand(e, kind, at, where);
-    // The direct forms: 1C/1D become 14/15, 1E/1F become 12/13.
-    const std::uint8_t directMask = kind == K::BitSetClear ? 0xF7 : 0xF3;
+void InstructionEncoder::bitOperation(EncodedInstruction &e, const InstructionRow &row, OperandCursor &at,
+                                      LinePosition where, Encoding how) {
+    const bool branches = row.kind == K::BitBranch;
+    Operand o = evaluator_.operand(at, where);
     // Only the direct form exists, so the extended language takes a forward
     // reference that turns out below $100 as direct, without a message.
     if (extended() && o.mode == M::Extended && o.forward && o.value < 0x100) o.mode = M::Direct;
+    const Md direct = branches ? Md::DirectMaskBranch : Md::DirectMask;
+    Md mode = branches ? Md::IndexedXMaskBranch : Md::IndexedXMask;
     switch (o.mode) {
-    case M::Direct: e.bytes[0] &= directMask; break;
+    case M::Direct: mode = direct; break;
     case M::Extended:
         diagnostics_.report(LineMessage::OperandMustBeInZeroPage,
                             describe(detail::NOT_ZERO_PAGE, unsigned{o.value}, mnemonic().c_str()));
-        e.bytes[0] &= directMask;
+        mode = direct;
         break;
     case M::Immediate:
         diagnostics_.report(LineMessage::BitImmediateNotAllowed, describe(detail::BIT_ADDRESS, mnemonic().c_str()));
         break;
+    case M::Indexed:
+        if (o.index == IndexRegister::Y) mode = branches ? Md::IndexedYMaskBranch : Md::IndexedYMask;
+        break;
     default: break;
     }
+    opcode(e, row.instruction, mode);
     e.append(static_cast<std::uint8_t>(o.value));
     if (how == Encoding::LengthOnly) {
-        e.append(0);                              // the mask
-        if (kind == K::BitBranch) e.append(0);    // the displacement
+        e.append(0);                // the mask
+        if (branches) e.append(0);  // the displacement
         return;
     }
 
     // The fields are joined by one blank each.
-    const char *fields = kind == K::BitSetClear ? detail::BIT_SET_FIELDS : detail::BIT_BRANCH_FIELDS;
+    const char *fields = branches ? detail::BIT_BRANCH_FIELDS : detail::BIT_SET_FIELDS;
     if (at.peek() != ' ')
         diagnostics_.report(LineMessage::RequiredSecondOperand, describe(detail::BIT_FIELDS, mnemonic().c_str(), fields),
                             at.position());
@@ -303,7 +300,7 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, K kind, OperandCurs
     std::int16_t mask = static_cast<std::int16_t>(evaluator_.expression(at, where).value);
     if (mask > 255) reportByte(static_cast<std::uint16_t>(mask), false);
     e.append(static_cast<std::uint8_t>(mask));
-    if (kind == K::BitSetClear) {
+    if (!branches) {
         reportExtraText(at);
         return;
     }

@@ -1,8 +1,13 @@
 // The instruction encoder: takes a parsed instruction line and the position
-// of the line, evaluates its operand and gives the instruction's bytes. The
-// length never depends on whether the operand could be evaluated, so both
-// passes agree on every address; faults go to the diagnostics and leave a
-// complete, if wrong, instruction. It never touches a symbol or an output.
+// of the line, evaluates its operand and gives the instruction's bytes and
+// E-clock cycles. It names the chip's instruction and addressing mode and
+// takes the opcode from hc11/instruction_set.h; where the chip has no form
+// for what the line wrote (a store of an immediate value, a missing
+// register letter), it assembles the documented form orvek always has, after
+// its message. The length never depends on whether the operand could be
+// evaluated, so both passes agree on every address; faults go to the
+// diagnostics and leave a complete, if wrong, instruction. It never touches
+// a symbol or an output.
 // The extended language (the evaluator's) adds LDA, STA, ORA for the A
 // forms, a stray '#' before a JMP or JSR target, a '#' before the mask of a
 // bit instruction, and forward zero-page addresses in bit instructions.
@@ -13,6 +18,7 @@
 
 #include "diagnostics.h"
 #include "evaluator.h"
+#include "hc11/instruction_set.h"
 #include "line_splitter.h"
 
 namespace orvek {
@@ -21,19 +27,15 @@ struct EncodedInstruction {
     // The longest HC11 instruction: prefix, opcode, address, mask, displacement.
     std::array<std::uint8_t, 5> bytes{};
     std::uint8_t length = 0;
+    // The E-clock cycles of the chip's form whose opcode leads the bytes; 0
+    // for TEST, which runs until reset.
+    std::uint8_t cycles = 0;
 
     void append(std::uint8_t b) { bytes[length++] = b; }
     void appendWord(std::uint16_t w) {
         append(static_cast<std::uint8_t>(w >> 8));
         append(static_cast<std::uint8_t>(w));
     }
-    void prepend(std::uint8_t prefix) {
-        for (int i = length; i > 0; i--) bytes[i] = bytes[i - 1];
-        bytes[0] = prefix;
-        length++;
-    }
-    // The opcode: the byte before the operand bytes.
-    std::uint8_t &opcode() { return bytes[length - 1]; }
 };
 
 // How much of an instruction is wanted: all its bytes, or its length, for
@@ -51,15 +53,16 @@ public:
     EncodedInstruction encode(const ParsedLine &line, LinePosition where, Encoding how = Encoding::Complete);
 
 private:
-    void branch(EncodedInstruction &e, OperandCursor &at, LinePosition where, Encoding how);
-    void stack(EncodedInstruction &e, char reg);
-    void memory(EncodedInstruction &e, InstructionKind kind, char reg, OperandCursor &at, LinePosition where);
-    void bitOperation(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where,
+    void branch(EncodedInstruction &e, hc11::Mnemonic m, OperandCursor &at, LinePosition where, Encoding how);
+    void stack(EncodedInstruction &e, const InstructionRow &row, char reg);
+    void memory(EncodedInstruction &e, const InstructionRow &row, char reg, OperandCursor &at, LinePosition where);
+    void bitOperation(EncodedInstruction &e, const InstructionRow &row, OperandCursor &at, LinePosition where,
                       Encoding how);
-    // Evaluates the operand and puts the page prefix that its index register needs.
-    Operand indexedOperand(EncodedInstruction &e, InstructionKind kind, OperandCursor &at, LinePosition where);
-    // The opcode offset and operand bytes of the direct, indexed and extended forms.
-    void addressForm(EncodedInstruction &e, const Operand &o, AddressingMode mode);
+    // The prefix and opcode of the chip's form of an instruction, and its cycles.
+    void opcode(EncodedInstruction &e, hc11::Mnemonic m, hc11::Mode mode);
+    // The opcode and operand bytes of the direct, indexed (by the operand's
+    // register) and extended forms.
+    void addressForm(EncodedInstruction &e, hc11::Mnemonic m, const Operand &o, AddressingMode mode);
     // The displacement from the end of an instruction of `length` bytes to a target.
     void displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length);
 

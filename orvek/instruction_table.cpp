@@ -8,21 +8,29 @@ namespace orvek {
 namespace {
 
 using K = InstructionKind;
+using M = hc11::Mnemonic;
+
+constexpr RegisterForms alone(M m) { return {m, m, m, m, m}; }
 
 constexpr InstructionRow directive(std::string_view name, Directive d) {
-    return {name, K::Directive, 0, {0, 0}, d};
+    return {name, K::Directive, M::NOP, alone(M::NOP), d, 0, 0};
 }
-// A segment of the aspisys dialect, numbered in its opcode byte.
+// A segment of the aspisys dialect, with its number.
 constexpr InstructionRow segment(std::string_view name, std::uint8_t number) {
-    return {name, K::Directive, 0, {number, 0}, Directive::Segment};
+    return {name, K::Directive, M::NOP, alone(M::NOP), Directive::Segment, number, 0};
 }
-constexpr InstructionRow op(std::string_view name, K kind, std::uint8_t byte) {
-    return {name, kind, 1, {byte, 0}, Directive::None};
+// A name of one instruction of the chip.
+constexpr InstructionRow op(std::string_view name, K kind, M m) {
+    return {name, kind, m, alone(m), Directive::None, 0, 0};
 }
-// A page prefix byte, then the opcode.
-constexpr InstructionRow op(std::string_view name, K kind, std::uint8_t prefix, std::uint8_t byte) {
-    return {name, kind, 2, {prefix, byte}, Directive::None};
+// A stem with accumulator forms, or one that needs a register letter.
+constexpr InstructionRow stem(std::string_view name, K kind, M m, RegisterForms forms, char implied = 0) {
+    return {name, kind, m, forms, Directive::None, 0, implied};
 }
+// The forms of the letters A and B, of A, B and D, and of A, B, X and Y.
+constexpr RegisterForms ab(M a, M b) { return {a, b, a, a, a}; }
+constexpr RegisterForms abd(M a, M b, M d) { return {a, b, d, a, a}; }
+constexpr RegisterForms abxy(M a, M b, M x, M y) { return {a, b, a, x, y}; }
 
 // The order matters: a three-letter stem names the first row that begins
 // with it (BRC is BRCLR, XGD is XGDX).
@@ -38,114 +46,114 @@ constexpr InstructionRow ROWS[] = {
     directive("FDB", Directive::Fdb),
     directive("FCC", Directive::Fcc),
     directive("RMB", Directive::Rmb),
-    // 0x0x to 0x3x: inherent
-    op("NOP",  K::Inherent, 0x01),
-    op("TAP",  K::Inherent, 0x06),
-    op("TPA",  K::Inherent, 0x07),
-    op("INX",  K::Inherent, 0x08),
-    op("DEX",  K::Inherent, 0x09),
-    op("CLV",  K::Inherent, 0x0A),
-    op("SEV",  K::Inherent, 0x0B),
-    op("CLC",  K::Inherent, 0x0C),
-    op("SEC",  K::Inherent, 0x0D),
-    op("CLI",  K::Inherent, 0x0E),
-    op("SEI",  K::Inherent, 0x0F),
-    op("SBA",  K::Inherent, 0x10),
-    op("CBA",  K::Inherent, 0x11),
-    op("TAB",  K::Inherent, 0x16),
-    op("TBA",  K::Inherent, 0x17),
-    op("DAA",  K::Inherent, 0x19),
-    op("ABA",  K::Inherent, 0x1B),
-    op("TSX",  K::Inherent, 0x30),
-    op("INS",  K::Inherent, 0x31),
-    op("DES",  K::Inherent, 0x34),
-    op("TXS",  K::Inherent, 0x35),
-    op("RTS",  K::Inherent, 0x39),
-    op("RTI",  K::Inherent, 0x3B),
-    op("WAI",  K::Inherent, 0x3E),
-    op("SWI",  K::Inherent, 0x3F),
-    op("ABX",  K::Inherent, 0x3A),
-    op("MUL",  K::Inherent, 0x3D),
-    op("XGDX", K::Inherent, 0x8F),
-    // Y forms of the index instructions: page prefix 18, then the X opcode
-    op("ABY",  K::Inherent, 0x18, 0x3A),
-    op("DEY",  K::Inherent, 0x18, 0x09),
-    op("INY",  K::Inherent, 0x18, 0x08),
-    op("TSY",  K::Inherent, 0x18, 0x30),
-    op("TYS",  K::Inherent, 0x18, 0x35),
-    op("XGDY", K::Inherent, 0x18, 0x8F),
-    op("FDIV", K::Inherent, 0x03),
-    op("IDIV", K::Inherent, 0x02),
-    op("STOP", K::Inherent, 0xCF),
-    op("TEST", K::Inherent, 0x00),
-    // 0x2x: relative branches, and BSR
-    op("BRA",  K::Branch, 0x20),
-    op("BHI",  K::Branch, 0x22),
-    op("BLS",  K::Branch, 0x23),
-    op("BCC",  K::Branch, 0x24),
-    op("BCS",  K::Branch, 0x25),
-    op("BNE",  K::Branch, 0x26),
-    op("BEQ",  K::Branch, 0x27),
-    op("BVC",  K::Branch, 0x28),
-    op("BVS",  K::Branch, 0x29),
-    op("BPL",  K::Branch, 0x2A),
-    op("BMI",  K::Branch, 0x2B),
-    op("BGE",  K::Branch, 0x2C),
-    op("BLT",  K::Branch, 0x2D),
-    op("BGT",  K::Branch, 0x2E),
-    op("BLE",  K::Branch, 0x2F),
-    op("BSR",  K::Branch, 0x8D),
-    op("BRN",  K::Branch, 0x21),
-    op("BHS",  K::Branch, 0x24),
-    op("BLO",  K::Branch, 0x25),
-    // 0x4x: read-modify-write, the byte of the accumulator A form
-    op("NEG",  K::ReadModifyWrite, 0x40),
-    op("COM",  K::ReadModifyWrite, 0x43),
-    op("ROR",  K::ReadModifyWrite, 0x46),
-    op("ASR",  K::ReadModifyWrite, 0x47),
-    op("ROL",  K::ReadModifyWrite, 0x49),
-    op("DEC",  K::ReadModifyWrite, 0x4A),
-    op("INC",  K::ReadModifyWrite, 0x4C),
-    op("TST",  K::ReadModifyWrite, 0x4D),
-    op("CLR",  K::ReadModifyWrite, 0x4F),
-    op("LSR",  K::Shift, 0x44),
-    op("ASL",  K::Shift, 0x48),
-    op("LSL",  K::Shift, 0x48),
-    // stores and jumps: the byte of the (missing) immediate column, never emitted as it is
-    op("STA",  K::StoreAccumulator, 0x87),
-    op("JMP",  K::Jump, 0x6E),
-    op("JSR",  K::MemoryOnly, 0x8D),
-    op("STS",  K::MemoryOnly, 0x8F),
-    op("STD",  K::MemoryOnly, 0xCD),
-    op("STX",  K::StoreX, 0xCF),
-    op("STY",  K::StoreY, 0x18, 0xCF),
-    // 16-bit loads and compares: the immediate column
-    op("LDS",  K::LoadWord, 0x8E),
-    op("LDD",  K::LoadWord, 0xCC),
-    op("CPD",  K::CompareD, 0x1A, 0x83),
-    op("CPX",  K::IndexX, 0x8C),
-    op("LDX",  K::IndexX, 0xCE),
-    op("CPY",  K::IndexY, 0x18, 0x8C),
-    op("LDY",  K::IndexY, 0x18, 0xCE),
-    // 0x8x: 8-bit accumulator operations, the immediate column of register A
-    op("CMP",  K::Accumulator, 0x81),
-    op("SBC",  K::Accumulator, 0x82),
-    op("AND",  K::Accumulator, 0x84),
-    op("BIT",  K::Accumulator, 0x85),
-    op("LDA",  K::Accumulator, 0x86),
-    op("EOR",  K::Accumulator, 0x88),
-    op("ADC",  K::Accumulator, 0x89),
-    op("ORA",  K::Accumulator, 0x8A),
-    op("SUB",  K::AddSubtract, 0x80),
-    op("ADD",  K::AddSubtract, 0x8B),
-    // 0x3x: stack, the byte of the A form
-    op("PUL",  K::Stack, 0x32),
-    op("PSH",  K::Stack, 0x36),
-    // 0x1x: bit manipulation, the byte of the X-indexed form
-    op("BCLR", K::BitSetClear, 0x1D),
-    op("BSET", K::BitSetClear, 0x1C),
-    op("BRCLR",K::BitBranch, 0x1F),
-    op("BRSET",K::BitBranch, 0x1E),
+    // inherent
+    op("NOP",  K::Inherent, M::NOP),
+    op("TAP",  K::Inherent, M::TAP),
+    op("TPA",  K::Inherent, M::TPA),
+    op("INX",  K::Inherent, M::INX),
+    op("DEX",  K::Inherent, M::DEX),
+    op("CLV",  K::Inherent, M::CLV),
+    op("SEV",  K::Inherent, M::SEV),
+    op("CLC",  K::Inherent, M::CLC),
+    op("SEC",  K::Inherent, M::SEC),
+    op("CLI",  K::Inherent, M::CLI),
+    op("SEI",  K::Inherent, M::SEI),
+    op("SBA",  K::Inherent, M::SBA),
+    op("CBA",  K::Inherent, M::CBA),
+    op("TAB",  K::Inherent, M::TAB),
+    op("TBA",  K::Inherent, M::TBA),
+    op("DAA",  K::Inherent, M::DAA),
+    op("ABA",  K::Inherent, M::ABA),
+    op("TSX",  K::Inherent, M::TSX),
+    op("INS",  K::Inherent, M::INS),
+    op("DES",  K::Inherent, M::DES),
+    op("TXS",  K::Inherent, M::TXS),
+    op("RTS",  K::Inherent, M::RTS),
+    op("RTI",  K::Inherent, M::RTI),
+    op("WAI",  K::Inherent, M::WAI),
+    op("SWI",  K::Inherent, M::SWI),
+    op("ABX",  K::Inherent, M::ABX),
+    op("MUL",  K::Inherent, M::MUL),
+    op("XGDX", K::Inherent, M::XGDX),
+    // the Y forms of the index instructions
+    op("ABY",  K::Inherent, M::ABY),
+    op("DEY",  K::Inherent, M::DEY),
+    op("INY",  K::Inherent, M::INY),
+    op("TSY",  K::Inherent, M::TSY),
+    op("TYS",  K::Inherent, M::TYS),
+    op("XGDY", K::Inherent, M::XGDY),
+    op("FDIV", K::Inherent, M::FDIV),
+    op("IDIV", K::Inherent, M::IDIV),
+    op("STOP", K::Inherent, M::STOP),
+    op("TEST", K::Inherent, M::TEST),
+    // relative branches, and BSR; BHS and BLO are BCC and BCS
+    op("BRA",  K::Branch, M::BRA),
+    op("BHI",  K::Branch, M::BHI),
+    op("BLS",  K::Branch, M::BLS),
+    op("BCC",  K::Branch, M::BCC),
+    op("BCS",  K::Branch, M::BCS),
+    op("BNE",  K::Branch, M::BNE),
+    op("BEQ",  K::Branch, M::BEQ),
+    op("BVC",  K::Branch, M::BVC),
+    op("BVS",  K::Branch, M::BVS),
+    op("BPL",  K::Branch, M::BPL),
+    op("BMI",  K::Branch, M::BMI),
+    op("BGE",  K::Branch, M::BGE),
+    op("BLT",  K::Branch, M::BLT),
+    op("BGT",  K::Branch, M::BGT),
+    op("BLE",  K::Branch, M::BLE),
+    op("BSR",  K::Branch, M::BSR),
+    op("BRN",  K::Branch, M::BRN),
+    op("BHS",  K::Branch, M::BCC),
+    op("BLO",  K::Branch, M::BCS),
+    // read-modify-write: the memory form, and the accumulator forms
+    stem("NEG",  K::ReadModifyWrite, M::NEG, ab(M::NEGA, M::NEGB)),
+    stem("COM",  K::ReadModifyWrite, M::COM, ab(M::COMA, M::COMB)),
+    stem("ROR",  K::ReadModifyWrite, M::ROR, ab(M::RORA, M::RORB)),
+    stem("ASR",  K::ReadModifyWrite, M::ASR, ab(M::ASRA, M::ASRB)),
+    stem("ROL",  K::ReadModifyWrite, M::ROL, ab(M::ROLA, M::ROLB)),
+    stem("DEC",  K::ReadModifyWrite, M::DEC, ab(M::DECA, M::DECB)),
+    stem("INC",  K::ReadModifyWrite, M::INC, ab(M::INCA, M::INCB)),
+    stem("TST",  K::ReadModifyWrite, M::TST, ab(M::TSTA, M::TSTB)),
+    stem("CLR",  K::ReadModifyWrite, M::CLR, ab(M::CLRA, M::CLRB)),
+    stem("LSR",  K::Shift, M::LSR, abd(M::LSRA, M::LSRB, M::LSRD)),
+    stem("ASL",  K::Shift, M::ASL, abd(M::ASLA, M::ASLB, M::ASLD)),
+    stem("LSL",  K::Shift, M::ASL, abd(M::ASLA, M::ASLB, M::ASLD)),
+    // stores and jumps: no immediate form
+    stem("STA",  K::StoreAccumulator, M::STAA, ab(M::STAA, M::STAB), 'A'),
+    op("JMP",  K::Jump, M::JMP),
+    op("JSR",  K::MemoryOnly, M::JSR),
+    op("STS",  K::MemoryOnly, M::STS),
+    op("STD",  K::MemoryOnly, M::STD),
+    op("STX",  K::StoreX, M::STX),
+    op("STY",  K::StoreY, M::STY),
+    // 16-bit loads and compares
+    op("LDS",  K::LoadWord, M::LDS),
+    op("LDD",  K::LoadWord, M::LDD),
+    op("CPD",  K::CompareD, M::CPD),
+    op("CPX",  K::IndexX, M::CPX),
+    op("LDX",  K::IndexX, M::LDX),
+    op("CPY",  K::IndexY, M::CPY),
+    op("LDY",  K::IndexY, M::LDY),
+    // 8-bit accumulator operations
+    stem("CMP",  K::Accumulator, M::CMPA, ab(M::CMPA, M::CMPB)),
+    stem("SBC",  K::Accumulator, M::SBCA, ab(M::SBCA, M::SBCB)),
+    stem("AND",  K::Accumulator, M::ANDA, ab(M::ANDA, M::ANDB)),
+    stem("BIT",  K::Accumulator, M::BITA, ab(M::BITA, M::BITB)),
+    stem("LDA",  K::Accumulator, M::LDAA, ab(M::LDAA, M::LDAB), 'A'),
+    stem("EOR",  K::Accumulator, M::EORA, ab(M::EORA, M::EORB)),
+    stem("ADC",  K::Accumulator, M::ADCA, ab(M::ADCA, M::ADCB)),
+    stem("ORA",  K::Accumulator, M::ORAA, ab(M::ORAA, M::ORAB), 'A'),
+    stem("SUB",  K::AddSubtract, M::SUBA, abd(M::SUBA, M::SUBB, M::SUBD)),
+    stem("ADD",  K::AddSubtract, M::ADDA, abd(M::ADDA, M::ADDB, M::ADDD)),
+    // stack
+    stem("PUL",  K::Stack, M::PULA, abxy(M::PULA, M::PULB, M::PULX, M::PULY)),
+    stem("PSH",  K::Stack, M::PSHA, abxy(M::PSHA, M::PSHB, M::PSHX, M::PSHY)),
+    // bit manipulation
+    op("BCLR", K::BitSetClear, M::BCLR),
+    op("BSET", K::BitSetClear, M::BSET),
+    op("BRCLR",K::BitBranch, M::BRCLR),
+    op("BRSET",K::BitBranch, M::BRSET),
 };
 // clang-format on
 static_assert(sizeof ROWS / sizeof ROWS[0] == 109, "the instruction table has 109 rows");
@@ -249,17 +257,18 @@ constexpr InstructionRow EXTENDED_ROWS[] = {
     directive("PROC", Directive::Procedure),
     directive("ENDP", Directive::EndProcedure),
     // older Motorola-style names: B forms without their letter, CMP for CP
-    op("LDB",  K::Accumulator, 0x86),
-    op("STB",  K::StoreAccumulator, 0x87),
-    op("ORB",  K::Accumulator, 0x8A),
-    op("CMPD", K::CompareD, 0x1A, 0x83),
-    op("CMPX", K::IndexX, 0x8C),
-    op("CMPY", K::IndexY, 0x18, 0x8C),
+    stem("LDB",  K::Accumulator, M::LDAA, ab(M::LDAA, M::LDAB), 'B'),
+    stem("STB",  K::StoreAccumulator, M::STAA, ab(M::STAA, M::STAB), 'B'),
+    stem("ORB",  K::Accumulator, M::ORAA, ab(M::ORAA, M::ORAB), 'B'),
+    op("CMPD", K::CompareD, M::CPD),
+    op("CMPX", K::IndexX, M::CPX),
+    op("CMPY", K::IndexY, M::CPY),
 };
 // clang-format on
 
-// What a search that finds nothing gives: one 00 byte.
-constexpr InstructionRow UNKNOWN = {"", K::Unknown, 1, {0x00, 0}, Directive::None};
+// What a search that finds nothing gives; the assembler puts one 00 byte
+// in its place, so that the addresses after it hold.
+constexpr InstructionRow UNKNOWN = {"", K::Unknown, M::NOP, alone(M::NOP), Directive::None, 0, 0};
 
 // Up to eight characters folded to upper case in one word, for lookups.
 constexpr std::uint64_t foldedKey(std::string_view s) {
@@ -388,6 +397,18 @@ bool joinsApart(InstructionKind kind, char letter) {
     case K::Shift:
     case K::AddSubtract: return c == 'A' || c == 'B' || c == 'D';
     case K::Stack: return c == 'A' || c == 'B' || c == 'X' || c == 'Y';
+    default: return false;
+    }
+}
+
+bool registerForm(const InstructionRow &row, char letter, hc11::Mnemonic &out) {
+    if (!hasRegisterForms(row.kind) || !joinsApart(row.kind, letter)) return false;
+    switch (upper(letter)) {
+    case 'A': out = row.forms.a; return true;
+    case 'B': out = row.forms.b; return true;
+    case 'D': out = row.forms.d; return true;
+    case 'X': out = row.forms.x; return true;
+    case 'Y': out = row.forms.y; return true;
     default: return false;
     }
 }

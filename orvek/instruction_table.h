@@ -1,12 +1,19 @@
 // The instruction table: takes the text of a mnemonic field and gives the
-// row it names (its kind, its base opcode bytes or its directive) and the
-// register letter the field carries. It holds constant data only and never
-// reports anything; a field that names nothing gives the unknown row.
+// row it names (its kind, the chip's instructions it stands for, or its
+// directive) and the register letter the field carries. It keeps what only
+// orvek knows: the spellings it reads (stems with their register letters,
+// three-letter beginnings, the extended language's aliases such as LDB,
+// CMPX, BHS and LSL), the kinds that decide how an operand is read, and the
+// directives. It names the chip's instructions by their hc11::Mnemonic and
+// holds no opcode: the encoder finds every opcode in hc11/instruction_set.h.
+// It holds constant data only and never reports anything; a field that
+// names nothing gives the unknown row.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "hc11/instruction_set.h"
 
 namespace orvek {
 
@@ -14,19 +21,19 @@ namespace orvek {
 enum class InstructionKind : std::uint8_t {
     Unknown,            // names nothing: "opcode error", one 00 byte
     Directive,          // ORG, EQU, FCB ...
-    Inherent,           // the bytes are the whole instruction
+    Inherent,           // the opcode is the whole instruction
     Branch,             // relative branch, one displacement byte
     ReadModifyWrite,    // NEG..CLR: A/B forms, or an indexed or extended address
     Shift,              // LSR, ASL, LSL: as ReadModifyWrite, plus the D forms
     StoreAccumulator,   // STA: needs A or B, no immediate form
     Jump,               // JMP: indexed or extended, no direct form
     MemoryOnly,         // JSR, STS, STD: no immediate form
-    StoreX,             // STX: Y-indexed through the CD page
-    StoreY,             // STY: 18 page, X-indexed through the 1A page
+    StoreX,             // STX: no immediate form
+    StoreY,             // STY: no immediate form
     LoadWord,           // LDS, LDD: 16-bit immediate
-    CompareD,           // CPD: 1A page, Y-indexed through the CD page
-    IndexX,             // CPX, LDX: 16-bit immediate, Y-indexed through the CD page
-    IndexY,             // CPY, LDY: 18 page, X-indexed through the 1A page
+    CompareD,           // CPD: 16-bit immediate
+    IndexX,             // CPX, LDX: 16-bit immediate
+    IndexY,             // CPY, LDY: 16-bit immediate
     Accumulator,        // CMP..ORA: needs A or B, 8-bit immediate
     AddSubtract,        // SUB, ADD: A or B, or D with a 16-bit immediate
     Stack,              // PUL, PSH: A, B, X or Y
@@ -45,7 +52,7 @@ enum class Directive : std::uint8_t {
     Include,     // INCLUDE, .include: the lines of another file
     ReserveWords,   // DS.W n: reserves 2n bytes
     Cpu,            // CPU, .cpu, PROCESSOR: names the processor, listed
-    Segment,        // #ROM, #RAM ...: the segment number is the row's first opcode byte
+    Segment,        // #ROM, #RAM ...: the row's segment number says which
     If,             // IF, IFNE, .if, #IF: assembled when the value is not 0
     IfEqual,        // IFEQ: assembled when the value is 0
     IfDefined,      // IFDEF name
@@ -56,12 +63,29 @@ enum class Directive : std::uint8_t {
     EndProcedure,   // ENDP
 };
 
+// The chip's instructions of the register letters a stem joins (LDA: LDAA
+// and LDAB; PSH: PSHA, PSHB, PSHX, PSHY; LSR: LSRA, LSRB, LSRD). Only the
+// letters the row's kind takes count (joinsApart); the others are never read.
+struct RegisterForms {
+    hc11::Mnemonic a, b, d, x, y;
+};
+
 struct InstructionRow {
     std::string_view mnemonic;         // upper case
     InstructionKind kind;
-    std::uint8_t length;               // base opcode bytes; 0 for directives
-    std::array<std::uint8_t, 2> opcode;
+    // The chip's instruction the row names without a register letter: BCC
+    // for BHS, ASL for LSL, CPX for CMPX; the memory form of a stem with
+    // accumulator forms (NEG, LSR); for a stem that needs a letter (LDA,
+    // STA, SUB, PSH) its A form, assembled when the letter is missing.
+    // Meaningless for directives and the unknown row.
+    hc11::Mnemonic instruction;
+    RegisterForms forms;
     Directive directive;
+    std::uint8_t segment;              // Directive::Segment: the aspisys segment, 0 (#ROM) to 15 (#SEG9)
+    // The register letter the extended language reads into a stem written
+    // without one, as older Motorola assemblers did: A for LDA, STA and
+    // ORA, B for LDB, STB and ORB; 0 for every other row.
+    char impliedLetter;
 };
 
 // The result of looking up a mnemonic field.
@@ -80,8 +104,15 @@ MnemonicMatch match(std::string_view field);
 // Whether a kind is written as a stem plus a register letter (LDAA, PSHX).
 bool takesRegisterLetter(InstructionKind kind);
 
-// Whether a letter written apart from a three-letter stem ('LDA A') joins it.
+// Whether a letter written apart from a three-letter stem ('LDA A') joins
+// it: the letters whose register forms the kind has, in either case.
 bool joinsApart(InstructionKind kind, char letter);
+
+// The chip's instruction of a row with a register letter (either case):
+// its register form where the kind takes the letter (LDA and B: LDAB; LSL
+// and D: ASLD), and false where it takes none (NEG with D is the memory
+// form NEG; PSH with D has no form).
+bool registerForm(const InstructionRow &row, char letter, hc11::Mnemonic &out);
 
 // The names only the extended language knows (ZMB, FILL, INCLUDE, the
 // ASxxxx dot directives ...), matched whole in any letter case; the

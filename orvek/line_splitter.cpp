@@ -519,6 +519,7 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
         p.mnemonic.overflowInto(&mnemonicOverflow_);
         splitMnemonic<true>(text, pos, p);
     }
+    p.fromOperand = text.from(pos);
     if (takesOperand(p, true)) {
         switch (p.directive()) {
         case Directive::Fcc: splitString<true>(text, pos, p, false, true); break;
@@ -561,6 +562,7 @@ ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {
 
     splitLabel<false>(text, pos, p);
     splitMnemonic<false>(text, pos, p);
+    p.fromOperand = text.from(pos);
     if (takesOperand(p)) {
         if (p.directive() == Directive::Fcc) {
             splitString<false>(text, pos, p);

@@ -82,6 +82,7 @@ struct ParsedLine {
     // The fields of a bit instruction are joined by one blank each.
     FieldText<264> operand;
     std::string_view rest;           // everything after the fields, line feed included
+    std::string_view fromOperand;    // the text from where the operand field begins, line feed included
     bool invalidLabel = false;       // the label does not begin with a letter or '_'
     std::string_view cutLabel;       // the whole label field when it was longer than a label keeps
     bool extraAfterString = false;   // an FCC string is followed directly by more text

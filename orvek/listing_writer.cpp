@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hex_digits.h"
 #include "messages.h"
 
 namespace orvek {
 
 namespace {
-
-const char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Listing lines are cut at 79 columns, and keep a line feed.
 constexpr std::size_t TRUNCATE_AT = 79;
@@ -38,20 +37,24 @@ void ListingWriter::LineBuffer::padded(std::string_view s, std::size_t width) {
 }
 
 void ListingWriter::LineBuffer::hex4(unsigned v) {
-    for (int shift = 12; shift >= 0; shift -= 4) put(HEX_DIGITS[(v >> shift) & 15]);
+    for (int shift = 12; shift >= 0; shift -= 4) put(hexDigit(v >> shift));
 }
 
-void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
+void ListingWriter::LineBuffer::number(unsigned long v, std::size_t width) {
     // The digits are made from the last one back, then copied at once.
-    char digits[10];
+    char digits[20];
     std::size_t first = sizeof digits;
     do {
         digits[--first] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
     const std::size_t n = sizeof digits - first;
-    if (n < 5) blanks(5 - n);
+    if (n < width) blanks(width - n);
     append({digits + first, n});
+}
+
+void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
+    number(v, 5);
     afterNumber_ = size_;
 }
 
@@ -68,8 +71,8 @@ void ListingWriter::LineBuffer::markNumber(char mark) {
 std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
-        buffer[n++] = HEX_DIGITS[bytes[i] >> 4];
-        buffer[n++] = HEX_DIGITS[bytes[i] & 15];
+        buffer[n++] = hexDigit(bytes[i] >> 4);
+        buffer[n++] = hexDigit(bytes[i]);
     }
     return {buffer, n};
 }
@@ -85,8 +88,36 @@ void ListingWriter::fields(const ParsedLine &line) {
     line_.append(line.rest);
 }
 
+// The widths of the cycle column: an instruction takes at most 41 cycles,
+// and a total since a label fits in five digits on any real program (a
+// larger one widens its line).
+constexpr std::size_t COUNT_WIDTH = 3;
+constexpr std::size_t TOTAL_WIDTH = 5;
+constexpr std::size_t CYCLE_COLUMN = 1 + COUNT_WIDTH + 1 + TOTAL_WIDTH + 1;
+
+void ListingWriter::cycleColumn(CycleColumn cycles) {
+    if (!options_.cycles) return;
+    switch (cycles.shape) {
+    case CycleColumn::Shape::Blank: line_.blanks(CYCLE_COLUMN); break;
+    case CycleColumn::Shape::Counted:
+    case CycleColumn::Shape::Uncounted:
+        line_.put('[');
+        if (cycles.shape == CycleColumn::Shape::Counted) {
+            line_.number(cycles.count, COUNT_WIDTH);
+        } else {
+            line_.blanks(COUNT_WIDTH - 1);
+            line_.put('-');
+        }
+        line_.put(' ');
+        line_.number(cycles.total, TOTAL_WIDTH);
+        line_.put(']');
+        break;
+    }
+    line_.put(' ');
+}
+
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
-                               const ParsedLine &line) {
+                               const ParsedLine &line, CycleColumn cycles) {
     line_.clear();
     line_.lineNumber(number);
     line_.put(' ');
@@ -94,6 +125,7 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     line_.put(' ');
     line_.padded(code, 10);
     line_.put(' ');
+    cycleColumn(cycles);
     fields(line);
 }
 
@@ -103,6 +135,7 @@ void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, co
     line_.blanks(6);
     line_.hex4(value);
     line_.blanks(7);
+    cycleColumn({});
     fields(line);
 }
 
@@ -112,6 +145,7 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
     line_.put(' ');
     line_.hex4(address);
     line_.blanks(12);
+    cycleColumn({});
     line_.padded(label, 8);
     line_.put('\n');
 }
@@ -120,6 +154,7 @@ void ListingWriter::fieldsLine(std::uint32_t number, const ParsedLine &line) {
     line_.clear();
     line_.lineNumber(number);
     line_.blanks(17);
+    cycleColumn({});
     fields(line);
 }
 
@@ -133,6 +168,7 @@ void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
     line_.clear();
     line_.lineNumber(number);
     line_.blanks(17);
+    cycleColumn({});
     line_.append(text);
 }
 

@@ -5,7 +5,9 @@
 // messages. It formats and routes; it decides nothing about the program.
 // A line read from an included file carries a '+' between its number (the
 // number within its file) and its address. With an editor output (-e) every
-// message is also written there as "FILE:LINE: error: MESSAGE".
+// message is also written there as "FILE:LINE: error: MESSAGE". With
+// --cycles every line that has fields carries a column of E-clock cycles
+// right after the code bytes, filled as the assembler says (CycleColumn).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,18 @@ struct ListingOptions {
     bool toFile = true;          // a listing file is written
     bool copyToConsole = false;  // every listing line also goes to the console
     bool truncate = false;       // source lines are cut at 79 columns
+    bool cycles = false;         // --cycles: the cycle column after the code bytes
+};
+
+// What the cycle column of --cycles shows on a line: blanks (no
+// instruction), "[  4    12]" (the instruction's cycles and the running
+// total), or "[  -    12]" (an instruction without a count: TEST, which
+// runs until reset). Each number is right-aligned in its width, or wider.
+struct CycleColumn {
+    enum class Shape : std::uint8_t { Blank, Counted, Uncounted };
+    Shape shape = Shape::Blank;
+    unsigned count = 0;        // Counted: the instruction's cycles
+    unsigned long total = 0;   // Counted and Uncounted: the total since the last label
 };
 
 class ListingWriter {
@@ -41,7 +55,8 @@ public:
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
     // instruction and most directives, with code being the hex of its bytes;
-    void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ParsedLine &line);
+    void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ParsedLine &line,
+                    CycleColumn cycles = {});
     // the value of an EQU or SET in place of the address;
     void assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line);
     // a label alone with its address; an empty line; a comment line.
@@ -71,6 +86,8 @@ public:
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
     void fields(const ParsedLine &line);
+    // With --cycles: the cycle column and the blank after it.
+    void cycleColumn(CycleColumn cycles);
 
     // The current listing line, built in place: it is formatted for every
     // source line, so it never allocates.
@@ -87,6 +104,8 @@ private:
         void hex4(unsigned v);
         // The number right-aligned in five columns, or wider.
         void lineNumber(std::uint32_t v);
+        // The number right-aligned in `width` columns, or wider.
+        void number(unsigned long v, std::size_t width);
         // Puts the mark in the column after the line number.
         void markNumber(char mark);
         std::size_t size() const { return size_; }

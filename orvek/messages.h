@@ -218,6 +218,7 @@ constexpr const char *HELP[] = {
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
     "\t-e -E    : messages also to standard error as FILE:LINE:COLUMN: error: MESSAGE: DETAIL\n",
     "\t-z -Z    : direct forms for forward references below $100\n",
+    "\t-y -Y    : E-clock cycles of each instruction in the listing, totals from each label (also --cycles)\n",
     "\t-DNAME[=VALUE] : define NAME (1 or VALUE) before the first line\n",
     "\t-IDIR    : search DIR for included files\n",
     "\t--object=FILE, --listing=FILE : name the object and listing files\n",
@@ -233,6 +234,7 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\tx or X : extended source language\n",
     "\te or E : messages also to standard error as FILE:LINE\n",
     "\tz or Z : direct forms for forward references below $100\n",
+    "\ty or Y : E-clock cycles of each instruction in the listing\n",
     "\t-DNAME[=VALUE], -IDIR : define a name, search a folder (command line only)\n",
 };
 constexpr const char *VERSION = "orvek 1.00\n";
@@ -274,6 +276,8 @@ constexpr const char *ONLY_FIRST_LETTER_COUNTS = "orvek: in '%s' only '%s' count
 constexpr const char *UNKNOWN_LONG_OPTION = "orvek: unknown option '%s'\n";
 constexpr const char *NO_FILE_NAMED = "orvek: '%s' names no file\n";
 constexpr const char *OUTPUT_OPTION_IGNORED = "orvek: '%s%s' ignored: %s\n";   // option, name, why
+constexpr const char *CYCLES_WITHOUT_LISTING =
+    "orvek: -y (--cycles) shows its column only on the lines with messages: -o writes no listing file\n";
 constexpr const char *SEMICOLON_HINT =
     "orvek: %s lines begin with ';': the option -x reads ';' comments and the other common dialects\n";
 constexpr const char *SEMICOLON_HINT_ONE =

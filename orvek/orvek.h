@@ -30,7 +30,7 @@ private:
     bool askSourceName();
     // `source` is the argument that names the source file.
     ExitCode readOptions(const std::vector<std::string> &args, std::size_t source, AssemblerOptions &options);
-    bool readLongOption(const std::string &arg);
+    bool readLongOption(const std::string &arg, AssemblerOptions &options);
     void warnOnlyFirstLetter(const std::string &arg);
     // A line for standard error; it never changes what the run writes elsewhere.
     void warn(const std::string &text) { editor_.write(text); }

@@ -1,15 +1,15 @@
 // The S0 header, S1 data records and the S9 end record.
 #include "srecord_writer.h"
 
+#include "hex_digits.h"
+
 namespace orvek {
 
 namespace {
 
-const char HEX_DIGITS[] = "0123456789ABCDEF";
-
 char *hexByte(char *p, unsigned v) {
-    *p++ = HEX_DIGITS[(v >> 4) & 15];
-    *p++ = HEX_DIGITS[v & 15];
+    *p++ = hexDigit(v >> 4);
+    *p++ = hexDigit(v);
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "analysis.h"
@@ -121,16 +122,14 @@ std::string otherSpelling(const std::string &name) {
     return match;
 }
 
-// Writes the whole source in pieces as the writer makes it; false when
-// any piece fails.
-bool writeAll(std::ostream &os, SourceEmitter &emitter) {
-    emitter.emit(os);
-    os.flush();
-    return static_cast<bool>(os);
-}
-
-bool writeAll(std::ostream &os, ExtendedWriter &writer) {
-    writer.write(os);
+// Writes the whole source in pieces as the writer (a SourceEmitter or an
+// ExtendedWriter) makes it; false when any piece fails.
+template <class Writer>
+bool writeAll(std::ostream &os, Writer &writer) {
+    if constexpr (std::is_same_v<Writer, SourceEmitter>)
+        writer.emit(os);
+    else
+        writer.write(os);
     os.flush();
     return static_cast<bool>(os);
 }

@@ -1,6 +1,6 @@
 // Fuzz target: a whole two-pass assembly of an arbitrary source in process.
-// The first byte selects the options c, o, l, s, t, x, e and z; the rest is the
-// source. With x an INCLUDE of a name beginning with 'r' reads a small
+// The first byte selects the options c, o, l, s, t, x, e and z, an input of
+// odd length also -y (the cycle column); the rest is the source. With x an INCLUDE of a name beginning with 'r' reads a small
 // register file, and of any other name fails, so both paths are taken.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (opts & 32) o.language = orvek::SourceLanguage::Extended;
     if (opts & 64) o.editorMessages = true;
     if (opts & 128) o.directForward = true;
+    o.cycles = (size & 1) != 0;
     std::ostringstream con, lst, obj, err;
     orvek::WriteFailure failure;
     constexpr auto piece = std::size_t(1) << 16;

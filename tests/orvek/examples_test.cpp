@@ -1,7 +1,9 @@
 // The example programs assemble without error, and their listing and
 // S-records match the reviewed copies in golden/examples byte for byte.
 // The programs in examples/extended are written in the extended language
-// and assembled with -x, next to the files they include.
+// and assembled with -x, next to the files they include. With -y their
+// listings carry the cycle column and match golden/cycles, the S-records
+// staying those of golden/examples.
 // HC11_UPDATE_GOLDEN=1 rewrites those copies.
 #include <gtest/gtest.h>
 
@@ -24,8 +26,10 @@ std::set<std::string> examplenames(const char *folder) {
     return names;
 }
 
-// Assembles every program of an examples folder and compares with the golden copies.
-void assembleFolder(const char *folder, const std::vector<std::string> &options, const std::set<std::string> &names) {
+// Assembles every program of an examples folder and compares with the golden
+// copies: the S-records with golden/examples, the listings with `listings`.
+void assembleFolder(const char *folder, const std::vector<std::string> &options, const std::set<std::string> &names,
+                    const char *listings = "examples") {
     const fs::path golden = fs::path(GOLDEN_DIR) / "examples";
     const bool update = std::getenv("HC11_UPDATE_GOLDEN") != nullptr;
     for (const auto &name : names) {
@@ -41,9 +45,10 @@ void assembleFolder(const char *folder, const std::vector<std::string> &options,
         EXPECT_EQ(r.err, "") << "a clean program gets no warning";
         for (const char *ext : {".lst", ".s19"}) {
             std::string got = readfile(t.file(name + ext));
-            fs::path want = golden / (name + ext);
+            const fs::path folder = std::string(ext) == ".lst" ? fs::path(GOLDEN_DIR) / listings : golden;
+            fs::path want = folder / (name + ext);
             if (update) {
-                fs::create_directories(golden);
+                fs::create_directories(folder);
                 testutil::writefile(want.string(), got);
                 continue;
             }
@@ -63,12 +68,21 @@ TEST(Examples, AssembleCleanlyAndMatchGolden) {
     assembleFolder("examples/extended", {"-x"}, extended);
     std::set<std::string> names = classic;
     names.insert(extended.begin(), extended.end());
-    const fs::path golden = fs::path(GOLDEN_DIR) / "examples";
-    // Every golden pair belongs to an example.
-    if (fs::exists(golden)) {
+    // Every golden file belongs to an example.
+    for (const char *folder : {"examples", "cycles"}) {
+        const fs::path golden = fs::path(GOLDEN_DIR) / folder;
+        if (!fs::exists(golden)) continue;
         for (auto &e : fs::directory_iterator(golden))
             EXPECT_TRUE(names.count(e.path().stem().string())) << "stale golden file " << e.path();
     }
+}
+
+// The cycle column changes the listing only: the S-records are the same.
+TEST(Examples, CycleListingsMatchGolden) {
+    const auto classic = examplenames("examples");
+    const auto extended = examplenames("examples/extended");
+    assembleFolder("examples", {"-y"}, classic, "cycles");
+    assembleFolder("examples/extended", {"-x", "--cycles"}, extended, "cycles");
 }
 
 }  // namespace

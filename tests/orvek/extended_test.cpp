@@ -220,8 +220,10 @@ TEST(Extended, StartAddressInTheEndRecord) {
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
     EXPECT_EQ(r.editor, "main.asm:2: warning: text after END read as a comment: 'of'\n");
-    // ... and listed as before.
-    EXPECT_EQ(r.listing, harness::assemble(" NOP\n END of it\n").listing);
+    // ... and listed as before, the text as it is written: also where the
+    // label holds the text, or the operand was joined from blanks.
+    for (const char *text : {" NOP\n END of it\n", "ENDFOO NOP\nENDFOO2 END FOO\n", " NOP\n END foo + bar\n"})
+        EXPECT_EQ(harness::assemble(text, "x").listing, harness::assemble(text).listing) << text;
     r = harness::assemble("START NOP\n END START\n");
     EXPECT_EQ(r.srec, "S104000001FA\nS9030000FC\n");
 }

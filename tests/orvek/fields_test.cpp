@@ -15,12 +15,12 @@ using K = orvek::InstructionKind;
 struct Split {
     std::string label, mnemonic, operand, rest;
     InstructionKind kind;
-    std::vector<unsigned char> op;
+    std::string chip;
     long errors;
 };
 
-// The fields of the first line of text, the base bytes of the row its
-// mnemonic names and the number of faults the splitter found.
+// The fields of the first line of text, the chip's instruction its mnemonic
+// names with its register letter, and the number of faults the splitter found.
 Split split(const std::string &text) {
     orvek::SourceReader reader(text);
     orvek::SourceLine line;
@@ -28,8 +28,11 @@ Split split(const std::string &text) {
     orvek::ParsedLine p = orvek::LineSplitter().split(line);
     Split s{std::string(p.label), std::string(p.mnemonic.view()), std::string(p.operand.view()), std::string(p.rest),
             p.kind(), {}, long(p.invalidLabel) + long(p.extraAfterString)};
-    if (p.kind() != InstructionKind::Unknown)
-        s.op.assign(p.instruction->opcode.begin(), p.instruction->opcode.begin() + p.instruction->length);
+    if (p.kind() != InstructionKind::Unknown && p.kind() != InstructionKind::Directive) {
+        hc11::Mnemonic m = p.instruction->instruction;
+        orvek::instruction_table::registerForm(*p.instruction, p.registerLetter, m);
+        s.chip = hc11::name(m);
+    }
     return s;
 }
 
@@ -120,23 +123,29 @@ TEST(Table, Matching) {
     struct {
         const char *mnemonic;
         InstructionKind kind;
-        std::vector<unsigned char> op;
+        const char *chip;   // the chip's instruction it names
     } cases[] = {
-        {"ldaa", K::Accumulator, {0x86}}, {"LDAA", K::Accumulator, {0x86}}, {"LDA", K::Accumulator, {0x86}}, {"XGD", K::Inherent, {0x8F}},
-        {"XGDY", K::Inherent, {0x18, 0x8F}}, {"BRC", K::BitBranch, {0x1F}}, {"brs", K::BitBranch, {0x1E}}, {"BCL", K::BitSetClear, {0x1D}},
-        {"BSE", K::BitSetClear, {0x1C}}, {"FDI", K::Inherent, {0x03}}, {"IDI", K::Inherent, {0x02}}, {"TES", K::Inherent, {0x00}},
-        {"BHS", K::Branch, {0x24}}, {"BLO", K::Branch, {0x25}}, {"NEGD", K::ReadModifyWrite, {0x40}}, {"CLRX", K::ReadModifyWrite, {0x4F}},
-        {"PSHD", K::Stack, {0x36}}, {"LSLD", K::Shift, {0x48}}, {"SubD", K::AddSubtract, {0x80}}, {"STY", K::StoreY, {0x18, 0xCF}},
-        {"cpd", K::CompareD, {0x1A, 0x83}}, {"fcb", K::Directive, {}}, {"LDAA", K::Accumulator, {0x86}},
+        {"ldaa", K::Accumulator, "LDAA"}, {"LDAB", K::Accumulator, "LDAB"}, {"LDA", K::Accumulator, "LDAA"},
+        {"XGD", K::Inherent, "XGDX"}, {"XGDY", K::Inherent, "XGDY"}, {"BRC", K::BitBranch, "BRCLR"},
+        {"brs", K::BitBranch, "BRSET"}, {"BCL", K::BitSetClear, "BCLR"}, {"BSE", K::BitSetClear, "BSET"},
+        {"FDI", K::Inherent, "FDIV"}, {"IDI", K::Inherent, "IDIV"}, {"TES", K::Inherent, "TEST"},
+        {"BHS", K::Branch, "BCC"}, {"BLO", K::Branch, "BCS"},
+        // D is no register form of NEG: the memory form; X none of CLR
+        {"NEGD", K::ReadModifyWrite, "NEG"}, {"CLRX", K::ReadModifyWrite, "CLR"}, {"clrb", K::ReadModifyWrite, "CLRB"},
+        // PSH has no D form: the A form, assembled after the message
+        {"PSHD", K::Stack, "PSHA"}, {"PULY", K::Stack, "PULY"}, {"LSLD", K::Shift, "ASLD"}, {"LSL", K::Shift, "ASL"},
+        {"lslb", K::Shift, "ASLB"}, {"SubD", K::AddSubtract, "SUBD"}, {"ADDB", K::AddSubtract, "ADDB"},
+        {"STY", K::StoreY, "STY"}, {"staB", K::StoreAccumulator, "STAB"}, {"cpd", K::CompareD, "CPD"},
+        {"fcb", K::Directive, ""},
         // rejected: wrong letter, too long, a letter on a class without one, too short
-        {"LDAQ", K::Unknown, {}}, {"LDAAX", K::Unknown, {}}, {"BRCLRX", K::Unknown, {}}, {"NOPX", K::Unknown, {}}, {"XGDZ", K::Unknown, {}},
-        {"BRAX", K::Unknown, {}}, {"JMPA", K::Unknown, {}}, {"ORGA", K::Unknown, {}}, {"LDDA", K::Unknown, {}}, {"LD", K::Unknown, {}},
-        {"ZZZ", K::Unknown, {}},
+        {"LDAQ", K::Unknown, ""}, {"LDAAX", K::Unknown, ""}, {"BRCLRX", K::Unknown, ""}, {"NOPX", K::Unknown, ""},
+        {"XGDZ", K::Unknown, ""}, {"BRAX", K::Unknown, ""}, {"JMPA", K::Unknown, ""}, {"ORGA", K::Unknown, ""},
+        {"LDDA", K::Unknown, ""}, {"LD", K::Unknown, ""}, {"ZZZ", K::Unknown, ""},
     };
     for (const auto &c : cases) {
         Split s = split(std::string(" ") + c.mnemonic + "\n");
         EXPECT_EQ(s.kind, c.kind) << c.mnemonic;
-        EXPECT_EQ(s.op, c.op) << c.mnemonic;
+        EXPECT_EQ(s.chip, c.chip) << c.mnemonic;
     }
 }
 

@@ -49,6 +49,7 @@ inline orvek::AssemblerOptions options(const std::string &letters) {
         if (c == 'x') o.language = orvek::SourceLanguage::Extended;
         if (c == 'e') o.editorMessages = true;
         if (c == 'z') o.directForward = true;
+        if (c == 'y') o.cycles = true;
     }
     return o;
 }
