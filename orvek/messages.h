@@ -72,7 +72,7 @@ constexpr std::string_view LINE_WARNING_TEXT[] = {
     "$%s already written by line %s of %s",
     "code runs past $FFFF and wraps to $0000",
     "label '%s' is cut to its first 32 characters",
-    "quotes read as character constants, as classically, not as the string items of '%s'",
+    "quotes read as character constants, as classically: '%s' (a string in double quotes is always one)",
 };
 
 // Texts of the line messages, in the order of LineMessage. Five carry printf
