@@ -193,7 +193,10 @@ void Assembler::readQuotes(ParsedLine &line, const SourceLine &source) {
         return;
     const LinePosition where{location_, source.number};
     std::vector<std::uint8_t> characters, strings;
-    const bool classic = directives_.readsWhole(line, where, characters) && line.rest.substr(0, 1) != ";";
+    // The rest of the line follows the blanks after the operand, if any.
+    const bool semicolonJoined = !line.rest.empty() && line.rest.front() == ';' && line.rest.data()[-1] != ' ' &&
+                                 line.rest.data()[-1] != '\t';
+    const bool classic = directives_.readsWhole(line, where, characters) && !semicolonJoined;
     if (classic && !reporting_) return;
     ParsedLine quoted = splitter_.split(source, QuotedRuns::Strings);
     if (!classic) {
