@@ -637,10 +637,10 @@ CommentAfterOperand LineSplitter::commentAfterOperand(const ParsedLine &p) {
     if (comma && (letter == 'X' || letter == 'Y') && (blank(next) || lineEnd(next) || next == ';'))
         return {CommentStart::Literal, {}};
     if (!labelStart(c)) return {};
+    // A name: letters, digits, '_', '.' and '$'.
     std::size_t end = pos;
-    while (!lineEnd(text[end]) && !blank(text[end]) && !binaryOperator(text[end]) &&
-           std::string_view(",;()'!#~").find(text[end]) == std::string_view::npos)
-        end++;
+    for (char n = text[end]; labelStart(n) || digit(n) || n == '$'; n = text[++end]) {
+    }
     return {CommentStart::Name, p.rest.substr(pos, end - pos)};
 }
 
