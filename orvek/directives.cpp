@@ -216,7 +216,8 @@ bool Directives::readsWhole(const ParsedLine &line, LinePosition where, std::vec
 
 // FCB and FDB: values separated by commas, one byte or two (high first)
 // each. The extended language adds string items to FCB lists whose classic
-// reading fails ('Ready', "Hi\n") and 'count DUP value' items to both: count copies of the value.
+// reading fails ('Ready', "Hi\n"), and 'count DUP value' items to both:
+// count copies of the value.
 void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition where) {
     const bool words = line.directive() == Directive::Fdb;
     const bool extended = evaluator_.language() == SourceLanguage::Extended;

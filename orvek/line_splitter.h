@@ -6,6 +6,10 @@
 // order. In the extended language a ';' outside a quote or string begins
 // the comment, and the operand of a bit instruction may separate its
 // fields by commas; the operand then holds the fields joined by one blank.
+// A quote in an FCB list of the extended language is read as the classic
+// character constants or, when asked, as string items; the caller, which
+// can evaluate, chooses. The splitter also tells whether the comment
+// after an operand begins like more operand, for the caller's warning.
 // A parsed line of the extended language may keep long fields in the
 // splitter, so it is valid until the next split.
 #pragma once

@@ -908,8 +908,6 @@ void ExtendedWriter::writeDataLine(const Item &item) {
 // is sure to be one when its second character is a letter or a digit,
 // which cannot follow the constant of its first ('Ready'); others are
 // written in double quotes, which never begin a constant ("M aaaa").
-// A string item is written only for text, so every character of the run
-// is a text character.
 char ExtendedWriter::itemQuote(const Item &item, std::uint32_t start) const {
     const std::uint32_t last = item.address + item.length - 1;
     const std::uint8_t first = image_.byteAt(start), second = start < last ? image_.byteAt(start + 1) : 0;
