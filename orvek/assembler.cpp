@@ -157,29 +157,49 @@ void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source)
 }
 
 // The extended language joins blanks around one operator and one term; a
-// comment after an operand that begins with another operator or a comma
-// may be an expression or a list cut short ('STD OPCHAR + 2 + 1',
-// 'LDAA 0 ,X', 'FCB 1 ,2'), so it is told. A '*' is the usual comment mark
-// and passes.
+// comment after an operand that begins with an operator or a comma and
+// then a term may be an expression or a list cut short ('STD OPCHAR + 2 +
+// 1', 'LDAA 0 ,X', 'FCB 1 ,2'), so it is told; a comment whose first word
+// after them is no number and no name of the program passes
+// ('LDAA COUNT  -- FACTORIAL (outer) LOOP --').
 void Assembler::warnOperatorInComment(const ParsedLine &line) {
-    if (line.operand.empty() || line.rest.empty()) return;
-    switch (line.rest.front()) {
-    case '+': case '-': case '/': case '&': case '|': case '^': case '<': case '>': case '=': case ',': break;
-    case '!':   // only as '!='
-        if (line.rest.size() > 1 && line.rest[1] == '=') break;
-        return;
-    default: return;
-    }
-    if (line.kind() == InstructionKind::Directive) {
-        switch (line.directive()) {
-        case Directive::Opt: case Directive::Nam: case Directive::Fcc: case Directive::Ascii:
-        case Directive::Asciz: case Directive::Ascis: case Directive::Include: case Directive::Cpu: return;
-        default: break;
-        }
+    const CommentAfterOperand comment = LineSplitter::commentAfterOperand(line);
+    if (comment.start == CommentStart::Plain) return;
+    if (comment.start == CommentStart::Name) {
+        const Symbol *s = symbols_.find(comment.name);
+        if (!s || !s->flags.has(SymbolFlag::Defined)) return;
     }
     std::string_view text = line.rest;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     diagnostics_.warn(LineWarning::TextReadAsComment, {text});
+}
+
+// A quote in an FCB list of the extended language begins a string item
+// only where the classic reading, of character constants, fails: 'k,' is
+// the character k, a comma and a blank, as classically, 'Ready' a string.
+// (Classically a ';' is no comment mark, so a list it ends directly does
+// not read.) Where both read and give other bytes, the classic reading
+// holds, and is told.
+void Assembler::readQuotes(ParsedLine &line, const SourceLine &source) {
+    if (!conditionals_.assembling() || line.kind() != InstructionKind::Directive || line.directive() != Directive::Fcb ||
+        line.operand.view().find_first_of("'\"") == std::string_view::npos)
+        return;
+    const LinePosition where{location_, source.number};
+    std::vector<std::uint8_t> characters, strings;
+    // The rest of the line follows the blanks after the operand, if any.
+    const bool semicolonJoined = !line.rest.empty() && line.rest.front() == ';' && line.rest.data()[-1] != ' ' &&
+                                 line.rest.data()[-1] != '\t';
+    const bool classic = directives_.readsWhole(line, where, characters) && !semicolonJoined;
+    if (classic && !reporting_) return;
+    ParsedLine quoted = splitter_.split(source, QuotedRuns::Strings);
+    if (!classic) {
+        line = quoted;
+        return;
+    }
+    if (directives_.readsWhole(quoted, where, strings) && strings != characters)
+        diagnostics_.warn(LineWarning::QuotesReadAsCharacters, {quoted.operand.view()});
+    // The second reading used the splitter's room for long fields.
+    line = splitter_.split(source);
 }
 
 // IF and its kin open a stretch, ELSE turns it, ENDIF closes it; a
@@ -379,7 +399,8 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 }
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
-    const ParsedLine line = splitter_.split(source);
+    ParsedLine line = splitter_.split(source);
+    if (extended_) readQuotes(line, source);
     diagnostics_.setFields(line);
     if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
         conditionalLine(line, source);

@@ -95,6 +95,7 @@ private:
     void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
+    void readQuotes(ParsedLine &line, const SourceLine &source);
     void listEndComment(const ParsedLine &line, const SourceLine &source);
     void finishLine(const SourceLine &line);
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);

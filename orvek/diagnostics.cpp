@@ -79,7 +79,7 @@ void Diagnostics::record(std::string_view text, LineMessage m, std::string_view 
 }
 
 void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
-    if (!recording_) return;
+    if (!recording_ || trial_) return;
     std::string_view format = text(w);
     for (std::string_view detail : details) {
         const std::size_t at = format.find("%s");
@@ -93,9 +93,12 @@ void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> de
 }
 
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {
-    if (quiet_)
+    if (quiet_) {
         quietFaults_++;
-    else if (recording_)
+        if (trial_ && m != LineMessage::UndefinedLabel && m != LineMessage::DivisionByZero &&
+            m != LineMessage::ValueOutOfRange && m != LineMessage::ForwardReferenceInCount)
+            readingFaults_++;
+    } else if (recording_)
         record(text(m), m, detail, at);
 }
 

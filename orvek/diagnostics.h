@@ -80,6 +80,24 @@ public:
         return quietFaults_ != 0;
     }
 
+    // A trial reading, the same in both passes: nothing is recorded, no
+    // warning kept, and every fault counted as in the reporting pass. The
+    // end gives whether a fault of reading was raised (a character that
+    // cannot stand where it stands); a name without a value, a division
+    // by zero or a value out of range rest on the values of names, which
+    // the first pass may not have yet, and do not count.
+    void beginTrial() {
+        trialRecording_ = recording_;
+        recording_ = true;
+        quiet_ = trial_ = true;
+        readingFaults_ = 0;
+    }
+    bool endTrial() {
+        recording_ = trialRecording_;
+        quiet_ = trial_ = false;
+        return readingFaults_ != 0;
+    }
+
     // A warning about the current line, recorded like a message but never
     // counted; the details fill its %s in order. Only the reporting pass
     // records, and the line's end writes them: the one way a line is warned of.
@@ -113,6 +131,8 @@ private:
     std::vector<MessageFacts> lineFacts_;
     bool quiet_ = false;
     int quietFaults_ = 0;
+    bool trial_ = false, trialRecording_ = false;
+    int readingFaults_ = 0;
     std::string lineWarnings_;
     long total_ = 0;
 };

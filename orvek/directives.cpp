@@ -202,15 +202,28 @@ bool Directives::condition(const ParsedLine &line, LinePosition where) {
     }
 }
 
+bool Directives::readsWhole(const ParsedLine &line, LinePosition where, std::vector<std::uint8_t> &bytes) {
+    line_ = &line;
+    buffer_.clear();
+    OperandCursor at(line.operand.c_str());
+    diagnostics_.beginTrial();
+    data(line, at, where);
+    const bool faults = diagnostics_.endTrial();
+    bytes.swap(buffer_);
+    buffer_.clear();
+    return !faults;
+}
+
 // FCB and FDB: values separated by commas, one byte or two (high first)
-// each. The extended language adds string items to FCB lists ('Ready',
-// "Hi\n") and 'count DUP value' items to both: count copies of the value.
+// each. The extended language adds string items to FCB lists whose classic
+// reading fails ('Ready', "Hi\n"), and 'count DUP value' items to both:
+// count copies of the value.
 void Directives::data(const ParsedLine &line, OperandCursor &at, LinePosition where) {
     const bool words = line.directive() == Directive::Fdb;
     const bool extended = evaluator_.language() == SourceLanguage::Extended;
     for (;;) {
         skipStrayImmediate(at);
-        const std::size_t quoted = extended && !words ? string_items::itemLength(at.position()) : 0;
+        const std::size_t quoted = line.stringItems ? string_items::itemLength(at.position()) : 0;
         if (quoted) {
             const std::string_view s(at.position() + 1, quoted - 2);
             for (std::size_t i = 0; i < s.size();) push(string_items::character(s, i));

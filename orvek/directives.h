@@ -49,6 +49,11 @@ public:
     // in condition"), and a name counts as defined only on a line above.
     bool condition(const ParsedLine &line, LinePosition where);
 
+    // A trial reading of an FCB or FDB list, the same in both passes:
+    // whether it reads without a fault of reading (a name without a value
+    // or a division by zero does not count), and its bytes.
+    bool readsWhole(const ParsedLine &line, LinePosition where, std::vector<std::uint8_t> &bytes);
+
     // The file an INCLUDE line names: its operand, without the quotes.
     static std::string_view includeName(const ParsedLine &line);
 

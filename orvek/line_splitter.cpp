@@ -251,6 +251,12 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     while (blank(text[pos])) pos++;
 }
 
+// IF, IFNE, IFEQ and their dot and '#' spellings read a condition.
+bool evaluatesCondition(const ParsedLine &p) {
+    return p.kind() == InstructionKind::Directive &&
+           (p.directive() == Directive::If || p.directive() == Directive::IfEqual);
+}
+
 bool labelStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.'; }
 
 // What ends an operand field of the extended language, besides a blank
@@ -260,6 +266,7 @@ struct FieldRules {
     bool bitField = false;           // a comma ends the field unless an index register follows it
     bool stringItems = false;        // 'FCB 'Ready',13,10' and "Hi there": blanks inside are kept
     bool dupItems = false;           // 'count DUP value', kept as written with one blank each side
+    bool condition = false;          // the operand of IF and its kin: comparisons join across blanks
 };
 
 // After the blank at pos of a data list: DUP as a word and a value after
@@ -330,18 +337,52 @@ bool loneTermAt(const LineText &text, std::size_t pos) {
     return lineEnd(text[pos]) || text[pos] == ';';
 }
 
+// Whether the operator of the given length at pos compares: = == != <> <
+// <= > >=. The shifts << and >> do not.
+bool comparison(const LineText &text, std::size_t pos, std::size_t length) {
+    const char c = text[pos];
+    if (c == '=' || c == '!') return true;
+    if (c != '<' && c != '>') return false;
+    return length == 1 || text[pos + 1] != c;
+}
+
+// Whether an operand field so far ends in a comparison that waits for its
+// second term ('A >', 'A<=', 'A<>'); a '<' or '>' before a term ('#<',
+// '(>') selects a byte and compares nothing.
+bool endsInComparison(std::string_view field) {
+    const std::size_t n = field.size();
+    const char last = n ? field[n - 1] : '\0', before = n > 1 ? field[n - 2] : '\0';
+    if (last == '=') return true;
+    if (last != '<' && last != '>') return false;
+    if (before == last) return false;                  // a shift
+    if (before == '<' && last == '>') return true;     // <>
+    return n > 1 && before != '#' && before != '(' && before != ',' && before != ' ' && !binaryOperator(before) &&
+           before != '~' && before != '!';
+}
+
+// How the end of an operand field so far stands for the joining rule.
+struct FieldEnd {
+    char last;         // its last character
+    bool term;         // it ends in a character constant, which is a term whatever its character
+    bool comparison;   // it ends in a comparison
+};
+
 // At the blank at pos after an expression: one binary operator and one term
 // with blanks around them ('OPCHAR + 2', 'OPCHAR+ 2', 'OPCHAR +2') and only
-// a comment after. Gives where the operator (or, when the field already
-// ends in one, the term) begins, or 0: then the text is comment.
-std::size_t joinedOperatorAt(const LineText &text, std::size_t pos, char last) {
+// a comment after. A comparison joins so only in a condition. Gives where
+// the operator (or, when the field already ends in one, the term) begins,
+// or 0: then the text is comment.
+std::size_t joinedOperatorAt(const LineText &text, std::size_t pos, FieldEnd end, bool condition) {
     while (blank(text[pos])) pos++;
     // A '*' never joins: after blanks it is the comment mark of Motorola
     // sources ('LDAA $14 * PM'), before them the location ('LDAA * here').
-    if (last == '*' || text[pos] == '*') return 0;
-    if (binaryOperator(last)) return loneTermAt(text, pos) ? pos : 0;
+    if ((!end.term && end.last == '*') || text[pos] == '*') return 0;
+    if (!end.term && binaryOperator(end.last)) {
+        if (end.comparison && !condition) return 0;
+        return loneTermAt(text, pos) ? pos : 0;
+    }
     const std::size_t length = operatorLength(text, pos);
-    if (!length) return 0;
+    if (!length || (!condition && comparison(text, pos, length))) return 0;
     std::size_t term = pos + length;
     while (blank(text[term])) term++;
     return loneTermAt(text, term) ? pos : 0;
@@ -364,6 +405,10 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
     bool afterQuote = false;
     bool itemStart = true;
     int depth = 0;
+    // The size of the operand right after its last character constant, and
+    // after an index register (',X', ', Y'): after either the field has
+    // ended a term, whatever its characters are.
+    std::size_t characterEnd = 0, indexEnd = 0;
     for (;;) {
         char c = text[pos];
         if (!afterQuote && !itemStart && !FIELD_SPECIALS[static_cast<unsigned char>(c)]) {
@@ -390,11 +435,13 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
             // An escape with its closing quote: '\n'.
             if (c == '\\' && !lineEnd(text[pos + 1]) && text[pos + 2] == '\'') {
                 for (int i = 0; i < 3; i++) p.operand.push(text[pos++]);
+                characterEnd = p.operand.size();
                 continue;
             }
             p.operand.push(c);
             pos++;
             if (text[pos] == '\'') p.operand.push(text[pos++]);
+            characterEnd = p.operand.size();
             continue;
         }
         if (c == '\'') {
@@ -409,12 +456,14 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
                     continue;
                 }
             }
-            if (depth == 0 && !rules.bitField && !p.operand.empty()) {
-                const char last = p.operand.at(p.operand.size() - 1);
-                if (const std::size_t joined = joinedOperatorAt(text, pos, last)) {
+            // After an index register the operand has ended.
+            if (depth == 0 && !rules.bitField && !p.operand.empty() && indexEnd != p.operand.size()) {
+                const FieldEnd end{p.operand.at(p.operand.size() - 1), characterEnd == p.operand.size(),
+                                   endsInComparison(p.operand.view())};
+                if (const std::size_t joined = joinedOperatorAt(text, pos, end, rules.condition)) {
                     pos = joined;
                     // The blanks between the operator and its term go too.
-                    if (!binaryOperator(last)) {
+                    if (end.term || !binaryOperator(end.last)) {
                         const std::size_t length = operatorLength(text, pos);
                         p.operand.append(text.at(pos), length);
                         pos += length;
@@ -436,10 +485,13 @@ void splitExtendedField(const LineText &text, std::size_t &pos, ParsedLine &p, F
             // 'LDAB 0, X': the blanks before an index register are dropped.
             if (const std::size_t letter = indexAfterComma(text, pos)) {
                 p.operand.push(',');
-                pos = letter;
+                p.operand.push(text[letter]);
+                pos = letter + 1;
+                indexEnd = p.operand.size();
                 continue;
             }
         }
+        if (c == ',' && depth == 0 && indexAfterComma(text, pos) == pos + 1) indexEnd = p.operand.size() + 2;
         p.operand.push(c);
         pos++;
         if (c == ',' && depth == 0) itemStart = true;
@@ -495,7 +547,7 @@ void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 
 }  // namespace
 
-ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
+ParsedLine LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs) const {
     ParsedLine p;
     p.mnemonic.overflowInto(&mnemonicOverflow_);
     p.operand.overflowInto(&operandOverflow_);
@@ -534,7 +586,10 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
             else
                 splitExtendedField(text, pos, p);
             break;
-        case Directive::Fcb: splitExtendedField(text, pos, p, {true, false, true, true}); break;
+        case Directive::Fcb:
+            p.stringItems = runs == QuotedRuns::Strings;
+            splitExtendedField(text, pos, p, {true, false, p.stringItems, true});
+            break;
         case Directive::Fdb: splitExtendedField(text, pos, p, {true, false, false, true}); break;
         case Directive::Fill: splitExtendedField(text, pos, p, {true, false}); break;
         default:
@@ -542,7 +597,7 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
             if (p.kind() == InstructionKind::BitSetClear || p.kind() == InstructionKind::BitBranch)
                 splitBitFields(text, pos, p.kind() == InstructionKind::BitSetClear ? 2 : 3, p);
             else
-                splitExtendedField(text, pos, p);
+                splitExtendedField(text, pos, p, {false, false, false, false, evaluatesCondition(p)});
             break;
         }
     }
@@ -550,9 +605,49 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line) const {
     return p;
 }
 
-ParsedLine LineSplitter::split(const SourceLine &line) const {
+CommentAfterOperand LineSplitter::commentAfterOperand(const ParsedLine &p) {
+    if (p.operand.empty() || p.rest.empty()) return {};
+    // Operands that are text, not values.
+    if (p.kind() == InstructionKind::Directive) {
+        switch (p.directive()) {
+        case Directive::Opt: case Directive::Nam: case Directive::Fcc: case Directive::Ascii:
+        case Directive::Asciz: case Directive::Ascis: case Directive::Include: case Directive::Cpu: return {};
+        default: break;
+        }
+    }
+    // The rest is a view of the line, which ends at its line feed or its end.
+    const std::string restText(p.rest);
+    const LineText text(restText);
+    std::size_t pos = 0;
+    const bool comma = text[0] == ',';
+    if (comma) {
+        pos = 1;
+    } else {
+        if (text[0] == '*') return {};
+        while (const std::size_t length = operatorLength(text, pos)) pos += length;
+        if (pos == 0) return {};
+    }
+    while (blank(text[pos])) pos++;
+    const char c = text[pos], next = lineEnd(c) ? '\0' : text[pos + 1];
+    const auto digit = [](char d) { return d >= '0' && d <= '9'; };
+    const bool hex = digit(next) || ((next & ~0x20) >= 'A' && (next & ~0x20) <= 'F');
+    if (digit(c) || (c == '$' && hex) || (c == '%' && (next == '0' || next == '1')) ||
+        ((c == '@' || c == '!') && digit(next)) || (c == '\'' && !lineEnd(next)))
+        return {CommentStart::Literal, {}};
+    const char letter = static_cast<char>(c & ~0x20);
+    if (comma && (letter == 'X' || letter == 'Y') && (blank(next) || lineEnd(next) || next == ';'))
+        return {CommentStart::Literal, {}};
+    if (!labelStart(c)) return {};
+    // A name: letters, digits, '_', '.' and '$'.
+    std::size_t end = pos;
+    for (char n = text[end]; labelStart(n) || digit(n) || n == '$'; n = text[++end]) {
+    }
+    return {CommentStart::Name, p.rest.substr(pos, end - pos)};
+}
+
+ParsedLine LineSplitter::split(const SourceLine &line, QuotedRuns runs) const {
     // Each form returns its own result, built in place.
-    return language_ == SourceLanguage::Extended ? splitExtended(line) : splitClassic(line);
+    return language_ == SourceLanguage::Extended ? splitExtended(line, runs) : splitClassic(line);
 }
 
 ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {

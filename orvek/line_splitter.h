@@ -6,11 +6,16 @@
 // order. In the extended language a ';' outside a quote or string begins
 // the comment, and the operand of a bit instruction may separate its
 // fields by commas; the operand then holds the fields joined by one blank.
+// A quote in an FCB list of the extended language is read as the classic
+// character constants or, when asked, as string items; the caller, which
+// can evaluate, chooses. The splitter also tells whether the comment
+// after an operand begins like more operand, for the caller's warning.
 // A parsed line of the extended language may keep long fields in the
 // splitter, so it is valid until the next split.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -86,19 +91,43 @@ struct ParsedLine {
     bool invalidLabel = false;       // the label does not begin with a letter or '_'
     std::string_view cutLabel;       // the whole label field when it was longer than a label keeps
     bool extraAfterString = false;   // an FCC string is followed directly by more text
+    bool stringItems = false;        // the quoted runs of an FCB list were read as string items
 
     InstructionKind kind() const { return instruction->kind; }
     Directive directive() const { return instruction->directive; }
 };
 
+// How the extended language reads a quote in an FCB list: as the classic
+// character constants ('k,' is the character k, a comma and a blank), or,
+// where that reading fails, as string items ('Ready' and "Hi there").
+enum class QuotedRuns : std::uint8_t { Characters, Strings };
+
+// What the comment after an operand begins with, for the warning that it
+// may have been meant as part of the operand.
+enum class CommentStart : std::uint8_t {
+    Plain,      // anything a reader would not take for more operand
+    Literal,    // operators or a comma, then a number, a character constant or (after a comma) X or Y
+    Name,       // operators or a comma, then a name: in doubt when the program defines it
+};
+
+struct CommentAfterOperand {
+    CommentStart start = CommentStart::Plain;
+    std::string_view name;   // the name, for CommentStart::Name
+};
+
 class LineSplitter {
 public:
     explicit LineSplitter(SourceLanguage language = SourceLanguage::Classic) : language_(language) {}
-    ParsedLine split(const SourceLine &line) const;
+    ParsedLine split(const SourceLine &line, QuotedRuns runs = QuotedRuns::Characters) const;
+    // How the comment of a line of the extended language begins: after an
+    // operator (of those the splitter joins across blanks, '*' aside, which
+    // is a comment mark) or a comma, a term could have been meant as more
+    // operand ('STD OPCHAR + 2 + 1', 'FCB 1 ,2', 'ORG $1000 >5').
+    static CommentAfterOperand commentAfterOperand(const ParsedLine &p);
 
 private:
     ParsedLine splitClassic(const SourceLine &line) const;
-    ParsedLine splitExtended(const SourceLine &line) const;
+    ParsedLine splitExtended(const SourceLine &line, QuotedRuns runs) const;
     SourceLanguage language_;
     // Where long fields of the extended language go on; a parsed line of
     // the extended language is valid until the next split.

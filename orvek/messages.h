@@ -61,6 +61,7 @@ enum class LineWarning {
     AlreadyWrittenInFile,  // takes the address, the line and its file
     WrapsPastTop,
     LabelCut,              // takes the label as written
+    QuotesReadAsCharacters,   // takes the operand read as strings
 };
 
 constexpr std::string_view LINE_WARNING_TEXT[] = {
@@ -71,6 +72,7 @@ constexpr std::string_view LINE_WARNING_TEXT[] = {
     "$%s already written by line %s of %s",
     "code runs past $FFFF and wraps to $0000",
     "label '%s' is cut to its first 32 characters",
+    "quotes read as character constants, as classically: '%s' (a string in double quotes is always one)",
 };
 
 // Texts of the line messages, in the order of LineMessage. Five carry printf
@@ -121,7 +123,7 @@ static_assert(sizeof LINE_MESSAGE_TEXT / sizeof LINE_MESSAGE_TEXT[0] ==
               "one text per line message");
 
 static_assert(sizeof LINE_WARNING_TEXT / sizeof LINE_WARNING_TEXT[0] ==
-                  static_cast<std::size_t>(LineWarning::LabelCut) + 1,
+                  static_cast<std::size_t>(LineWarning::QuotesReadAsCharacters) + 1,
               "one text per warning");
 
 constexpr std::string_view text(LineMessage m) { return LINE_MESSAGE_TEXT[static_cast<std::size_t>(m)]; }

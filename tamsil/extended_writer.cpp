@@ -881,19 +881,21 @@ void ExtendedWriter::writeDataLine(const Item &item) {
         return;
     }
     text_ += "\tFCB\t";
-    bool quoted = false;
+    char quote = 0;   // the quote of the string item being written, or 0
     for (std::uint32_t a = item.address; a <= last; a++) {
         std::uint8_t b = image_.byteAt(a);
         bool character = item.kind == ItemKind::Text && textCharacter(b);
-        if (quoted && !character) {
-            text_ += '\'';
-            quoted = false;
+        if (quote && !character) {
+            text_ += quote;
+            quote = 0;
         }
-        if (a != item.address && !quoted) text_ += ',';
+        if (a != item.address && !quote) text_ += ',';
         if (character) {
-            if (!quoted) text_ += '\'';
-            quoted = true;
-            if (b == '\'' || b == '\\') text_ += '\\';
+            if (!quote) {
+                quote = itemQuote(item, a);
+                text_ += quote;
+            }
+            if (b == quote || b == '\\') text_ += '\\';
             text_ += static_cast<char>(b);
         } else if (item.kind == ItemKind::Text && b == 0) {
             text_ += '0';
@@ -901,8 +903,23 @@ void ExtendedWriter::writeDataLine(const Item &item) {
             text_ += dollar2(b);
         }
     }
-    if (quoted) text_ += '\'';
+    if (quote) text_ += quote;
     endLine(comment);
+}
+
+// orvek -x reads the quotes of a list as the classic character constants
+// wherever they read so ('M aaaa' is the character M and a comment), and
+// as string items only where they do not. A string item in apostrophes
+// is sure to be one when its second character is a letter or a digit,
+// which cannot follow the constant of its first ('Ready'); others are
+// written in double quotes, which never begin a constant ("M aaaa").
+char ExtendedWriter::itemQuote(const Item &item, std::uint32_t start) const {
+    const std::uint32_t last = item.address + item.length - 1;
+    const std::uint8_t first = image_.byteAt(start), second = start < last ? image_.byteAt(start + 1) : 0;
+    // A character alone reads the same either way.
+    if (!textCharacter(second)) return '\'';
+    const bool alphanumeric = (second >= '0' && second <= '9') || ((second | 0x20) >= 'a' && (second | 0x20) <= 'z');
+    return first != '\'' && first != '\\' && alphanumeric ? '\'' : '"';
 }
 
 }  // namespace tamsil

@@ -124,6 +124,7 @@ private:
     std::string extendedOperand(const Instruction &instruction, const OperandReference &reference);
     void writeWordItem(std::uint32_t address, bool nameTarget, std::string comment);
     void writeDataLine(const Item &item);
+    char itemQuote(const Item &item, std::uint32_t start) const;
     void defineLabelsInside(std::uint32_t address, std::uint32_t length);
     void writeCommentLines(std::uint32_t from, std::uint32_t to);
     std::string lineComments(std::uint32_t from, std::uint32_t to) const;

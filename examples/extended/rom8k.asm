@@ -415,9 +415,9 @@ msgticks:
         FCB     'ticks: ',0
 msgregs:
         FCB     'SP=',0
-msgswi: FCB     $0D,$0A,'*** SWI, return to ',0
+msgswi: FCB     $0D,$0A,"*** SWI, return to ",0
 msgillop:
-        FCB     $0D,$0A,'*** illegal opcode, monitor restarted',$0D,$0A,0
+        FCB     $0D,$0A,"*** illegal opcode, monitor restarted",$0D,$0A,0
 helptext:
         FCB     'HELP               this list',$0D,$0A
         FCB     'DUMP aaaa          64 bytes from aaaa',$0D,$0A

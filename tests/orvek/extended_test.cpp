@@ -430,6 +430,63 @@ TEST(Extended, ClassicMeaningWins) {
     }
 }
 
+// Valid classic lines that read like extended forms, each with its bytes
+// under both languages and the warnings of -x: with -x every one of them
+// keeps its classic bytes and listing, unless it is one of the documented
+// joins (the last rows), and a warning tells only where a reader could
+// doubt. Classically nothing is ever told.
+TEST(Extended, ClassicLinesKeepTheirMeaning) {
+    struct Reading {
+        const char *line;
+        std::vector<unsigned char> classic;
+        std::vector<unsigned char> extended;   // the classic bytes when empty
+        const char *warning;                   // of -x, after "main.asm:N: warning: "; "" for none
+    };
+    const Reading cases[] = {
+        {" FCB 'k,'", {0x6B, 0x20}, {},
+         "quotes read as character constants, as classically: ''k,'' (a string in double quotes is always one)"},
+        {" ORG $1000 >5", {}, {}, "text after the operand read as a comment: '>5'"},
+        {"ZP2 EQU 140 >5\n FCB ZP2", {140}, {}, "text after the operand read as a comment: '>5'"},
+        {" FCB 1,'a,', 3", {0x01, 0x61, 0x2C}, {},
+         "quotes read as character constants, as classically: '1,'a,',3' (a string in double quotes is always one)"},
+        {" CMPA #'+ init", {0x81, 0x2B}, {}, ""},
+        {" LDAA #$86+'=    reset", {0x86, 0xC3}, {}, ""},
+        {" CLR ,x <5", {0x6F, 0x00}, {}, "text after the operand read as a comment: '<5'"},
+        {" STD ,x = 5", {0xED, 0x00}, {}, "text after the operand read as a comment: '= 5'"},
+        {" FCB $B5,'k,159,',,223", {0xB5, 0x6B, 0x9F, 0x2C, 0xDF}, {}, ""},
+        {" LDAA 0,Y + 1", {0x18, 0xA6, 0x00}, {}, "text after the operand read as a comment: '+ 1'"},
+        {" FCB '*,'-,'= ok", {0x2A, 0x2D, 0x3D}, {}, ""},
+        {" FCB '\",'\" x", {0x22, 0x22}, {}, ""},
+        {" LDAA COUNT  -- FACTORIAL (outer) LOOP --", {0x96, 0x40}, {}, ""},
+        {" LDAA COUNT - COUNT is here", {0x96, 0x40}, {}, "text after the operand read as a comment: '- COUNT is here'"},
+        {" LDAA COUNT = the counter", {0x96, 0x40}, {}, ""},
+        {" LDAA COUNT ==> 'x", {0x96, 0x40}, {}, "text after the operand read as a comment: '==> 'x'"},
+        {" FCB 1 ,2", {0x01}, {}, "text after the operand read as a comment: ',2'"},
+        {" FCB 'a b'", {0x61}, {}, "quotes read as character constants, as classically: ''a b'' (a string in double quotes is always one)"},
+        // The documented joins that stay.
+        {" STD OPCHAR + 2", {0xDD, 0x80}, {0xDD, 0x82}, ""},
+        {" LDAB 0, X", {0xC6}, {0xE6, 0x00}, ""},   // classically "syntax error"
+        {" if rtii > 0\n FCB 7\n endif", {0x00, 0x07, 0x00}, {0x07}, ""},   // classically "opcode error"
+        {" LDAA #1 << 4", {0x86, 0x01}, {0x86, 0x10}, ""},
+    };
+    const std::string prelude = "COUNT EQU $40\nOPCHAR EQU $80\nrtii EQU 1\n";
+    for (const Reading &c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text = prelude + c.line + "\n";
+        const auto classic = harness::assemble(text);
+        const auto extended = harness::assemble(text, "x");
+        EXPECT_EQ(hex(classic.bytes), hex(c.classic));
+        EXPECT_EQ(classic.editor, "");
+        EXPECT_EQ(hex(extended.bytes), hex(c.extended.empty() ? c.classic : c.extended));
+        EXPECT_TRUE(extended.messages.empty()) << extended.messages[0];
+        EXPECT_EQ(extended.editor, *c.warning ? std::string("main.asm:4: warning: ") + c.warning + "\n" : "");
+        if (c.extended.empty()) {
+            EXPECT_TRUE(classic.messages.empty()) << classic.messages[0];
+            EXPECT_EQ(extended.listing, classic.listing);
+        }
+    }
+}
+
 // The examples and the golden sources: the same listing and object with -x.
 TEST(Extended, ClassicProgramsUnchanged) {
     namespace fs = std::filesystem;

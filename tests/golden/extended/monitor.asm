@@ -88,7 +88,7 @@ dat_E050	FCB	$44,$E0,$5D,$4D,$E0,$AA,$47,$E1,$10,$3F,$E1,$29,$00,$BD,$E1,$9F
 	FCB	$E2,$1E,$DC,$00,$BD,$E2,$02,$BD,$E2,$1A,$DE,$00,$A6,$00,$BD,$E2
 	FCB	$06,$BD,$E2,$1A,$BD,$E2,$39,$81,$0D,$27,$42,$81,$20,$27,$2D,$81
 	FCB	$2D,$27,$30,$BD,$E2,$30,$BD,$E1,$DF
-	FCB	'%/HHHH'
+	FCB	"%/HHHH"
 	FCB	$97
 	FCB	$02,$BD,$E2,$39,$BD,$E2,$30,$BD,$E1,$DF,$25,$1E,$9A,$02,$DE,$00
 	FCB	$A7,$00,$A1,$00,$27,$06,$CE,$E2,$80,$BD,$E2,$26,$DE,$00,$08,$DF
@@ -230,10 +230,10 @@ dat_E278	FCB	$0D,$0A,$3E,$20,$00
 dat_E27D	FCB	$20,$3F,$00
 	FCB	' not written',0
 	FCB	$0D,$0A,'back in the monitor',0
-	FCB	$0D,$0A,'D aaaa  dump memory',$0D,$0A
-	FCB	'M aaaa  modify memory (blank next, - back)',$0D,$0A
-	FCB	'G aaaa  go to a program',$0D,$0A
-	FCB	'?       this list',0
+	FCB	$0D,$0A,"D aaaa  dump memory",$0D,$0A
+	FCB	"M aaaa  modify memory (blank next, - back)",$0D,$0A
+	FCB	"G aaaa  go to a program",$0D,$0A
+	FCB	"?       this list",0
 ; address loaded by swi
 str_E311	FCB	$0D,$0A,'SWI PC=',0
 ; address loaded by swi

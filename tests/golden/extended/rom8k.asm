@@ -310,16 +310,16 @@ dat_E2DE	FCB	$0D,$0A
 ; address loaded by loc_E06F
 dat_E2E1	FCB	$08,$20,$08,$00
 ; address loaded by loc_E03E
-str_E2E5	FCB	'?? unknown command - type HELP',$0D,$0A,0
-	FCB	'?? a hex address is missing',$0D,$0A,0
+str_E2E5	FCB	"?? unknown command - type HELP",$0D,$0A,0
+	FCB	"?? a hex address is missing",$0D,$0A,0
 	FCB	' not written (ROM?)',0
 	FCB	$0D,$0A,'back in MINIMON',$0D,$0A,0
 	FCB	'ticks: ',0
 	FCB	$53,$50,$3D,$00
 ; address loaded by swi
-str_E358	FCB	$0D,$0A,'*** SWI, return to ',0
+str_E358	FCB	$0D,$0A,"*** SWI, return to ",0
 ; address loaded by illop
-str_E36E	FCB	$0D,$0A,'*** illegal opcode, monitor restarted',$0D,$0A,0
+str_E36E	FCB	$0D,$0A,"*** illegal opcode, monitor restarted",$0D,$0A,0
 	FCB	'HELP               this list',$0D,$0A
 	FCB	'DUMP aaaa          64 bytes from aaaa',$0D,$0A
 	FCB	'MODIFY aaaa [dd]   show a byte, write dd',$0D,$0A
