@@ -3,9 +3,9 @@
 
     misc/extended_roundtrip.py TAMSIL ORVEK [COUNT] [SEED]
 
-Generates COUNT images (default 1000) as misc/differential.py does, runs
-TAMSIL on each with a random choice of -g -v -a -s and -i (the shipped
-hc11.info), once classically and once with -x, assembles the classic
+Generates COUNT images (default 1000) as the flow images of
+misc/differential/tamsil.py, runs TAMSIL on each with a random choice of
+-g -v -a -s and -i (the shipped hc11.info), once classically and once with -x, assembles the classic
 source with ORVEK and the extended one with ORVEK -x, and compares the
 bytes both load.  Prints the number of images and of failures (an
 extended source with errors, or other bytes), and the first failures.
@@ -16,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import differential  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "differential"))
+import tamsil as differential  # noqa: E402
 
 
 def loaded(path):

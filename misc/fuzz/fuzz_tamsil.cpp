@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/roundtrip/in_process.h"
 #include "../../tests/roundtrip/loaded_memory.h"
-#include "assembler.h"
 #include "tamsil.h"
 
 namespace {
@@ -32,26 +32,6 @@ std::string addressToken(const char *option, const uint8_t *data) {
     char token[16];
     std::snprintf(token, sizeof token, "%s%X", option, static_cast<unsigned>(data[0] << 8 | data[1]));
     return token;
-}
-
-// Assembles a source in process; the object text, and the error count.
-std::string assemble(const std::string &text, bool extended, long &errors) {
-    orvek::AssemblerOptions o;
-    o.listingFile = false;
-    if (extended) o.language = orvek::SourceLanguage::Extended;
-    std::ostringstream con, lst, obj, err;
-    orvek::WriteFailure failure;
-    constexpr auto piece = std::size_t(1) << 16;
-    using orvek::TextOutput;
-    TextOutput console("console", &con, TextOutput::LineEnds::AsGiven, piece, failure);
-    TextOutput listing("listing", &lst, TextOutput::LineEnds::CrLf, piece, failure);
-    TextOutput object("object", &obj, TextOutput::LineEnds::AsGiven, piece, failure);
-    TextOutput editor("editor", &err, TextOutput::LineEnds::AsGiven, piece, failure);
-    orvek::SourceReader source(text, "again.asm", o.language, [](const std::string &, std::string &) { return false; });
-    orvek::Assembler a(o, {console, listing, object, &editor});
-    a.assemble(source);
-    errors = a.errorCount();
-    return obj.str();
 }
 
 }  // namespace
@@ -95,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::ostringstream extendedOut, extendedErr;
     args.push_back("-x");
     if (tamsil::Driver().run(args, extendedOut, extendedErr) != 0) __builtin_trap();
-    long classicErrors = 0, extendedErrors = 0;
-    roundtrip::LoadedMemory classic = roundtrip::readSRecords(assemble(out.str(), false, classicErrors));
-    roundtrip::LoadedMemory again = roundtrip::readSRecords(assemble(extendedOut.str(), true, extendedErrors));
+    const roundtrip::InProcessAssembly classic = roundtrip::assembleInProcess(out.str(), false);
+    const roundtrip::InProcessAssembly again = roundtrip::assembleInProcess(extendedOut.str(), true);
     // The classic source has its round trip checked elsewhere; here it is
     // the measure of the extended one.
-    if (classicErrors == 0 && (extendedErrors != 0 || classic.bytes != again.bytes)) __builtin_trap();
+    if (classic.errors == 0 &&
+        (again.errors != 0 || roundtrip::readSRecords(classic.object).bytes != roundtrip::readSRecords(again.object).bytes))
+        __builtin_trap();
     return 0;
 }
