@@ -190,7 +190,7 @@ void Assembler::readQuotes(ParsedLine &line, const SourceLine &source) {
     const bool semicolonJoined = !line.rest.empty() && line.rest.front() == ';' && line.rest.data()[-1] != ' ' &&
                                  line.rest.data()[-1] != '\t';
     const bool classic = directives_.readsWhole(line, where, characters) && !semicolonJoined;
-    if (classic && !reporting_) return;
+    if (classic && !reporting()) return;
     ParsedLine quoted = splitter_.split(source, QuotedRuns::Strings);
     if (!classic) {
         line = quoted;
@@ -400,7 +400,7 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     ParsedLine line = splitter_.split(source);
-    if (extended_) readQuotes(line, source);
+    if (extended()) readQuotes(line, source);
     diagnostics_.setFields(line);
     if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
         conditionalLine(line, source);

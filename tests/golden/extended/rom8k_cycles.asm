@@ -433,9 +433,9 @@ dat_E2DE	FCB	$0D,$0A
 ; address loaded by loc_E06F
 dat_E2E1	FCB	$08,$20,$08,$00
 ; address loaded by loc_E03E
-str_E2E5	FCB	'?? unknown command - type HELP',$0D,$0A,0
+str_E2E5	FCB	"?? unknown command - type HELP",$0D,$0A,0
 ; address loaded by loc_E146
-str_E306	FCB	'?? a hex address is missing',$0D,$0A,0
+str_E306	FCB	"?? a hex address is missing",$0D,$0A,0
 ; address loaded by cmd_modify
 str_E324	FCB	' not written (ROM?)',0
 ; address loaded by cmd_go
@@ -444,9 +444,9 @@ str_E338	FCB	$0D,$0A,'back in MINIMON',$0D,$0A,0
 str_E34C	FCB	'ticks: ',0
 ; address loaded by cmd_regs
 dat_E354	FCB	$53,$50,$3D,$00
-	FCB	$0D,$0A,'*** SWI, return to ',0
+	FCB	$0D,$0A,"*** SWI, return to ",0
 ; address loaded by illop
-str_E36E	FCB	$0D,$0A,'*** illegal opcode, monitor restarted',$0D,$0A,0
+str_E36E	FCB	$0D,$0A,"*** illegal opcode, monitor restarted",$0D,$0A,0
 ; address loaded by cmd_help
 str_E398	FCB	'HELP               this list',$0D,$0A
 	FCB	'DUMP aaaa          64 bytes from aaaa',$0D,$0A
