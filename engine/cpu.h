@@ -648,13 +648,28 @@ Step Cpu::execute(Bus &bus, bool report) {
     case M::BITB: logicOp(r_.b, read8(), [](unsigned x, unsigned y) { return x & y; }); break;
     case M::LDAA: r_.a = read8(); logic8(r_.a); break;
     case M::LDAB: r_.b = read8(); logic8(r_.b); break;
-    case M::LDD: r_.setD(read16()); logic16(r_.d()); break;
+    case M::LDD:
+        // A and B each known as its own byte is.
+        if (mode == Md::Immediate16) {
+            r_.setD(read16());
+        } else {
+            r_.a = bus.read(ea);
+            r_.b = bus.read(static_cast<std::uint16_t>(ea + 1));
+            r_.a.known = r_.a.known && eaKnown;
+            r_.b.known = r_.b.known && eaKnown;
+        }
+        logic16(r_.d());
+        break;
     case M::LDX: r_.x = read16(); logic16(r_.x); break;
     case M::LDY: r_.y = read16(); logic16(r_.y); break;
     case M::LDS: r_.sp = read16(); logic16(r_.sp); break;
     case M::STAA: write8(r_.a); logic8(r_.a); break;
     case M::STAB: write8(r_.b); logic8(r_.b); break;
-    case M::STD: write16(r_.d()); logic16(r_.d()); break;
+    case M::STD:
+        bus.write(ea, r_.a);
+        bus.write(static_cast<std::uint16_t>(ea + 1), r_.b);
+        logic16(r_.d());
+        break;
     case M::STX: write16(r_.x); logic16(r_.x); break;
     case M::STY: write16(r_.y); logic16(r_.y); break;
     case M::STS: write16(r_.sp); logic16(r_.sp); break;

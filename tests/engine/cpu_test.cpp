@@ -437,3 +437,390 @@ TEST(InstructionTable, CoversEveryMnemonicAndMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every opcode of the four pages takes the cycles and the bytes its row
+// gives; those that pass control to the next instruction go there.
+TEST(EveryOpcode, CyclesAndLengthFromTheDescription) {
+    for (const hc11::OpcodeRow &row : hc11::detail::opcodeTable) {
+        if (row.mnemonic == hc11::Mnemonic::TEST) continue;
+        const hc11::OpcodeBytes op = hc11::opcodeBytes(row);
+        std::string code;
+        char digits[3];
+        for (int i = 0; i < row.length; i++) {
+            std::snprintf(digits, sizeof digits, "%02X", i < op.count ? op.bytes[i] : 0);
+            code += digits;
+        }
+        Bench bench(code, "d=0101 x=0100 y=0100 s=01F0 ccr=80");
+        const Step step = bench.cpu.step(*bench.memory);
+        const std::string what = std::string(hc11::name(row.mnemonic)) + " " + code;
+        EXPECT_EQ(step.status, row.mnemonic == hc11::Mnemonic::SWI ? Status::Trap : Status::Executed) << what;
+        EXPECT_EQ(step.cycles, row.cycles) << what;
+        EXPECT_EQ(bench.memory->cycles(), row.cycles) << what;
+        EXPECT_EQ(step.pc, origin) << what;
+        EXPECT_EQ(step.row, &row) << what;
+        if (row.mnemonic != hc11::Mnemonic::SWI) {
+            EXPECT_EQ(step.length, row.length) << what;
+            for (int i = 0; i < op.count; i++) EXPECT_EQ(step.bytes[i], op.bytes[i]) << what;
+        }
+        if (hc11::facts(row).flow == hc11::Flow::Next) {
+            EXPECT_EQ(bench.cpu.registers().pc.value, origin + row.length) << what;
+        }
+    }
+}
+
+// The nine bytes an interrupt entry stacks, from SP down: PCL, PCH, YL, YH,
+// XL, XH, A, B, CCR.
+void expectStacked(const FlatMemory &m, std::uint16_t sp, std::uint16_t pc, const char *what) {
+    const std::uint8_t expected[9] = {static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8), 0x78, 0x56,
+                                      0x34, 0x12, 0xAA, 0xBB, 0x01};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(m.peek(static_cast<std::uint16_t>(sp - i)).value, expected[i]) << what << ": byte " << i;
+}
+
+constexpr const char *loaded = "a=AA b=BB x=1234 y=5678 s=01FF ccr=01";
+
+TEST(Interrupts, SwiStacksEveryRegisterAndRtiRestoresThem) {
+    // SWI at $C000; its handler at $D000 is an RTI.
+    Bench bench("3F01", loaded);
+    bench.memory->load(0xFFF6, 0xD0);
+    bench.memory->load(0xFFF7, 0x00);
+    bench.memory->load(0xD000, 0x3B);
+    const Step swi = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(swi.status, Status::Trap);
+    EXPECT_EQ(swi.vector, 0xFFF6);
+    EXPECT_EQ(swi.returnAddress, 0xC001);
+    EXPECT_EQ(swi.cycles, 14);
+    expectStacked(*bench.memory, 0x01FF, 0xC001, "SWI");
+    const Registers &r = bench.cpu.registers();
+    EXPECT_EQ(r.sp.value, 0x01FF - 9);
+    EXPECT_EQ(r.pc.value, 0xD000);
+    EXPECT_EQ(r.ccr, 0x11) << "I set, the rest kept";
+
+    const Step rti = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(rti.status, Status::Executed);
+    EXPECT_EQ(rti.cycles, 12);
+    EXPECT_EQ(show(bench.cpu.registers()), "a=AA b=BB x=1234 y=5678 s=01FF pc=C001 ccr=01");
+    EXPECT_EQ(bench.memory->cycles(), 26u);
+}
+
+TEST(Interrupts, IrqIsTakenBeforeTheNextInstructionUnlessMasked) {
+    Bench bench("0E01", "a=AA b=BB x=1234 y=5678 s=01FF ccr=11");
+    bench.memory->load(0xFFF2, 0xD1);
+    bench.memory->load(0xFFF3, 0x23);
+    bench.memory->raise(Vector::Irq);
+    Step step = bench.cpu.step(*bench.memory);  // CLI: I was set, the request waited
+    EXPECT_EQ(step.status, Status::Executed);
+    step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Interrupt);
+    EXPECT_EQ(step.vector, 0xFFF2);
+    EXPECT_EQ(step.returnAddress, 0xC001);
+    EXPECT_EQ(step.cycles, interruptCycles);
+    EXPECT_EQ(step.length, 0);
+    expectStacked(*bench.memory, 0x01FF, 0xC001, "IRQ");
+    EXPECT_EQ(bench.cpu.registers().pc.value, 0xD123);
+    EXPECT_EQ(bench.cpu.registers().ccr, 0x11);
+    EXPECT_EQ(bench.cpu.registers().sp.value, 0x01F6);
+}
+
+TEST(Interrupts, XirqSetsXAndIAndIsMaskedOnlyByX) {
+    Bench bench("01", "a=AA b=BB x=1234 y=5678 s=01FF ccr=11");
+    bench.memory->load(0xFFF4, 0xD2);
+    bench.memory->load(0xFFF5, 0x00);
+    bench.memory->raise(Vector::Xirq);
+    const Step step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Interrupt);
+    EXPECT_EQ(step.vector, 0xFFF4);
+    EXPECT_EQ(bench.cpu.registers().ccr, 0x51);
+    EXPECT_EQ(bench.memory->peek(0x01F7).value, 0x11) << "the CCR stacked before masking";
+
+    Bench masked("01", "ccr=40");
+    masked.memory->raise(Vector::Xirq);
+    EXPECT_EQ(masked.cpu.step(*masked.memory).status, Status::Executed);
+}
+
+TEST(Interrupts, IllegalOpcodeTrapStacksTheFirstByteOfTheOpcode) {
+    struct Illegal {
+        const char *code;
+        unsigned cycles;
+    };
+    // An undefined opcode, TEST outside the test modes, an undefined
+    // opcode after each prefix, and a prefix after a prefix.
+    for (const Illegal &c : {Illegal{"41", 14}, Illegal{"00", 14}, Illegal{"1800", 15}, Illegal{"1A00", 15},
+                             Illegal{"CD00", 15}, Illegal{"1818", 15}}) {
+        Bench bench(c.code, loaded);
+        bench.memory->load(0xFFF8, 0xD3);
+        bench.memory->load(0xFFF9, 0x00);
+        const Step step = bench.cpu.step(*bench.memory);
+        EXPECT_EQ(step.status, Status::Trap) << c.code;
+        EXPECT_EQ(step.vector, 0xFFF8) << c.code;
+        EXPECT_EQ(step.returnAddress, origin) << c.code;
+        EXPECT_EQ(step.cycles, c.cycles) << c.code;
+        EXPECT_EQ(step.length, std::string(c.code).size() / 2) << c.code;
+        expectStacked(*bench.memory, 0x01FF, origin, c.code);
+        EXPECT_EQ(bench.cpu.registers().pc.value, 0xD300) << c.code;
+        EXPECT_EQ(bench.cpu.registers().ccr, 0x11) << c.code;
+    }
+}
+
+TEST(Interrupts, WaiStacksThenWaitsAndTheInterruptDoesNotStackAgain) {
+    Bench bench("3E", loaded);
+    bench.memory->load(0xFFF2, 0xD4);
+    bench.memory->load(0xFFF3, 0x00);
+    bench.memory->setCanWake(true);
+    Step step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_EQ(step.cycles, 14);
+    EXPECT_TRUE(bench.cpu.waiting());
+    expectStacked(*bench.memory, 0x01FF, 0xC001, "WAI");
+    EXPECT_EQ(bench.cpu.registers().sp.value, 0x01F6);
+    for (int i = 0; i < 3; i++) {
+        step = bench.cpu.step(*bench.memory);
+        EXPECT_EQ(step.status, Status::Waiting);
+        EXPECT_EQ(step.cycles, 1);
+    }
+    bench.memory->raise(Vector::Irq);
+    step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Interrupt);
+    EXPECT_EQ(step.returnAddress, 0xC001);
+    EXPECT_EQ(step.cycles, wakeCycles);
+    EXPECT_FALSE(bench.cpu.waiting());
+    EXPECT_EQ(bench.cpu.registers().sp.value, 0x01F6) << "stacked once";
+    EXPECT_EQ(bench.cpu.registers().pc.value, 0xD400);
+    EXPECT_EQ(bench.memory->cycles(), 14u + 3u + wakeCycles);
+}
+
+TEST(Interrupts, WaiWithNothingToWakeItSaysSo) {
+    Bench bench("3E", "ccr=10");
+    bench.memory->raise(Vector::Irq);  // masked by I
+    bench.cpu.step(*bench.memory);
+    const Step step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::WaitingForever);
+    EXPECT_EQ(step.cycles, 0);
+    EXPECT_EQ(step.pc, 0xC001);
+}
+
+TEST(Interrupts, StopWithSClearStops) {
+    Bench bench("CF01", "");
+    Step step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Stopped);
+    EXPECT_EQ(step.cycles, 2);
+    EXPECT_TRUE(bench.cpu.stopped());
+    step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Stopped);
+    EXPECT_EQ(step.cycles, 0);
+    EXPECT_EQ(bench.cpu.registers().pc.value, 0xC001);
+}
+
+TEST(Interrupts, ResetLoadsTheVectorAndTheRegistersOfReset) {
+    Bench bench("01", loaded);
+    bench.memory->load(0xFFFE, 0xE0);
+    bench.memory->load(0xFFFF, 0x10);
+    Step step = bench.cpu.reset(*bench.memory);
+    EXPECT_EQ(step.status, Status::Reset);
+    EXPECT_EQ(step.vector, 0xFFFE);
+    EXPECT_EQ(show(bench.cpu.registers()), "a=00 b=00 x=0000 y=0000 s=0000 pc=E010 ccr=D0");
+    EXPECT_EQ(bench.cpu.registers().ccrKnown, 0xFF);
+
+    // A reset the bus asks for (the COP) comes before any interrupt.
+    bench.memory->load(0xFFFA, 0xE2);
+    bench.memory->load(0xFFFB, 0x00);
+    bench.memory->raise(Vector::Xirq);
+    bench.memory->requestReset(0xFFFA);
+    step = bench.cpu.step(*bench.memory);
+    EXPECT_EQ(step.status, Status::Reset);
+    EXPECT_EQ(step.vector, 0xFFFA);
+    EXPECT_EQ(bench.cpu.registers().pc.value, 0xE200);
+}
+
+// Unknown values: a state with RAM nobody wrote.
+struct Unknown : ::testing::Test {
+    FlatMemory memory;
+    Cpu cpu;
+    void SetUp() override {
+        cpu.setUnknowns(Unknowns::Report);
+        Registers r;
+        r.pc = {origin, true};
+        r.sp = {0x01FF, true};
+        r.x = {0x0100, true};
+        r.ccr = 0;
+        cpu.setRegisters(r);
+    }
+    void code(const std::string &hexBytes) {
+        std::uint16_t at = origin;
+        for (std::uint8_t b : bytesOf(hexBytes)) memory.load(at++, b);
+    }
+};
+
+TEST_F(Unknown, ResultsOfUnknownInputsAreUnknownAndConstantsKnown) {
+    // LDAA $40 (never written), ADDA #1, LDAB #5, TSTA, CLRA, ORAA $41.
+    code("9640 8B01 C605 4D 4F");
+    cpu.step(memory);
+    Registers r = cpu.registers();
+    EXPECT_FALSE(r.a.known);
+    EXPECT_FALSE(r.flagKnown(hc11::ccr::N) || r.flagKnown(hc11::ccr::Z));
+    EXPECT_TRUE(r.flagKnown(hc11::ccr::V)) << "a load clears V whatever it loads";
+    EXPECT_TRUE(r.flagKnown(hc11::ccr::C)) << "untouched";
+    cpu.step(memory);
+    r = cpu.registers();
+    EXPECT_FALSE(r.a.known);
+    EXPECT_EQ(r.ccrKnown & hc11::ccr::HNZVC, 0);
+    cpu.step(memory);
+    EXPECT_TRUE(cpu.registers().b.known);
+    EXPECT_EQ(cpu.registers().b.value, 5);
+    cpu.step(memory);
+    r = cpu.registers();
+    EXPECT_TRUE(r.flagKnown(hc11::ccr::V | hc11::ccr::C));
+    EXPECT_FALSE(r.flagKnown(hc11::ccr::Z));
+    cpu.step(memory);
+    r = cpu.registers();
+    EXPECT_TRUE(r.a.known);
+    EXPECT_EQ(r.ccrKnown & hc11::ccr::NZVC, hc11::ccr::NZVC);
+}
+
+TEST_F(Unknown, StoresCarryTheUnknownIntoMemory) {
+    // LDD $40, STD $50, LDX $50.
+    code("DC40 DD50 DE50");
+    memory.load(0x40, 0x12);  // the high byte is known, the low one not
+    cpu.step(memory);
+    EXPECT_TRUE(cpu.registers().a.known);
+    EXPECT_FALSE(cpu.registers().b.known) << "D's halves are known each on its own";
+    cpu.step(memory);
+    EXPECT_TRUE(memory.peek(0x50).known);
+    EXPECT_EQ(memory.peek(0x50).value, 0x12);
+    EXPECT_FALSE(memory.peek(0x51).known);
+    cpu.step(memory);
+    EXPECT_FALSE(cpu.registers().x.known);
+}
+
+TEST_F(Unknown, BranchOnAnUnknownFlagIsTheCallersToComplete) {
+    // TSTA (A unknown), BEQ +$10, then NOPs.
+    code("4D 2710 01");
+    Registers r = cpu.registers();
+    r.a.known = false;
+    cpu.setRegisters(r);
+    cpu.step(memory);
+    Step step = cpu.step(memory);
+    ASSERT_EQ(step.status, Status::UnknownBranch);
+    EXPECT_EQ(step.target, 0xC013);
+    EXPECT_EQ(step.next, 0xC003);
+    EXPECT_EQ(step.pc, 0xC001);
+    EXPECT_EQ(step.cycles, 0);
+    EXPECT_TRUE(cpu.branchPending());
+    EXPECT_EQ(cpu.registers().pc.value, 0xC001);
+    EXPECT_EQ(cpu.step(memory).status, Status::UnknownBranch) << "still pending";
+
+    Cpu other = cpu;  // the fork
+    step = cpu.completeBranch(memory, true);
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_EQ(step.cycles, 3);
+    EXPECT_EQ(cpu.registers().pc.value, 0xC013);
+    EXPECT_FALSE(cpu.branchPending());
+    other.completeBranch(memory, false);
+    EXPECT_EQ(other.registers().pc.value, 0xC003);
+    EXPECT_EQ(other.step(memory).status, Status::Executed);
+}
+
+TEST_F(Unknown, BitBranchOnAnUnknownByte) {
+    // BRSET $40,#$01 and BRCLR 0,X,#$80 on bytes nobody wrote.
+    code("12400108");
+    Step step = cpu.step(memory);
+    EXPECT_EQ(step.status, Status::UnknownBranch);
+    EXPECT_EQ(step.target, 0xC00C);
+    EXPECT_EQ(step.next, 0xC004);
+    step = cpu.proceed(memory);  // as the chip would: $00 has bit 0 clear
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_EQ(step.cycles, 6);
+    EXPECT_EQ(cpu.registers().pc.value, 0xC004);
+}
+
+TEST_F(Unknown, AccessesThroughAnUnknownAddressAreReported) {
+    struct Access {
+        const char *code;
+        Status status;
+    };
+    // X and SP unknown: LDAA ,X; STAA ,X; INC ,X; JMP ,X; JSR ,X; PSHA; PULA; RTS; SWI.
+    for (const Access &c : {Access{"A600", Status::UnknownRead}, Access{"A700", Status::UnknownWrite},
+                            Access{"6C00", Status::UnknownWrite}, Access{"6E00", Status::UnknownJump},
+                            Access{"AD00", Status::UnknownJump}, Access{"36", Status::UnknownWrite},
+                            Access{"32", Status::UnknownRead}, Access{"39", Status::UnknownRead},
+                            Access{"3F", Status::UnknownWrite}}) {
+        SetUp();
+        code(c.code);
+        Registers r = cpu.registers();
+        r.x.known = false;
+        r.sp.known = false;
+        cpu.setRegisters(r);
+        const Step step = cpu.step(memory);
+        EXPECT_EQ(step.status, c.status) << c.code;
+        EXPECT_EQ(show(cpu.registers()), show(r)) << c.code << ": nothing done";
+        EXPECT_EQ(memory.cycles(), 0u) << c.code;
+    }
+}
+
+TEST_F(Unknown, ReturnToAnUnknownAddressAndUnknownCode) {
+    code("39");  // RTS, the stack never written
+    Step step = cpu.step(memory);
+    EXPECT_EQ(step.status, Status::UnknownJump);
+    EXPECT_EQ(cpu.registers().sp.value, 0x01FF) << "nothing pulled";
+    step = cpu.proceed(memory);
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_FALSE(cpu.registers().pc.known);
+    EXPECT_EQ(cpu.registers().pc.value, 0x0000);
+    EXPECT_EQ(cpu.step(memory).status, Status::UnknownCode);
+
+    SetUp();
+    cpu.setPc(0x0100);  // RAM nobody wrote
+    step = cpu.step(memory);
+    EXPECT_EQ(step.status, Status::UnknownCode);
+    EXPECT_EQ(step.target, 0x0100);
+}
+
+TEST_F(Unknown, ProceedReadsThroughTheAddressAndMarksTheValueUnknown) {
+    code("A600");  // LDAA 0,X with X unknown
+    memory.load(0x0100, 0x42);
+    Registers r = cpu.registers();
+    r.x.known = false;
+    cpu.setRegisters(r);
+    EXPECT_EQ(cpu.step(memory).status, Status::UnknownRead);
+    const Step step = cpu.proceed(memory);
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_EQ(cpu.registers().a.value, 0x42);
+    EXPECT_FALSE(cpu.registers().a.known);
+}
+
+TEST_F(Unknown, RunOnTakesUnknownsAsTheChipWould) {
+    cpu.setUnknowns(Unknowns::RunOn);
+    code("9640 2710");  // LDAA $40 ($00, unknown), BEQ: taken
+    cpu.step(memory);
+    const Step step = cpu.step(memory);
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_EQ(cpu.registers().pc.value, 0xC014);
+}
+
+TEST_F(Unknown, ConditionCodesOfTheDivisionsAsFarAsTheyAreKnown) {
+    code("02");  // IDIV with D unknown and X known
+    Registers r = cpu.registers();
+    r.a.known = r.b.known = false;
+    r.x = {0x0000, true};
+    cpu.setRegisters(r);
+    cpu.step(memory);
+    r = cpu.registers();
+    EXPECT_TRUE(r.flagKnown(hc11::ccr::C | hc11::ccr::V));
+    EXPECT_TRUE(r.flag(hc11::ccr::C));
+    EXPECT_FALSE(r.x.known);
+}
+
+TEST_F(Unknown, TapKeepsXClearWhateverIsTransferred) {
+    code("06");  // TAP with A unknown, X clear
+    Registers r = cpu.registers();
+    r.a = {0xFF, false};
+    cpu.setRegisters(r);
+    cpu.step(memory);
+    EXPECT_TRUE(cpu.registers().flagKnown(hc11::ccr::X));
+    EXPECT_FALSE(cpu.registers().flag(hc11::ccr::X));
+    EXPECT_FALSE(cpu.registers().flagKnown(hc11::ccr::S));
+}
+
+}  // namespace
