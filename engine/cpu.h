@@ -93,7 +93,7 @@ struct Step {
 // fetched. From the wait state the registers are on the stack already and
 // only the vector is fetched.
 constexpr unsigned interruptCycles = 12;
-constexpr unsigned wakeCycles = 2;
+constexpr unsigned wakeCycles = 0;
 // The illegal opcode trap, as SWI; one more for the prefix byte read first.
 constexpr unsigned illegalOpcodeCycles = 14;
 constexpr unsigned illegalPrefixedCycles = 15;

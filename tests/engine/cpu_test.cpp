@@ -824,3 +824,194 @@ TEST_F(Unknown, TapKeepsXClearWhateverIsTransferred) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arithmetic against its definition in integers, over every operand
+// (8 bits) or many random ones (16 bits): the results and the condition
+// codes of each instruction, run by the CPU.
+struct Runner {
+    std::unique_ptr<FlatMemory> memory = std::make_unique<FlatMemory>();
+    Cpu cpu;
+    explicit Runner(const std::string &code) {
+        std::uint16_t at = origin;
+        for (std::uint8_t b : bytesOf(code)) memory->load(at++, b);
+        for (unsigned a = 0; a < 0x200; a++) memory->load(static_cast<std::uint16_t>(a), 0);
+    }
+    // The registers after the instruction at $C000, from A, B, X and the CCR.
+    const Registers &run(unsigned a, unsigned b, unsigned ccr, unsigned x = 0) {
+        Registers r;
+        r.a = {static_cast<std::uint8_t>(a), true};
+        r.b = {static_cast<std::uint8_t>(b), true};
+        r.x = {static_cast<std::uint16_t>(x), true};
+        r.sp = {0x01FF, true};
+        r.pc = {origin, true};
+        r.ccr = static_cast<std::uint8_t>(ccr);
+        cpu.setRegisters(r);
+        cpu.step(*memory);
+        return cpu.registers();
+    }
+};
+
+int signed8(unsigned v) { return v >= 0x80 ? static_cast<int>(v) - 0x100 : static_cast<int>(v); }
+int signed16(unsigned v) { return v >= 0x8000 ? static_cast<int>(v) - 0x10000 : static_cast<int>(v); }
+
+unsigned flagsOf(bool h, bool n, bool z, bool v, bool c) {
+    return (h ? 0x20u : 0) | (n ? 0x08u : 0) | (z ? 0x04u : 0) | (v ? 0x02u : 0) | (c ? 0x01u : 0);
+}
+
+TEST(Arithmetic, EightBitAdditionsAndSubtractions) {
+    Runner aba("1B"), sba("10"), adc("89"), sbc("82");
+    for (unsigned a = 0; a < 256; a++)
+        for (unsigned m = 0; m < 256; m++)
+            for (unsigned carry = 0; carry < 2; carry++) {
+                const unsigned sum = a + m + carry;
+                const int signedSum = signed8(a) + signed8(m) + static_cast<int>(carry);
+                const unsigned addFlags =
+                    flagsOf(((a & 15) + (m & 15) + carry) > 15, (sum & 0x80) != 0, (sum & 0xFF) == 0,
+                            signedSum < -128 || signedSum > 127, sum > 255);
+                adc.memory->load(origin + 1, static_cast<std::uint8_t>(m));
+                const Registers &r = adc.run(a, 0, carry | 0x10);
+                ASSERT_EQ(r.a.value, sum & 0xFF) << a << "+" << m << "+" << carry;
+                ASSERT_EQ(r.ccr, addFlags | 0x10) << "ADCA " << a << "+" << m << "+" << carry;
+
+                const unsigned difference = (a - m - carry) & 0xFF;
+                const int signedDifference = signed8(a) - signed8(m) - static_cast<int>(carry);
+                const unsigned subFlags = flagsOf(false, (difference & 0x80) != 0, difference == 0,
+                                                  signedDifference < -128 || signedDifference > 127, a < m + carry);
+                sbc.memory->load(origin + 1, static_cast<std::uint8_t>(m));
+                const Registers &s = sbc.run(a, 0, carry | 0x20);
+                ASSERT_EQ(s.a.value, difference);
+                ASSERT_EQ(s.ccr, subFlags | 0x20) << "SBCA " << a << "-" << m << "-" << carry << ": H kept";
+                if (carry == 0) {
+                    ASSERT_EQ(aba.run(a, m, 0).ccr, addFlags) << "ABA " << a << "+" << m;
+                    ASSERT_EQ(sba.run(a, m, 0).ccr, subFlags) << "SBA " << a << "-" << m;
+                }
+            }
+}
+
+TEST(Arithmetic, DecimalAdjustAfterEveryBcdSum) {
+    Runner adcThenDaa("8900 19");
+    const auto bcd = [](unsigned v) { return (v / 10) << 4 | (v % 10); };
+    for (unsigned a = 0; a < 100; a++)
+        for (unsigned b = 0; b < 100; b++)
+            for (unsigned carry = 0; carry < 2; carry++) {
+                adcThenDaa.memory->load(origin + 1, static_cast<std::uint8_t>(bcd(b)));
+                adcThenDaa.run(bcd(a), 0, carry | 0x02);
+                adcThenDaa.cpu.step(*adcThenDaa.memory);
+                const Registers &r = adcThenDaa.cpu.registers();
+                const unsigned sum = a + b + carry;
+                ASSERT_EQ(r.a.value, bcd(sum % 100)) << a << "+" << b << "+" << carry;
+                ASSERT_EQ(r.flag(hc11::ccr::C), sum >= 100) << a << "+" << b << "+" << carry;
+                ASSERT_EQ(r.flag(hc11::ccr::Z), sum % 100 == 0);
+                ASSERT_EQ(r.flag(hc11::ccr::N), (bcd(sum % 100) & 0x80) != 0);
+                ASSERT_FALSE(r.flag(hc11::ccr::V));
+            }
+}
+
+TEST(Arithmetic, SixteenBitAdditionsSubtractionsAndCompares) {
+    Runner addd("C30000"), subd("830000"), cpx("8C0000");
+    std::srand(31);
+    for (int i = 0; i < 200000; i++) {
+        const unsigned d = static_cast<unsigned>(std::rand()) & 0xFFFF, m = static_cast<unsigned>(std::rand()) & 0xFFFF;
+        for (Runner *runner : {&addd, &subd, &cpx}) {
+            runner->memory->load(origin + 1, static_cast<std::uint8_t>(m >> 8));
+            runner->memory->load(origin + 2, static_cast<std::uint8_t>(m));
+        }
+        const unsigned sum = d + m;
+        const int signedSum = signed16(d) + signed16(m);
+        Registers r = addd.run(d >> 8, d & 0xFF, 0x20);
+        ASSERT_EQ(r.d().value, sum & 0xFFFF);
+        ASSERT_EQ(r.ccr, 0x20 | flagsOf(false, (sum & 0x8000) != 0, (sum & 0xFFFF) == 0,
+                                        signedSum < -32768 || signedSum > 32767, sum > 0xFFFF));
+        const unsigned difference = (d - m) & 0xFFFF;
+        const int signedDifference = signed16(d) - signed16(m);
+        const unsigned subFlags = flagsOf(false, (difference & 0x8000) != 0, difference == 0,
+                                          signedDifference < -32768 || signedDifference > 32767, d < m);
+        r = subd.run(d >> 8, d & 0xFF, 0);
+        ASSERT_EQ(r.d().value, difference);
+        ASSERT_EQ(r.ccr, subFlags);
+        r = cpx.run(0, 0, 0, d);
+        ASSERT_EQ(r.x.value, d);
+        ASSERT_EQ(r.ccr, subFlags);
+    }
+}
+
+TEST(Arithmetic, ShiftsRotatesAndUnaryOperations) {
+    struct Unary {
+        const char *code;
+        unsigned (*result)(unsigned v, unsigned c);
+        bool carry;  // whether C comes out of the operation (else kept)
+        bool (*c)(unsigned v);
+        bool (*v)(unsigned v, unsigned r, bool c);  // null: V = N xor C
+    };
+    const Unary ops[] = {
+        {"48", [](unsigned v, unsigned) { return (v << 1) & 0xFF; }, true, [](unsigned v) { return v >= 0x80; }, nullptr},
+        {"47", [](unsigned v, unsigned) { return (v >> 1) | (v & 0x80); }, true, [](unsigned v) { return (v & 1) != 0; }, nullptr},
+        {"44", [](unsigned v, unsigned) { return v >> 1; }, true, [](unsigned v) { return (v & 1) != 0; }, nullptr},
+        {"49", [](unsigned v, unsigned c) { return ((v << 1) | c) & 0xFF; }, true, [](unsigned v) { return v >= 0x80; }, nullptr},
+        {"46", [](unsigned v, unsigned c) { return (v >> 1) | (c << 7); }, true, [](unsigned v) { return (v & 1) != 0; }, nullptr},
+        {"40", [](unsigned v, unsigned) { return (0x100 - v) & 0xFF; }, true, [](unsigned v) { return v != 0; },
+         [](unsigned v, unsigned, bool) { return v == 0x80; }},
+        {"43", [](unsigned v, unsigned) { return ~v & 0xFF; }, true, [](unsigned) { return true; },
+         [](unsigned, unsigned, bool) { return false; }},
+        {"4A", [](unsigned v, unsigned) { return (v - 1) & 0xFF; }, false, nullptr,
+         [](unsigned v, unsigned, bool) { return signed8(v) - 1 < -128; }},
+        {"4C", [](unsigned v, unsigned) { return (v + 1) & 0xFF; }, false, nullptr,
+         [](unsigned v, unsigned, bool) { return signed8(v) + 1 > 127; }},
+        {"4D", [](unsigned v, unsigned) { return v; }, true, [](unsigned) { return false; },
+         [](unsigned, unsigned, bool) { return false; }},
+    };
+    for (const Unary &op : ops) {
+        Runner runner(op.code);
+        for (unsigned v = 0; v < 256; v++)
+            for (unsigned c = 0; c < 2; c++) {
+                const Registers &r = runner.run(v, 0, c);
+                const unsigned result = op.result(v, c);
+                const bool carry = op.carry ? op.c(v) : c != 0;
+                const bool n = (result & 0x80) != 0;
+                const bool overflow = op.v ? op.v(v, result, carry) : n != carry;
+                if (std::string(op.code) != "4D") {
+                    ASSERT_EQ(r.a.value, result) << op.code << " " << v;
+                }
+                ASSERT_EQ(r.ccr, flagsOf(false, n, result == 0, overflow, carry)) << op.code << " " << v << " C=" << c;
+            }
+    }
+}
+
+TEST(Arithmetic, MultiplyAndDivide) {
+    Runner mul("3D"), idiv("02"), fdiv("03");
+    for (unsigned a = 0; a < 256; a++)
+        for (unsigned b = 0; b < 256; b++) {
+            const Registers &r = mul.run(a, b, 0);
+            ASSERT_EQ(r.d().value, a * b);
+            ASSERT_EQ(r.ccr, (a * b) & 0x80 ? 1u : 0u);
+        }
+    std::srand(32);
+    for (int i = 0; i < 100000; i++) {
+        const unsigned d = static_cast<unsigned>(std::rand()) & 0xFFFF;
+        const unsigned x = (static_cast<unsigned>(std::rand()) & 0xFFFF) >> (std::rand() % 16);
+        Registers r = idiv.run(d >> 8, d & 0xFF, 0x02, x);
+        if (x == 0) {
+            ASSERT_EQ(r.x.value, 0xFFFF);
+            ASSERT_EQ(r.d().value, d);
+            ASSERT_EQ(r.ccr, 0x01);
+        } else {
+            ASSERT_EQ(r.x.value, d / x);
+            ASSERT_EQ(r.d().value, d % x);
+            ASSERT_EQ(r.ccr, d / x == 0 ? 0x04u : 0u);
+        }
+        r = fdiv.run(d >> 8, d & 0xFF, 0, x);
+        if (x <= d) {
+            ASSERT_EQ(r.x.value, 0xFFFF);
+            ASSERT_EQ(r.d().value, d);
+            ASSERT_EQ(r.ccr, x == 0 ? 0x03u : 0x02u);
+        } else {
+            ASSERT_EQ(r.x.value, (d << 16) / x);
+            ASSERT_EQ(r.d().value, (d << 16) % x);
+            ASSERT_EQ(r.ccr, (d << 16) / x == 0 ? 0x04u : 0u);
+        }
+    }
+}
+
+}  // namespace
