@@ -18,12 +18,15 @@
 //     proceed() runs a reported instruction once as the chip would.
 //   - RunOn (the simulator): every unknown is taken as the chip would take
 //     its value; results stay marked unknown.
+// In both, an opcode byte that holds no known value (nobody loaded or wrote
+// it) is reported before it runs (UnknownCode); proceed() runs it.
 // The CPU holds no bus: each call is given one, so a copy of the CPU and a
 // copy of the caller's memory make a fork. It writes no text and owns no file.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/bus.h"
 #include "hc11/instruction_set.h"
@@ -40,7 +43,8 @@ enum class Status : std::uint8_t {
     WaitingForever,  // waiting, and the bus says no interrupt could ever come; no cycle passed
     Stopped,         // STOP ran with the S bit clear, or the CPU is still stopped
     // Report only; nothing was done and no cycle passed, unless said otherwise:
-    UnknownCode,     // the opcode (or prefix) byte at PC, or PC itself, is unknown: target = its address
+    UnknownCode,     // the opcode byte at PC (or the one after a prefix) holds no known value, or
+                     // (Report) PC itself is unknown: target = the byte's address. Also under RunOn.
     UnknownBranch,   // a conditional branch on an unknown flag or operand: target (taken) and next
                      // (not taken); pending until completeBranch (an operand byte has been read)
     UnknownRead,     // a read through an unknown address (the stack's included): target = its value
@@ -102,6 +106,8 @@ class Cpu {
 public:
     Cpu() = default;
 
+    // During a step, while the bus is called, PC is still the address of
+    // the instruction (or of the place an interrupt is taken at).
     const Registers &registers() const { return r_; }
     void setRegisters(const Registers &registers) { r_ = registers; }
     void setPc(std::uint16_t pc) { r_.pc = {pc, true}; }
@@ -122,7 +128,9 @@ public:
     // One instruction, interrupt entry or cycle of waiting.
     template <class Bus>
     Step step(Bus &bus) {
-        return execute(bus, unknowns_ == Unknowns::Report);
+        Step s;
+        execute(bus, s, unknowns_ == Unknowns::Report, false);
+        return s;
     }
 
     // Completes the pending unknown branch the way given; returns the
@@ -136,7 +144,9 @@ public:
     template <class Bus>
     Step proceed(Bus &bus) {
         if (state_ == State::BranchPending) return completeBranch(bus, pendingTaken_);
-        return execute(bus, false);
+        Step s;
+        execute(bus, s, false, true);
+        return s;
     }
 
 private:
@@ -144,11 +154,11 @@ private:
     enum class Unary : std::uint8_t { Asl, Asr, Lsr, Rol, Ror, Neg, Com, Dec, Inc, Tst, Clr };
 
     template <class Bus>
-    Step execute(Bus &bus, bool report);
+    void execute(Bus &bus, Step &s, bool report, bool runUnknownCode);
     template <class Bus>
-    Step idle(Bus &bus, bool report);
+    void idle(Bus &bus, Step &s, bool report);
     template <class Bus>
-    Step enter(Bus &bus, Step s, std::uint16_t vector, std::uint16_t returnAddress, bool stack,
+    void enter(Bus &bus, Step &s, std::uint16_t vector, std::uint16_t returnAddress, bool stack,
                unsigned cycles, Status status, bool report);
 
     template <class Bus>
@@ -377,6 +387,8 @@ inline bool Cpu::condition(hc11::Condition condition, bool &known) const {
 }
 
 
+static_assert(std::is_trivially_copyable<Cpu>::value, "a fork copies the CPU as bytes");
+
 template <class Bus>
 Step Cpu::reset(Bus &bus, std::uint16_t vector) {
     Step s;
@@ -391,14 +403,14 @@ Step Cpu::reset(Bus &bus, std::uint16_t vector) {
 }
 
 template <class Bus>
-Step Cpu::enter(Bus &bus, Step s, std::uint16_t vector, std::uint16_t returnAddress, bool stack,
+void Cpu::enter(Bus &bus, Step &s, std::uint16_t vector, std::uint16_t returnAddress, bool stack,
                 unsigned cycles, Status status, bool report) {
     namespace c = hc11::ccr;
     if (stack) {
         if (report && !r_.sp.known) {
             s.status = Status::UnknownWrite;
             s.target = r_.sp.value;
-            return s;
+            return;
         }
         // The return address first, the CCR last: PCL at SP, CCR at SP-8.
         push16(bus, {returnAddress, r_.pc.known});
@@ -418,15 +430,20 @@ Step Cpu::enter(Bus &bus, Step s, std::uint16_t vector, std::uint16_t returnAddr
     s.vector = vector;
     s.returnAddress = returnAddress;
     s.cycles = static_cast<std::uint16_t>(cycles);
-    return s;
+    return;
 }
 
 template <class Bus>
-Step Cpu::idle(Bus &bus, bool report) {
-    if (state_ == State::BranchPending) return pendingStep_;
-    Step s;
+void Cpu::idle(Bus &bus, Step &s, bool report) {
+    if (state_ == State::BranchPending) {
+        s = pendingStep_;
+        return;
+    }
     s.pc = r_.pc.value;
-    if (const std::uint16_t v = bus.pendingReset()) return reset(bus, v);
+    if (const std::uint16_t v = bus.pendingReset()) {
+        s = reset(bus, v);
+        return;
+    }
     const bool xMasked = r_.flag(hc11::ccr::X), iMasked = r_.flag(hc11::ccr::I);
     const std::uint16_t v = bus.pendingInterrupt(xMasked, iMasked);
     if (state_ == State::Waiting) {
@@ -434,17 +451,17 @@ Step Cpu::idle(Bus &bus, bool report) {
         if (v) return enter(bus, s, v, r_.pc.value, false, wakeCycles, Status::Interrupt, report);
         if (!bus.canWake(xMasked, iMasked)) {
             s.status = Status::WaitingForever;
-            return s;
+            return;
         }
         bus.advance(1);
         s.cycles = 1;
         s.status = Status::Waiting;
-        return s;
+        return;
     }
     // Stopped: an interrupt the bus still raises starts the clocks again.
     if (v) return enter(bus, s, v, r_.pc.value, true, interruptCycles, Status::Interrupt, report);
     s.status = Status::Stopped;
-    return s;
+    return;
 }
 
 template <class Bus>
@@ -462,14 +479,16 @@ Step Cpu::completeBranch(Bus &bus, bool taken) {
 }
 
 template <class Bus>
-Step Cpu::execute(Bus &bus, bool report) {
+void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     using M = hc11::Mnemonic;
     using Md = hc11::Mode;
     namespace c = hc11::ccr;
 
-    if (state_ != State::Running) return idle(bus, report);
-    if (const std::uint16_t v = bus.pendingReset()) return reset(bus, v);
-    Step s;
+    if (state_ != State::Running) return idle(bus, s, report);
+    if (const std::uint16_t v = bus.pendingReset()) {
+        s = reset(bus, v);
+        return;
+    }
     const std::uint16_t pc = r_.pc.value;
     s.pc = pc;
     if (const std::uint16_t v = bus.pendingInterrupt(r_.flag(c::X), r_.flag(c::I)))
@@ -478,20 +497,20 @@ Step Cpu::execute(Bus &bus, bool report) {
     // The prefix, if any, and the opcode.
     const Byte first = bus.fetch(pc);
     s.bytes[0] = first.value;
-    if (report && !(first.known && r_.pc.known)) {
+    if (!runUnknownCode && !(first.known && (r_.pc.known || !report))) {
         s.status = Status::UnknownCode;
         s.target = pc;
-        return s;
+        return;
     }
     const hc11::Page page = hc11::pageOpenedBy(first.value);
     std::uint8_t opcode = first.value;
     int n = 1;
     if (page != hc11::Page::Plain) {
         const Byte second = bus.fetch(static_cast<std::uint16_t>(pc + 1));
-        if (report && !second.known) {
+        if (!runUnknownCode && !second.known) {
             s.status = Status::UnknownCode;
             s.target = static_cast<std::uint16_t>(pc + 1);
-            return s;
+            return;
         }
         s.bytes[1] = opcode = second.value;
         n = 2;
@@ -552,12 +571,12 @@ Step Cpu::execute(Bus &bus, bool report) {
                        : facts.access == hc11::Access::Read                             ? Status::UnknownRead
                                                                                        : Status::UnknownWrite;
             s.target = ea;
-            return s;
+            return;
         }
         if (!r_.sp.known && facts.stack != 0 && mnemonic != M::INS && mnemonic != M::DES) {
             s.status = facts.stack > 0 ? Status::UnknownWrite : Status::UnknownRead;
             s.target = r_.sp.value;
-            return s;
+            return;
         }
     }
 
@@ -801,7 +820,7 @@ Step Cpu::execute(Bus &bus, bool report) {
     case M::BLE: {
         bool known = true;
         const bool taken = condition(facts.condition, known);
-        if (!branch(taken, known)) return s;
+        if (!branch(taken, known)) return;
         break;
     }
     case M::BRSET:
@@ -809,7 +828,7 @@ Step Cpu::execute(Bus &bus, bool report) {
         const Byte m = read8();
         const std::uint8_t bits = mnemonic == M::BRSET ? static_cast<std::uint8_t>(~m.value & o1)
                                                        : static_cast<std::uint8_t>(m.value & o1);
-        if (!branch(bits == 0, m.known && operandKnown)) return s;
+        if (!branch(bits == 0, m.known && operandKnown)) return;
         break;
     }
     case M::JMP: newPc = {ea, eaKnown}; break;
@@ -817,7 +836,7 @@ Step Cpu::execute(Bus &bus, bool report) {
         if (report && !eaKnown) {
             s.status = Status::UnknownJump;
             s.target = ea;
-            return s;
+            return;
         }
         push16(bus, newPc);
         newPc = {ea, eaKnown};
@@ -833,7 +852,7 @@ Step Cpu::execute(Bus &bus, bool report) {
             r_.sp.value = sp;
             s.status = Status::UnknownJump;
             s.target = to.value;
-            return s;
+            return;
         }
         newPc = to;
         break;
@@ -850,7 +869,7 @@ Step Cpu::execute(Bus &bus, bool report) {
             r_ = before;
             s.status = Status::UnknownJump;
             s.target = to.value;
-            return s;
+            return;
         }
         setCcr(ccr);
         newPc = to;
@@ -882,7 +901,7 @@ Step Cpu::execute(Bus &bus, bool report) {
     bus.advance(cycles);
     s.status = status;
     s.cycles = static_cast<std::uint16_t>(cycles);
-    return s;
+    return;
 }
 
 }  // namespace engine

@@ -799,6 +799,30 @@ TEST_F(Unknown, RunOnTakesUnknownsAsTheChipWould) {
     EXPECT_EQ(cpu.registers().pc.value, 0xC014);
 }
 
+TEST_F(Unknown, RunOnStillStopsAtCodeNobodyLoaded) {
+    cpu.setUnknowns(Unknowns::RunOn);
+    code("7E0100");  // JMP $0100, into RAM nobody wrote
+    memory.load(0xFFF8, 0xD0);
+    memory.load(0xFFF9, 0x00);
+    cpu.step(memory);
+    Step step = cpu.step(memory);
+    EXPECT_EQ(step.status, Status::UnknownCode);
+    EXPECT_EQ(step.target, 0x0100);
+    EXPECT_EQ(memory.cycles(), 3u);
+    step = cpu.proceed(memory);  // $00 as the chip would: TEST, an illegal opcode
+    EXPECT_EQ(step.status, Status::Trap);
+    EXPECT_EQ(step.vector, 0xFFF8);
+    EXPECT_EQ(step.returnAddress, 0x0100);
+
+    SetUp();
+    cpu.setUnknowns(Unknowns::RunOn);
+    memory.load(0x0150, 0x18);  // a prefix, and nothing after it
+    cpu.setPc(0x0150);
+    step = cpu.step(memory);
+    EXPECT_EQ(step.status, Status::UnknownCode);
+    EXPECT_EQ(step.target, 0x0151);
+}
+
 TEST_F(Unknown, ConditionCodesOfTheDivisionsAsFarAsTheyAreKnown) {
     code("02");  // IDIV with D unknown and X known
     Registers r = cpu.registers();
