@@ -227,6 +227,7 @@ private:
     Registers r_;
     Unknowns unknowns_ = Unknowns::RunOn;
     State state_ = State::Running;
+    bool iDelayed_ = false;  // I was cleared by the last instruction
     // The unknown branch waiting for completeBranch.
     bool pendingTaken_ = false;
     bool pendingTargetKnown_ = false;
@@ -430,7 +431,6 @@ void Cpu::enter(Bus &bus, Step &s, std::uint16_t vector, std::uint16_t returnAdd
     s.vector = vector;
     s.returnAddress = returnAddress;
     s.cycles = static_cast<std::uint16_t>(cycles);
-    return;
 }
 
 template <class Bus>
@@ -461,7 +461,6 @@ void Cpu::idle(Bus &bus, Step &s, bool report) {
     // Stopped: an interrupt the bus still raises starts the clocks again.
     if (v) return enter(bus, s, v, r_.pc.value, true, interruptCycles, Status::Interrupt, report);
     s.status = Status::Stopped;
-    return;
 }
 
 template <class Bus>
@@ -491,8 +490,13 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     }
     const std::uint16_t pc = r_.pc.value;
     s.pc = pc;
-    if (const std::uint16_t v = bus.pendingInterrupt(r_.flag(c::X), r_.flag(c::I)))
+    // CLI and TAP clear I one cycle late: the instruction after them runs
+    // before an interrupt that was waiting.
+    if (iDelayed_) {
+        iDelayed_ = false;
+    } else if (const std::uint16_t v = bus.pendingInterrupt(r_.flag(c::X), r_.flag(c::I))) {
         return enter(bus, s, v, pc, true, interruptCycles, Status::Interrupt, report);
+    }
 
     // The prefix, if any, and the opcode.
     const Byte first = bus.fetch(pc);
@@ -794,11 +798,17 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     // The condition code register.
     case M::CLC: flags(c::C, 0, c::C); break;
     case M::SEC: flags(c::C, c::C, c::C); break;
-    case M::CLI: flags(c::I, 0, c::I); break;
+    case M::CLI:
+        iDelayed_ = r_.flag(c::I);
+        flags(c::I, 0, c::I);
+        break;
     case M::SEI: flags(c::I, c::I, c::I); break;
     case M::CLV: flags(c::V, 0, c::V); break;
     case M::SEV: flags(c::V, c::V, c::V); break;
-    case M::TAP: setCcr(r_.a); break;
+    case M::TAP:
+        iDelayed_ = r_.flag(c::I) && !(r_.a.value & c::I);
+        setCcr(r_.a);
+        break;
     case M::TPA: r_.a = ccrByte(); break;
 
     // Branches, jumps, calls and returns.
@@ -901,7 +911,6 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     bus.advance(cycles);
     s.status = status;
     s.cycles = static_cast<std::uint16_t>(cycles);
-    return;
 }
 
 }  // namespace engine

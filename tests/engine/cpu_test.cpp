@@ -505,20 +505,24 @@ TEST(Interrupts, SwiStacksEveryRegisterAndRtiRestoresThem) {
     EXPECT_EQ(bench.memory->cycles(), 26u);
 }
 
-TEST(Interrupts, IrqIsTakenBeforeTheNextInstructionUnlessMasked) {
-    Bench bench("0E01", "a=AA b=BB x=1234 y=5678 s=01FF ccr=11");
+TEST(Interrupts, IrqWaitsForTheMaskAndForTheInstructionAfterCli) {
+    Bench bench("0E0101", "a=AA b=BB x=1234 y=5678 s=01FF ccr=11");
     bench.memory->load(0xFFF2, 0xD1);
     bench.memory->load(0xFFF3, 0x23);
     bench.memory->raise(Vector::Irq);
     Step step = bench.cpu.step(*bench.memory);  // CLI: I was set, the request waited
     EXPECT_EQ(step.status, Status::Executed);
+    step = bench.cpu.step(*bench.memory);  // I clears one cycle late: the NOP runs first
+    EXPECT_EQ(step.status, Status::Executed);
+    EXPECT_EQ(step.pc, 0xC001);
     step = bench.cpu.step(*bench.memory);
     EXPECT_EQ(step.status, Status::Interrupt);
     EXPECT_EQ(step.vector, 0xFFF2);
-    EXPECT_EQ(step.returnAddress, 0xC001);
+    EXPECT_EQ(step.pc, 0xC002);
+    EXPECT_EQ(step.returnAddress, 0xC002);
     EXPECT_EQ(step.cycles, interruptCycles);
     EXPECT_EQ(step.length, 0);
-    expectStacked(*bench.memory, 0x01FF, 0xC001, "IRQ");
+    expectStacked(*bench.memory, 0x01FF, 0xC002, "IRQ");
     EXPECT_EQ(bench.cpu.registers().pc.value, 0xD123);
     EXPECT_EQ(bench.cpu.registers().ccr, 0x11);
     EXPECT_EQ(bench.cpu.registers().sp.value, 0x01F6);
