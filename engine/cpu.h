@@ -396,6 +396,7 @@ Step Cpu::reset(Bus &bus, std::uint16_t vector) {
     s.pc = r_.pc.value;
     r_ = Registers{};
     state_ = State::Running;
+    iDelayed_ = false;
     const Byte h = bus.fetch(vector), l = bus.fetch(static_cast<std::uint16_t>(vector + 1));
     r_.pc = {static_cast<std::uint16_t>(h.value << 8 | l.value), h.known && l.known};
     s.status = Status::Reset;
@@ -426,6 +427,7 @@ void Cpu::enter(Bus &bus, Step &s, std::uint16_t vector, std::uint16_t returnAdd
     const Byte h = bus.fetch(vector), l = bus.fetch(static_cast<std::uint16_t>(vector + 1));
     r_.pc = {static_cast<std::uint16_t>(h.value << 8 | l.value), h.known && l.known};
     state_ = State::Running;
+    iDelayed_ = false;
     bus.advance(cycles);
     s.status = status;
     s.vector = vector;
@@ -468,6 +470,7 @@ Step Cpu::completeBranch(Bus &bus, bool taken) {
     if (state_ != State::BranchPending) return step(bus);
     Step s = pendingStep_;
     state_ = State::Running;
+    iDelayed_ = false;
     r_.pc = taken ? Word{s.target, pendingTargetKnown_} : Word{s.next, r_.pc.known};
     bus.advance(pendingCycles_);
     s.status = Status::Executed;
@@ -492,10 +495,9 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     s.pc = pc;
     // CLI and TAP clear I one cycle late: the instruction after them runs
     // before an interrupt that was waiting.
-    if (iDelayed_) {
-        iDelayed_ = false;
-    } else if (const std::uint16_t v = bus.pendingInterrupt(r_.flag(c::X), r_.flag(c::I))) {
-        return enter(bus, s, v, pc, true, interruptCycles, Status::Interrupt, report);
+    if (!iDelayed_) {
+        if (const std::uint16_t v = bus.pendingInterrupt(r_.flag(c::X), r_.flag(c::I)))
+            return enter(bus, s, v, pc, true, interruptCycles, Status::Interrupt, report);
     }
 
     // The prefix, if any, and the opcode.
@@ -610,6 +612,7 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     }
 
     Word newPc{next, r_.pc.known};
+    bool delayInterrupts = false;
     unsigned cycles = row->cycles;
     Status status = Status::Executed;
     auto branch = [&](bool taken, bool known) -> bool {
@@ -799,14 +802,14 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     case M::CLC: flags(c::C, 0, c::C); break;
     case M::SEC: flags(c::C, c::C, c::C); break;
     case M::CLI:
-        iDelayed_ = r_.flag(c::I);
+        delayInterrupts = r_.flag(c::I);
         flags(c::I, 0, c::I);
         break;
     case M::SEI: flags(c::I, c::I, c::I); break;
     case M::CLV: flags(c::V, 0, c::V); break;
     case M::SEV: flags(c::V, c::V, c::V); break;
     case M::TAP:
-        iDelayed_ = r_.flag(c::I) && !(r_.a.value & c::I);
+        delayInterrupts = r_.flag(c::I) && !(r_.a.value & c::I);
         setCcr(r_.a);
         break;
     case M::TPA: r_.a = ccrByte(); break;
@@ -908,6 +911,7 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
     case M::TEST: break;
     }
     r_.pc = newPc;
+    iDelayed_ = delayInterrupts;
     bus.advance(cycles);
     s.status = status;
     s.cycles = static_cast<std::uint16_t>(cycles);
