@@ -129,7 +129,10 @@ public:
     template <class Bus>
     Step step(Bus &bus) {
         Step s;
-        execute(bus, s, unknowns_ == Unknowns::Report, false);
+        if (unknowns_ == Unknowns::Report)
+            execute<true>(bus, s, false);
+        else
+            execute<false>(bus, s, false);
         return s;
     }
 
@@ -145,7 +148,7 @@ public:
     Step proceed(Bus &bus) {
         if (state_ == State::BranchPending) return completeBranch(bus, pendingTaken_);
         Step s;
-        execute(bus, s, false, true);
+        execute<false>(bus, s, true);
         return s;
     }
 
@@ -153,8 +156,9 @@ private:
     enum class State : std::uint8_t { Running, Waiting, Stopped, BranchPending };
     enum class Unary : std::uint8_t { Asl, Asr, Lsr, Rol, Ror, Neg, Com, Dec, Inc, Tst, Clr };
 
-    template <class Bus>
-    void execute(Bus &bus, Step &s, bool report, bool runUnknownCode);
+    // Report: what Unknowns::Report says, compiled apart from RunOn.
+    template <bool report, class Bus>
+    void execute(Bus &bus, Step &s, bool runUnknownCode);
     template <class Bus>
     void idle(Bus &bus, Step &s, bool report);
     template <class Bus>
@@ -480,8 +484,8 @@ Step Cpu::completeBranch(Bus &bus, bool taken) {
     return s;
 }
 
-template <class Bus>
-void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
+template <bool report, class Bus>
+void Cpu::execute(Bus &bus, Step &s, bool runUnknownCode) {
     using M = hc11::Mnemonic;
     using Md = hc11::Mode;
     namespace c = hc11::ccr;
@@ -500,7 +504,7 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
             return enter(bus, s, v, pc, true, interruptCycles, Status::Interrupt, report);
     }
 
-    // The prefix, if any, and the opcode.
+    // The opcode, or a prefix and the opcode after it.
     const Byte first = bus.fetch(pc);
     s.bytes[0] = first.value;
     if (!runUnknownCode && !(first.known && (r_.pc.known || !report))) {
@@ -508,20 +512,22 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
         s.target = pc;
         return;
     }
-    const hc11::Page page = hc11::pageOpenedBy(first.value);
-    std::uint8_t opcode = first.value;
+    const hc11::OpcodeRow *row = hc11::find(hc11::Page::Plain, first.value);
     int n = 1;
-    if (page != hc11::Page::Plain) {
-        const Byte second = bus.fetch(static_cast<std::uint16_t>(pc + 1));
-        if (!runUnknownCode && !second.known) {
-            s.status = Status::UnknownCode;
-            s.target = static_cast<std::uint16_t>(pc + 1);
-            return;
+    if (row == nullptr) {
+        const hc11::Page page = hc11::pageOpenedBy(first.value);
+        if (page != hc11::Page::Plain) {
+            const Byte second = bus.fetch(static_cast<std::uint16_t>(pc + 1));
+            if (!runUnknownCode && !second.known) {
+                s.status = Status::UnknownCode;
+                s.target = static_cast<std::uint16_t>(pc + 1);
+                return;
+            }
+            s.bytes[1] = second.value;
+            n = 2;
+            row = hc11::find(page, second.value);
         }
-        s.bytes[1] = opcode = second.value;
-        n = 2;
     }
-    const hc11::OpcodeRow *row = hc11::find(page, opcode);
     if (row == nullptr || row->mnemonic == M::TEST) {
         // No opcode here (or TEST, outside the test modes): the trap stacks
         // the address of the first byte, prefix included.
@@ -531,18 +537,31 @@ void Cpu::execute(Bus &bus, Step &s, bool report, bool runUnknownCode) {
                      n == 2 ? illegalPrefixedCycles : illegalOpcodeCycles, Status::Trap, report);
     }
 
-    // The operand bytes and the address they name.
+    // The operand bytes (none to three) and the address they name.
     const int length = row->length;
+    std::uint8_t o0 = 0, o1 = 0, o2 = 0;
     bool operandKnown = true;
-    for (int i = n; i < length; i++) {
-        const Byte b = bus.fetch(static_cast<std::uint16_t>(pc + i));
-        s.bytes[i] = b.value;
-        operandKnown = operandKnown && b.known;
+    if (length > n) {
+        const Byte b0 = bus.fetch(static_cast<std::uint16_t>(pc + n));
+        o0 = b0.value;
+        operandKnown = b0.known;
+        if (length > n + 1) {
+            const Byte b1 = bus.fetch(static_cast<std::uint16_t>(pc + n + 1));
+            o1 = b1.value;
+            operandKnown = operandKnown && b1.known;
+            if (length > n + 2) {
+                const Byte b2 = bus.fetch(static_cast<std::uint16_t>(pc + n + 2));
+                o2 = b2.value;
+                operandKnown = operandKnown && b2.known;
+            }
+        }
     }
+    s.bytes[n] = o0;
+    s.bytes[n + 1] = o1;
+    s.bytes[n + 2] = o2;
     s.length = static_cast<std::uint8_t>(length);
     s.row = row;
     const std::uint16_t next = static_cast<std::uint16_t>(pc + length);
-    const std::uint8_t o0 = s.bytes[n], o1 = s.bytes[n + 1], o2 = s.bytes[n + 2];
     const Md mode = row->mode;
     std::uint16_t ea = 0;
     bool eaKnown = operandKnown;
