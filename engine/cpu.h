@@ -95,7 +95,7 @@ struct Step {
 
 // E-clock cycles of an interrupt entry: the nine bytes stacked, the vector
 // fetched. From the wait state the registers are on the stack already and
-// only the vector is fetched.
+// the 14 cycles of WAI count the vector fetch: no further cycles.
 constexpr unsigned interruptCycles = 12;
 constexpr unsigned wakeCycles = 0;
 // The illegal opcode trap, as SWI; one more for the prefix byte read first.
@@ -453,7 +453,7 @@ void Cpu::idle(Bus &bus, Step &s, bool report) {
     const bool xMasked = r_.flag(hc11::ccr::X), iMasked = r_.flag(hc11::ccr::I);
     const std::uint16_t v = bus.pendingInterrupt(xMasked, iMasked);
     if (state_ == State::Waiting) {
-        // WAI stacked the registers already: only the vector is fetched.
+        // WAI stacked the registers already.
         if (v) return enter(bus, s, v, r_.pc.value, false, wakeCycles, Status::Interrupt, report);
         if (!bus.canWake(xMasked, iMasked)) {
             s.status = Status::WaitingForever;
