@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "written_form.h"
+
 namespace tamsil {
 
 namespace {
@@ -25,7 +27,8 @@ CrossReferences CrossReferences::build(const Image &image, const Decoder &decode
     for (std::uint32_t a = image.lowest(); a <= image.highest(); a++) {
         if (!trace.flags.has(static_cast<std::uint16_t>(a), AddressFlag::Code)) continue;
         Instruction insn = decoder.decode(a);
-        if (insn.runsPastEnd || insn.undefined || (options.keepGaps && insn.readsUnloaded)) continue;
+        // What the source writes as data uses nothing.
+        if (writtenForm(insn, image, options).form == LineForm::Data) continue;
         const bool constant = annotations && annotations->kindAt(a) == RangeKind::Const;
         const OpcodeReading &reading = *insn.reading;
         for (int i = 0; i < insn.referenceCount; i++) {

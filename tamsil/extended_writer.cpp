@@ -9,13 +9,11 @@
 
 #include "hc11_names.h"
 #include "hex_text.h"
+#include "written_form.h"
 
 namespace tamsil {
 
 namespace {
-
-// More bytes come only from repeated prefixes; written as data.
-constexpr std::uint32_t longestInstruction = 5;
 
 // Characters of a string item; the apostrophe and the backslash are
 // written with a backslash before them.
@@ -322,24 +320,21 @@ void ExtendedWriter::planBody() {
             item(ItemKind::VectorItem, address, 2);
             continue;
         }
-        const Instruction insn = code ? decoder_.decodeWithoutText(address) : Instruction{};
-        if (!code || insn.runsPastEnd) {
+        if (!code) {
             raw(address, 1);
-        } else if (options_.keepGaps && insn.readsUnloaded) {
-            std::uint32_t loaded = 1;
-            while (image_.isLoaded(address + loaded)) loaded++;
-            raw(address, loaded);
-        } else if (insn.undefined || insn.length > longestInstruction) {
-            // Operand bytes of a last instruction past $FFFF were never
-            // loaded there.
-            raw(address, std::min<std::uint32_t>(insn.length, 0x10000 - address));
-            address = insn.address + insn.length;
-        } else {
-            item(insn.textAssemblesDifferently ? ItemKind::InstructionBytes : ItemKind::Instruction, address,
-                 insn.length);
+            continue;
+        }
+        // Written as the classic emitter writes it, so that both sources
+        // hold the same bytes.
+        const Instruction insn = decoder_.decodeWithoutText(address);
+        const WrittenForm written = writtenForm(insn, image_, options_);
+        switch (written.form) {
+        case LineForm::Data: raw(address, written.length); break;
+        case LineForm::InstructionBytes: item(ItemKind::InstructionBytes, address, written.length); break;
+        case LineForm::Instruction: item(ItemKind::Instruction, address, written.length); break;
         }
     }
-    endRaw(std::min<std::uint32_t>(address, 0x10000));
+    endRaw(address);
     // The labels at the start of body lines, for naming the users.
     for (const Item &i : plan_)
         if (i.kind != ItemKind::Gap && labelledInPlace(i.address)) bodyLabels_.push_back(static_cast<std::uint16_t>(i.address));

@@ -3,6 +3,7 @@
 #include "source_emitter.h"
 
 #include "hex_text.h"
+#include "written_form.h"
 
 namespace tamsil {
 
@@ -11,10 +12,6 @@ namespace {
 // String runs hold the printable characters other than the apostrophe,
 // which would end the FCC string.
 bool printable(std::uint8_t b) { return b >= 0x20 && b <= 0x7E && b != 0x27; }
-
-// More bytes come only from repeated prefixes; such an instruction is
-// written as data so that no byte is lost.
-constexpr std::uint32_t longestInstruction = 5;
 
 // About what a body of code takes: an instruction line of some thirty
 // characters for every two or three bytes.
@@ -220,32 +217,20 @@ std::uint32_t SourceEmitter::writeBody() {
             address += 2;
             continue;
         }
-        // A byte the trace never reached is taken alone and not decoded; so
-        // is the first byte of a prefix run that reaches the end of the range.
-        const Instruction insn = code ? decoder_.decode(address) : Instruction{};
-        if (!code || insn.runsPastEnd) {
+        // A byte the trace never reached is taken alone and not decoded.
+        if (!code) {
             writeData(address, 1);
             address++;
             continue;
         }
-        if (options_.keepGaps && insn.readsUnloaded) {
-            // Only the bytes before the first unloaded one are written.
-            std::uint32_t loaded = 1;
-            while (image_.isLoaded(address + loaded)) loaded++;
-            writeData(address, loaded);
-            address += loaded;
-            continue;
+        const Instruction insn = decoder_.decode(address);
+        const WrittenForm written = writtenForm(insn, image_, options_);
+        switch (written.form) {
+        case LineForm::Data: writeData(address, written.length); break;
+        case LineForm::InstructionBytes: writeInstructionBytes(insn); break;
+        case LineForm::Instruction: writeInstruction(insn); break;
         }
-        // An instruction whose last bytes would lie past $FFFF is written as
-        // the data of its bytes up to $FFFF: assembled, it would put bytes
-        // at $0000 that the image does not hold there.
-        if (insn.undefined || insn.length > longestInstruction || address + insn.length > 0x10000)
-            writeData(address, insn.length);
-        else if (insn.textAssemblesDifferently)
-            writeInstructionBytes(insn);
-        else
-            writeInstruction(insn);
-        address += insn.length;
+        address += written.length;
     }
     data_.flush();
     return address;

@@ -9,7 +9,9 @@
 #include <regex>
 #include <sstream>
 
+#include "../roundtrip/loaded_memory.h"
 #include "helpers.h"
+#include "hex_text.h"
 #include "testutil.h"
 
 using namespace tamsil;
@@ -136,6 +138,72 @@ TEST(Extended, LayoutRules) {
         std::string out = extendedOf(r.at, r.bytes, r.starts, r.info);
         for (const std::string &want : r.present) EXPECT_NE(out.find(want), std::string::npos) << r.rule << "\n" << out;
         for (const std::string &not_ : r.absent) EXPECT_EQ(out.find(not_), std::string::npos) << r.rule << "\n" << out;
+    }
+}
+
+// What the classic source writes as data rather than as an instruction,
+// the extended source writes so too, each of its lines with the same bytes:
+// an instruction at the top of memory whose operand would lie past $FFFF
+// (assembled, it would put a byte at $0000), an undefined opcode, a run of
+// prefixes too long for one instruction, an opcode the chip leaves
+// undefined although the map names it (FCB with the text as comment), and
+// with -g the bytes before an unloaded one.  Regenerated with -x and
+// assembled by orvek -x, each image comes back exactly and without a
+// warning.
+TEST(Extended, InstructionsTheClassicSourceWritesAsData) {
+    struct Case {
+        const char *what;
+        std::vector<Piece> pieces;
+        std::uint16_t start;
+        bool keepGaps;
+        std::string classic;   // the line of the classic source
+        std::string extended;  // the line of the extended one
+        std::string absent;    // the instruction it must not write
+    };
+    const std::vector<Case> cases = {
+        {"an operand past $FFFF", {{0xFFFC, {0x01, 0x01, 0xF0, 0x00}}}, 0xFFFC, false, "\tNOP  \t                   \n\tFCB\t$F0,$00\n",
+         "\tNOP\n\tFCB\t$F0,$00\n", "SUBB"},
+        {"an immediate past $FFFF", {{0xFFFE, {0xCE, 0x00}}}, 0xFFFE, false, "LFFFE\tFCB\t$CE,$00\n",
+         "loc_FFFE\tFCB\t$CE,$00\n", "LDX"},
+        {"two prefixes and an operand past $FFFF", {{0xFFFC, {0x18, 0x18, 0xCE, 0x12}}}, 0xFFFC, false,
+         "LFFFC\tFCB\t$18,$18,$CE,$12\n", "loc_FFFC\tFCB\t$18,$18,$CE,$12\n", "LDY"},
+        {"two prefixes that end at $FFFF", {{0xFFFD, {0x18, 0x18, 0x08}}}, 0xFFFD, false,
+         "LFFFD\tFCB\t$18,$18,$08\t\tINY\n", "loc_FFFD\tFCB\t$18,$18,$08\t; INY\n", "\tINY"},
+        {"an undefined opcode", {{0xE000, {0x41, 0x39}}}, 0xE000, false, "LE000\tFCC\t'A9'\n",
+         "loc_E000\tFCB\t$41,$39\n", "RTS"},
+        {"six prefixes", {{0xE000, {0x18, 0x18, 0x18, 0x18, 0x18, 0x08, 0x39}}}, 0xE000, false,
+         "LE000\tFCB\t$18,$18,$18,$18,$18,$08\n", "loc_E000\tFCB\t$18,$18,$18,$18,$18,$08\n\tRTS\n", "INY"},
+        {"an opcode the chip leaves undefined", {{0xE000, {0x61, 0x05, 0x39}}}, 0xE000, false,
+         "LE000\tFCB\t$61\t\tAIM\n", "loc_E000\tFCB\t$61\t; AIM\n\n\tFCB\t$05,$39\n", "\tAIM"},
+        {"-g: an operand byte not loaded", {{0xE000, {0xB6, 0xE0}}, {0xE003, {0x39}}}, 0xE000, true,
+         "LE000\tFCB\t$B6,$E0\n\tORG\t$E003\n", "loc_E000\tFCB\t$B6,$E0\n\n\tORG\t$E003\n\tFCB\t$39\n", "LDAA"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerationOptions options;
+        options.keepGaps = c.keepGaps;
+        const Image image = imageOf(c.pieces);
+        const std::string classic = generate(image, {c.start}, options);
+        EXPECT_NE(classic.find(c.classic), std::string::npos) << classic;
+        const std::string extended = generateExtended(image, {c.start}, options);
+        EXPECT_NE(extended.find(c.extended), std::string::npos) << extended;
+        EXPECT_EQ(extended.find(c.absent), std::string::npos) << extended;
+
+        testutil::TempDir t;
+        std::string records;
+        for (const Piece &p : c.pieces) records += s1(p.at, p.bytes) + "\r\n";
+        testutil::writefile(t.file("prog.s19"), records + "S9030000FC\r\n");
+        std::vector<std::string> args = {"prog.s19", "-x", "-f", "-s" + hex4(c.start)};
+        if (c.keepGaps) args.push_back("-g");
+        auto generated = testutil::run(TAMSIL_BIN, args, t.path());
+        ASSERT_EQ(generated.status, 0) << generated.err;
+        fs::rename(t.file("prog.ASM"), t.file("again.asm"));
+        auto assembled = testutil::run(ORVEK_BIN, {"again.asm", "-x"}, t.path());
+        EXPECT_EQ(assembled.status, 0) << assembled.out;
+        EXPECT_EQ((assembled.out + assembled.err).find("warning"), std::string::npos) << assembled.out << assembled.err;
+        const roundtrip::LoadedMemory want = roundtrip::readSRecords(records);
+        const roundtrip::LoadedMemory got = roundtrip::readSRecords(testutil::readfile(t.file("again.s19")));
+        EXPECT_EQ(roundtrip::firstDifference(want, got, true), "") << testutil::readfile(t.file("again.asm"));
     }
 }
 
