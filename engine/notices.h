@@ -43,8 +43,8 @@ class MachineLink {
 public:
     virtual ~MachineLink() = default;
     virtual void notice(const Notice &) {}
-    // A byte begins to go out on the transmit line.
-    virtual void transmit(std::uint8_t) {}
+    // A byte begins to go out on the transmit line at a cycle.
+    virtual void transmit(std::uint8_t, std::uint64_t) {}
     // The receiver is free for the next byte: Byte with it, NotYet when
     // none has arrived yet (asked again later), Ended when none will come.
     virtual LineInput receive(std::uint8_t &) { return LineInput::Ended; }

@@ -87,7 +87,7 @@ void Sci::write(unsigned offset, std::uint8_t value, std::uint64_t now) {
 
 void Sci::startFrame(std::uint64_t at) {
     tdrFull_ = false;
-    if (context_.link) context_.link->transmit(tdr_);
+    if (context_.link) context_.link->transmit(tdr_, at);
     shifting_ = true;
     shiftEnd_ = at + frameCycles();
     tc_ = false;

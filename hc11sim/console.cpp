@@ -55,7 +55,7 @@ Console::~Console() {
     hc11::setSignalCleanup(nullptr);
 }
 
-void Console::transmit(std::uint8_t byte) {
+void Console::transmit(std::uint8_t byte, std::uint64_t) {
     output_ += static_cast<char>(byte);
     if (outputTerminal_ || output_.size() >= 4096) flush();
 }

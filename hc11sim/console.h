@@ -29,7 +29,7 @@ public:
     void notice(const engine::Notice &n) override {
         if (handler_) handler_(n);
     }
-    void transmit(std::uint8_t byte) override;
+    void transmit(std::uint8_t byte, std::uint64_t cycle) override;
     engine::LineInput receive(std::uint8_t &byte) override;
 
     // Ctrl-] was typed on the terminal.
