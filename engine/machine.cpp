@@ -310,8 +310,7 @@ void Machine::settle() {
     pending_ = timer_.requests() | (sci_.interruptRequested() ? sciSource : 0);
     std::uint64_t next = std::min(timer_.nextEvent(), sci_.nextEvent());
     if (!resetRequested_) next = std::min(next, cop_.nextEvent());
-    if (options_.idleCycles && !idleReached_ && sci_.inputEnded() && sci_.receiverEnabled())
-        next = std::min(next, sci_.lastActivity() + options_.idleCycles);
+    if (waitsIdle()) next = std::min(next, sci_.lastActivity() + options_.idleCycles);
     nextEvent_ = next;
 }
 
@@ -322,10 +321,18 @@ void Machine::runEvents() {
         resetRequested_ = true;
         context_.tell(NoticeKind::CopTimeout, 0x3A, cop_.nextEvent(), static_cast<std::uint32_t>(cop_.timeout()));
     }
-    if (options_.idleCycles && sci_.inputEnded() && sci_.receiverEnabled() &&
-        cycle_ >= sci_.lastActivity() + options_.idleCycles)
+    if (waitsIdle() && cycle_ >= sci_.lastActivity() + options_.idleCycles) {
         idleReached_ = true;
+        idleUnread_ = sci_.holdsUnread();
+    }
     settle();
+}
+
+// The line can bring nothing more the program takes: it has ended, or the
+// program leaves the byte it brought unread.
+bool Machine::waitsIdle() const {
+    return options_.idleCycles && !idleReached_ && sci_.receiverEnabled() &&
+           (sci_.inputEnded() || sci_.holdsUnread());
 }
 
 std::uint16_t Machine::resolvePriority() const {

@@ -38,8 +38,9 @@ struct MachineOptions {
     // The CONFIG cell: $0F (NOSEC, NOCOP, ROMON, EEON) is the E9's as
     // shipped; NOCOP (bit 2) clear turns the COP watchdog on.
     std::uint8_t config = 0x0F;
-    // Cycles after the end of the line input in which the program neither
-    // sends nor reads a byte before the run is asked to stop; 0: never.
+    // Cycles after the end of the line input (or with a received byte left
+    // unread) in which the program neither sends nor reads a byte before
+    // the run is asked to stop; 0: never.
     std::uint64_t idleCycles = 0;
 };
 
@@ -119,8 +120,10 @@ public:
     bool holdsValue(std::uint16_t address) const;
     // The byte without any effect on the machine (no flag clears, no mark).
     std::uint8_t peek(std::uint16_t address) const;
-    // Whether the idle time after the end of the input has passed.
+    // Whether the idle time has passed: after the end of the input, or
+    // with a received byte the program leaves unread.
     bool idleReached() const { return idleReached_; }
+    bool idleWithUnreadInput() const { return idleUnread_; }
     std::uint8_t usageOf(std::uint16_t address) const { return usage_[address]; }
     bool wasLoaded(std::uint16_t address) const;
     // Loaded or written, and not in the register block: what a dump holds.
@@ -166,6 +169,7 @@ private:
     void runEvents();
     void settle();
     std::uint16_t resolvePriority() const;
+    bool waitsIdle() const;
     bool early() const { return cycle_ - resetCycle_ < 64; }
     bool eepromOn() const { return (eeprom_.config() & 0x01) != 0; }
     bool inExternalRam(std::uint16_t address) const;
@@ -181,7 +185,7 @@ private:
     std::uint64_t nextEvent_ = 0;
     std::uint32_t pending_ = 0;
     bool resetRequested_ = false;
-    bool idleReached_ = false;
+    bool idleReached_ = false, idleUnread_ = false;
     std::uint16_t registerBase_ = 0x1000, ramBase_ = 0x0000;
     std::uint8_t init_ = 0x01, option_ = 0x10, hprio_ = 0x05;
     bool initWritten_ = false;

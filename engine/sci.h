@@ -39,6 +39,8 @@ public:
     // nothing, and when the program last sent, received or read a byte.
     bool inputEnded() const { return inputEnded_ && !receiving_ && !rdrf_; }
     bool receiverEnabled() const { return (sccr2_ & RE) != 0; }
+    // A received byte waits in the data register, not yet read.
+    bool holdsUnread() const { return rdrf_; }
     std::uint64_t lastActivity() const { return lastActivity_; }
 
     // E-clock cycles of one frame at the present BAUD and SCCR1.

@@ -327,7 +327,9 @@ int Simulator::run(const std::vector<std::string> &args, std::ostream &out, std:
     case Stop::Break: reason = text(Message::StopBreak, hex4(stopAt)); break;
     case Stop::StopInstruction: reason = text(Message::StopStop); break;
     case Stop::WaitForever: reason = text(Message::StopWaitForever); break;
-    case Stop::Idle: reason = text(Message::StopIdle, grouped(options.idle)); break;
+    case Stop::Idle:
+        reason = text(m.idleWithUnreadInput() ? Message::StopUnread : Message::StopIdle, grouped(options.idle));
+        break;
     case Stop::NoValue: reason = text(Message::StopNoValue, hex4(stopAt), hex4(from)); break;
     case Stop::IllegalNoHandler: reason = text(Message::StopIllegalNoHandler, detail, hex4(stopAt)); break;
     case Stop::NoHandler: reason = text(Message::StopNoHandler, detail); break;

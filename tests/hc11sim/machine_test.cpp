@@ -218,7 +218,9 @@ TEST(Cop, ResetsAProgramThatStopsServingItWithANotice) {
     for (const auto &taken : rig.interrupts) EXPECT_EQ(taken.vector, 0xFFFA);
     EXPECT_EQ(rig.link.count(NoticeKind::CopTimeout), static_cast<int>(rig.interrupts.size()));
     for (const engine::Notice &n : rig.link.notices) {
-        if (n.kind == NoticeKind::CopTimeout) EXPECT_EQ(n.value, 4u * 32768);
+        if (n.kind == NoticeKind::CopTimeout) {
+            EXPECT_EQ(n.value, 4u * 32768);
+        }
     }
     // Every boot runs alike: the resets come at equal distances, the last
     // service one time-out before each.
