@@ -141,7 +141,8 @@ void Timer::runUntil(std::uint64_t now) {
 std::uint8_t Timer::read(unsigned offset, std::uint64_t now) {
     switch (offset) {
     case 0x00: {
-        const std::uint8_t outputs = static_cast<std::uint8_t>(0x78 | (pactl_ & DDRA7));
+        // PA4-PA6 are outputs, PA3 and PA7 as their direction bits say.
+        const std::uint8_t outputs = static_cast<std::uint8_t>(0x70 | (pactl_ & (DDRA7 | DDRA3)));
         return static_cast<std::uint8_t>((porta_ & outputs) | (portALevels_ & ~outputs));
     }
     case 0x0B: return 0;  // CFORC reads as zeros
