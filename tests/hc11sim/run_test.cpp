@@ -327,7 +327,9 @@ TEST(Dump, HoldsEveryByteLoadedOrWrittenAsS1Records) {
     for (std::uint32_t a = 0; a <= 0xFFFF; a++) {
         const bool expected = program.isLoaded(a) || a == 0x80 || a == 0x81 || a == 0x9000;
         ASSERT_EQ(dumped.isLoaded(a), expected) << std::hex << a;
-        if (program.isLoaded(a)) EXPECT_EQ(dumped.byteAt(a), program.byteAt(a)) << std::hex << a;
+        if (program.isLoaded(a)) {
+            EXPECT_EQ(dumped.byteAt(a), program.byteAt(a)) << std::hex << a;
+        }
     }
     EXPECT_EQ(dumped.byteAt(0x80), 0xAB);
     EXPECT_EQ(dumped.byteAt(0x81), 0xCD);
