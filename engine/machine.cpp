@@ -356,12 +356,6 @@ std::uint16_t Machine::pendingReset() {
     return static_cast<std::uint16_t>(Vector::Cop);
 }
 
-bool Machine::holdsValue(std::uint16_t address) const {
-    const Block &b = blocks_[address >> 6];
-    if (b.kind == BlockKind::Registers) return true;
-    return (b.cells[address & 63].flags & (Known | Written)) != 0;
-}
-
 std::uint8_t Machine::peek(std::uint16_t address) const {
     const Cell *c = cellFor(address);
     return c ? c->value : 0;

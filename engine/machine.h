@@ -117,7 +117,10 @@ public:
     bool resetRequested() const { return resetRequested_; }
     // Whether the byte holds a value something loaded or wrote (an opcode
     // there can run); the register block always does.
-    bool holdsValue(std::uint16_t address) const;
+    bool holdsValue(std::uint16_t address) const {
+        const Block &b = blocks_[address >> 6];
+        return b.kind == BlockKind::Registers || (b.cells[address & 63].flags & (Known | Written)) != 0;
+    }
     // The byte without any effect on the machine (no flag clears, no mark).
     std::uint8_t peek(std::uint16_t address) const;
     // Whether the idle time has passed: after the end of the input, or

@@ -37,6 +37,8 @@ public:
     // Writes what is buffered; false when standard output cannot take it.
     bool flush();
     bool failed() const { return failed_; }
+    // Either of the two: the run cannot go on.
+    bool interrupted() const { return quit_ || failed_; }
 
 private:
     bool fill();

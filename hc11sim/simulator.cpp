@@ -250,10 +250,13 @@ int Simulator::run(const std::vector<std::string> &args, std::ostream &out, std:
         const std::uint64_t now = m.cycles();
         const std::uint16_t pc = cpu.registers().pc.value;
         stopAt = pc;
-        if (now >= limit) { stop = Stop::Cycles; break; }
-        if (m.idleReached()) { stop = Stop::Idle; break; }
-        if (console.quitTyped()) { stop = Stop::Quit; break; }
-        if (console.failed()) { stop = Stop::OutputFailed; break; }
+        if (now >= limit || m.idleReached() || console.interrupted()) {
+            stop = now >= limit         ? Stop::Cycles
+                   : m.idleReached()    ? Stop::Idle
+                   : console.failed()   ? Stop::OutputFailed
+                                        : Stop::Quit;
+            break;
+        }
         if (cpu.waiting()) {
             // Nothing changes until the next event: go there at once.
             const std::uint8_t ccr = cpu.registers().ccr;
