@@ -102,6 +102,7 @@ struct TimerCase {
     const char *name;
     const char *setup;  // after the prologue, before CLI
     std::vector<std::pair<std::uint64_t, std::uint16_t>> expected;  // the first interrupts: cycle, vector
+    std::uint8_t portA = 0;  // the levels of port A's input pins (PA7: the pulse accumulator's)
 };
 
 class TimerInterrupts : public testing::TestWithParam<TimerCase> {};
@@ -127,9 +128,15 @@ TEST_P(TimerInterrupts, TakenAtTheirCycles) {
         "TOFINT   LDAA    #$80\n"
         "         STAA    $25,X\n"
         "         RTI\n"
+        "PAOVINT  LDAA    #$20\n"
+        "         STAA    $25,X\n"
+        "         RTI\n"
         "BADINT   RTI\n" +
-        simtest::vectorTable({{0xFFE8, "OC1INT"}, {0xFFE6, "OC2INT"}, {0xFFF0, "RTIINT"}, {0xFFDE, "TOFINT"}}));
-    Rig rig(image);
+        simtest::vectorTable({{0xFFE8, "OC1INT"}, {0xFFE6, "OC2INT"}, {0xFFF0, "RTIINT"}, {0xFFDE, "TOFINT"},
+                              {0xFFDC, "PAOVINT"}}));
+    engine::MachineOptions options;
+    options.portLevels[0] = c.portA;
+    Rig rig(image, options);
     rig.runTo(c.expected.back().first + 1);
     ASSERT_GE(rig.interrupts.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); i++) {
@@ -187,7 +194,29 @@ INSTANTIATE_TEST_SUITE_P(Machine, TimerInterrupts, testing::Values(
               "         LDAA    #$80\n"
               "         STAA    $22,X\n",
               // TCNT is 8 when PR1:0 changes at cycle 8, then counts every 16.
-              {{8 + (0x100 - 8) * 16, 0xFFE8}}}),
+              {{8 + (0x100 - 8) * 16, 0xFFE8}}},
+    // Gated time accumulation: PACNT counts E / 64 while PA7 is high, from
+    // $F0 here: 16 counts to the overflow.
+    TimerCase{"PulseAccumulatorGatedByPa7",
+              "         LDAA    #$F0\n"
+              "         STAA    $27,X\n"
+              "         LDAA    #$60\n"
+              "         STAA    $26,X          PAEN, PAMOD: gated, counting while PA7 is high\n"
+              "         LDAA    #$20\n"
+              "         STAA    $24,X          PAOVI\n",
+              {{16 * 64, 0xFFDC}, {(16 + 256) * 64, 0xFFDC}}, 0x80},
+    TimerCase{"PulseAccumulatorClosedGate",
+              "         LDAA    #$F0\n"
+              "         STAA    $27,X\n"
+              "         LDAA    #$60\n"
+              "         STAA    $26,X\n"
+              "         LDAA    #$20\n"
+              "         STAA    $24,X\n"
+              "         LDD     #$0000\n"
+              "         STD     $16,X\n"
+              "         LDAA    #$80\n"
+              "         STAA    $22,X          OC1 at TCNT $0000: after the wrap\n",
+              {{65536, 0xFFE8}}, 0x00}),
     [](const testing::TestParamInfo<TimerCase> &info) { return std::string(info.param.name); });
 
 TEST(Cop, ResetsAProgramThatStopsServingItWithANotice) {
@@ -309,6 +338,49 @@ INSTANTIATE_TEST_SUITE_P(Machine, EepromProgramming, testing::Values(
     EepromCase{"EpgmWithEelatAtOnce", "         CLR     $35,X\n", 0x03, 0x02, 3400, 0xFF, 0x5A, 0xFF,
                NoticeKind::UnwrittenRead}),
     [](const testing::TestParamInfo<EepromCase> &info) { return std::string(info.param.name); });
+
+TEST(Ports, ReadTheGivenLevelsAndTheConverterTheGivenValues) {
+    testutil::TempDir dir;
+    auto image = simtest::assemble(dir, std::string(prologue) +
+        "         LDAA    #$80\n"
+        "         STAA    $39,X          ADPU\n"
+        "         LDAA    #$0F\n"
+        "         STAA    $07,X          DDRC: PC0-PC3 outputs\n"
+        "         LDAA    #$05\n"
+        "         STAA    $03,X\n"
+        "         LDAA    $00,X\n"
+        "         STAA    $40\n"
+        "         LDAA    $03,X\n"
+        "         STAA    $41\n"
+        "         LDAA    $0A,X\n"
+        "         STAA    $42\n"
+        "         LDAA    #$12\n"
+        "         STAA    $30,X          MULT: channels 0-3\n"
+        "         LDAA    $30,X          CCF not yet\n"
+        "         STAA    $43\n"
+        "WAIT     BRCLR   $30,X $80 WAIT\n"
+        "         LDD     $31,X\n"
+        "         STD     $44\n"
+        "         LDD     $33,X\n"
+        "         STD     $46\n" + std::string(stopHere) +
+        "BADINT   RTI\n" + simtest::vectorTable());
+    engine::MachineOptions options;
+    options.portLevels = {0xFF, 0x00, 0xA0, 0x00, 0x3C};
+    options.adcValues = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0};
+    Rig rig(image, options);
+    rig.runTo(10000);
+    ASSERT_TRUE(rig.cpu.stopped());
+    EXPECT_EQ(rig.machine.peek(0x40), 0x8F) << "PA0-PA3 and PA7 the levels (DDRA3, DDRA7 clear), PA4-PA6 the latch";
+    EXPECT_EQ(rig.machine.peek(0x41), 0xA5) << "port C: the latch where DDRC is 1";
+    EXPECT_EQ(rig.machine.peek(0x42), 0x3C);
+    EXPECT_EQ(rig.machine.peek(0x43) & 0x80, 0);
+    EXPECT_EQ(rig.machine.peek(0x44), 0x11);
+    EXPECT_EQ(rig.machine.peek(0x45), 0x22);
+    EXPECT_EQ(rig.machine.peek(0x46), 0x33);
+    EXPECT_EQ(rig.machine.peek(0x47), 0x44);
+    EXPECT_TRUE(rig.link.notices.empty() || rig.link.notices[0].kind == NoticeKind::UnwrittenRead);
+    EXPECT_EQ(rig.link.count(NoticeKind::AdcPoweredDown), 0);
+}
 
 TEST(Init, MovesTheRegisterBlockInTheFirst64CyclesOnly) {
     testutil::TempDir dir;
