@@ -273,7 +273,10 @@ int Simulator::run(const std::vector<std::string> &args, std::ostream &out, std:
             if (!m.holdsValue(pc)) { stop = Stop::NoValue; break; }
         }
         m.setInstructionAddress(pc);
-        const engine::Step s = cpu.step(m);
+        engine::Step s = cpu.step(m);
+        // A byte written with an unknown value (or the opcode byte after a
+        // prefix nobody wrote) runs as the chip would run what it holds.
+        if (s.status == engine::Status::UnknownCode) s = cpu.proceed(m);
         const std::uint16_t newPc = cpu.registers().pc.value;
         if (coverage) coverage->step(s, newPc);
         bool ended = false;
