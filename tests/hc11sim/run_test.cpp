@@ -249,6 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Run, Stops, testing::Values(
     StopCase{"IdleAfterTheInput", echoLoop, {"--idle=50000"}, "ab",
              "hc11sim: stopped at $E00D after 54,199 cycles: the end of the input, then 50,000 cycles waiting for the "
              "receiver (--idle)"},
+    StopCase{"UnreadInput",
+             "         LDAA    #$0C\n         STAA    $102D\nHANG     BRA     HANG\n", {"--idle=10000"}, "x",
+             "hc11sim: stopped at $E008 after 10,167 cycles: a received byte left unread for 10,000 cycles (--idle)"},
     StopCase{"JumpIntoNothing", "         JMP     $4000\n", {}, "",
              "hc11sim: stopped at $4000 after 6 cycles: $4000 holds no loaded or written value (reached from $E003)"},
     StopCase{"IllegalOpcodeWithoutHandler", "         FCB     $18,$41\n", {}, "",
@@ -258,6 +261,19 @@ INSTANTIATE_TEST_SUITE_P(Run, Stops, testing::Values(
              "         LDAA    #$40\n         STAA    $1024\n         CLI\nHANG     BRA     HANG\n", {}, "",
              "hc11sim: stopped at $E009 after 8,204 cycles: interrupt through $FFF0, which holds no value"}),
     [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+// A line end of a file is the Return key (CR), unless the input is raw.
+TEST(Input, LineEndsOfAFileReachTheSciAsCarriageReturns) {
+    TempDir dir;
+    simtest::assemble(dir, std::string("         ORG     $E000\n"
+                                       "RESET    LDS     #$00FF\n") +
+                               echoLoop +
+                               "         ORG     $FFFE\n"
+                               "         FDB     RESET\n");
+    const std::string input = "a\r\nb\nc\rd";
+    EXPECT_EQ(sim(dir, {"prog.s19"}, input).out, "a\rb\rc\rd");
+    EXPECT_EQ(sim(dir, {"prog.s19", "--raw-input"}, input).out, input);
+}
 
 // What the command line cannot be run with: status 1 and one message.
 struct Refusal {
