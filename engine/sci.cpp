@@ -15,6 +15,8 @@ void Sci::reset(std::uint64_t now) {
     rdrf_ = overrun_ = idle_ = receiving_ = false;
     receiveEnd_ = nextTry_ = idleAt_ = never;
     seen_ = 0;
+    quietPolls_ = 0;
+    awaitingAnswer_ = false;
     lastActivity_ = now;
 }
 
@@ -37,7 +39,11 @@ std::uint8_t Sci::read(unsigned offset, std::uint64_t now) {
     // R8, the ninth bit of a 9-bit frame, is received as 1 (a mark).
     case 0x2C: return static_cast<std::uint8_t>((sccr1_ & 0x7F) | ((sccr1_ & 0x10) ? 0x80 : 0));
     case 0x2D: return sccr2_;
-    case 0x2E: seen_ = status(); return seen_;
+    case 0x2E:
+        seen_ = status();
+        if (!shifting_ && !tdrFull_ && ++quietPolls_ == quietPollsNeeded && awaitingAnswer_)
+            nextTry_ = std::min(nextTry_, now);
+        return seen_;
     case 0x2F: {
         // Reading SCDR after SCSR clears the receive flags that read saw.
         const std::uint8_t clear = seen_ & (RDRF | OR | IDLE);
@@ -91,6 +97,7 @@ void Sci::startFrame(std::uint64_t at) {
     shifting_ = true;
     shiftEnd_ = at + frameCycles();
     tc_ = false;
+    quietPolls_ = 0;
     lastActivity_ = at;
 }
 
@@ -110,18 +117,21 @@ void Sci::tryReceive(std::uint64_t now) {
     nextTry_ = never;
     if (!(sccr2_ & RE) || receiving_ || rdrf_ || inputEnded_) return;
     if (lastWasLineEnd_) {
-        // After a line end the typist waits for the answer: the
-        // transmitter quiet for two frames.
-        const std::uint64_t wait = 2 * frameCycles();
+        // After a line end the typist waits for the answer: the transmitter
+        // quiet, and the program polling SCSR for the next key (or, for a
+        // program whose receiver interrupt fills a buffer, quiet long).
         if (shifting_ || tdrFull_) {
             nextTry_ = shifting_ ? shiftEnd_ + 1 : now + frameCycles();
             return;
         }
-        if (now < quietSince_ + wait) {
-            nextTry_ = quietSince_ + wait;
+        const std::uint64_t patience = std::max(quietSince_, lineEndAt_) + quietFrames * frameCycles();
+        if (quietPolls_ < quietPollsNeeded && now < patience) {
+            awaitingAnswer_ = true;
+            nextTry_ = patience;
             return;
         }
     }
+    awaitingAnswer_ = false;
     std::uint8_t byte = 0;
     switch (context_.link ? context_.link->receive(byte) : LineInput::Ended) {
     case LineInput::Byte:
@@ -130,6 +140,11 @@ void Sci::tryReceive(std::uint64_t now) {
         receiveEnd_ = now + frameCycles();
         idleAt_ = never;
         lastWasLineEnd_ = byte == 0x0D || byte == 0x0A;
+        if (lastWasLineEnd_) {
+            // The answer is counted from the end of this frame.
+            quietPolls_ = 0;
+            lineEndAt_ = receiveEnd_;
+        }
         lastActivity_ = now;
         break;
     case LineInput::NotYet: nextTry_ = now + frameCycles(); break;

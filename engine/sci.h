@@ -7,8 +7,9 @@
 // times (11 with SCCR1's M bit) at the rate BAUD gives, so a polling loop
 // sees TDRE, TC, RDRF and IDLE when the chip would. Input is paced as a
 // typist's: a byte only when the receive data register is empty (no
-// overrun from the line), and after a line end only once the transmitter
-// has been quiet for two frames (the program has answered).
+// overrun from the line), and after a line end only once the program has
+// answered: the transmitter quiet and SCSR read 20 times since (the
+// program polls for the next key), or quiet for 20 frames.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,11 @@ private:
     std::uint64_t idleAt_ = never;    // when IDLE sets after the last frame
     bool inputEnded_ = false;
     bool lastWasLineEnd_ = false;
+    // The pacing after a line end: SCSR reads while the transmitter is quiet.
+    static constexpr unsigned quietPollsNeeded = 20, quietFrames = 20;
+    unsigned quietPolls_ = 0;
+    std::uint64_t lineEndAt_ = 0;
+    bool awaitingAnswer_ = false;
     // The flags the last SCSR read saw set, for the clearing sequences.
     std::uint8_t seen_ = 0;
     std::uint64_t lastActivity_ = 0;
