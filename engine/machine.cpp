@@ -332,7 +332,7 @@ void Machine::runEvents() {
 // program leaves the byte it brought unread.
 bool Machine::waitsIdle() const {
     return options_.idleCycles && !idleReached_ && sci_.receiverEnabled() &&
-           (sci_.inputEnded() || sci_.holdsUnread());
+           (sci_.inputEnded() || (options_.idleWhenUnread && sci_.holdsUnread()));
 }
 
 std::uint16_t Machine::resolvePriority() const {

@@ -42,6 +42,9 @@ struct MachineOptions {
     // unread) in which the program neither sends nor reads a byte before
     // the run is asked to stop; 0: never.
     std::uint64_t idleCycles = 0;
+    // Whether a byte left unread also starts that count (not for a person
+    // typing ahead on a terminal).
+    bool idleWhenUnread = true;
 };
 
 // The per-address marks of what the run did with an address.

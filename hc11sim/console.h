@@ -32,6 +32,7 @@ public:
     void transmit(std::uint8_t byte, std::uint64_t cycle) override;
     engine::LineInput receive(std::uint8_t &byte) override;
 
+    bool onTerminal() const { return terminal_; }
     // Ctrl-] was typed on the terminal.
     bool quitTyped() const { return quit_; }
     // Writes what is buffered; false when standard output cannot take it.

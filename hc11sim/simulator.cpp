@@ -187,6 +187,7 @@ int Simulator::run(const std::vector<std::string> &args, std::ostream &out, std:
     console.setNoticeHandler([&err](const engine::Notice &n) { sayNotice(err, n); });
     engine::MachineOptions machineOptions = options.machine;
     machineOptions.idleCycles = options.idle;
+    machineOptions.idleWhenUnread = !console.onTerminal();
     auto machine = std::make_unique<engine::Machine>(machineOptions, &console);
     engine::Machine &m = *machine;
 
