@@ -384,25 +384,34 @@ std::map<unsigned, unsigned> codeLines(const std::string &listing) {
     return code;
 }
 
-// The monitor runs its commands (a jump through its command table, a
-// program called at an address typed in, a SWI back into it, text read
-// by its output routine); its coverage file makes tamsil -a call every
-// byte it executed code, each instruction where the run found it.
-TEST(Coverage, TamsilCallsCodeEveryByteTheRunExecuted) {
+// A monitor runs its commands (a jump or call through its command table, a
+// program called at an address typed in, a SWI back into it, interrupts,
+// text read by its output routine); its coverage file makes tamsil -a call
+// every byte it executed code, each instruction where the run found it.
+struct CoverageCase {
+    const char *name;
+    const char *source;
+    bool extended;
+    std::vector<const char *> entries;  // some the file must hold
+};
+
+class CoverageRoundTrip : public testing::TestWithParam<CoverageCase> {};
+
+TEST_P(CoverageRoundTrip, TamsilCallsCodeEveryByteTheRunExecuted) {
+    const CoverageCase &c = GetParam();
     TempDir dir;
-    assembleExample(dir, "examples/monitor.asm", false);
-    RunResult r = sim(dir, {"monitor.s19", "--coverage=run.info", "--trace=trace.txt"},
-                      readfile(std::string(GOLDEN_DIR) + "/hc11sim/monitor.in"));
+    assembleExample(dir, c.source, c.extended);
+    const std::string image = std::string(c.name) + ".s19";
+    RunResult r = sim(dir, {image, "--coverage=run.info", "--trace=trace.txt"},
+                      readfile(std::string(GOLDEN_DIR) + "/hc11sim/" + c.name + ".in"));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string info = readfile(dir.file("run.info"));
-    // The command routines are reached through the table (JMP 0,X), the
-    // handler of SWI through its vector, the monitor again by RTI.
-    EXPECT_NE(info.find("entry E05D\r\n"), std::string::npos) << info;  // CMDDUMP
-    EXPECT_NE(info.find("entry E110\r\n"), std::string::npos) << info;  // SWIHND
+    for (const char *entry : c.entries)
+        EXPECT_NE(info.find(std::string("entry ") + entry + "\r\n"), std::string::npos) << entry << "\n" << info;
     EXPECT_NE(info.find("\r\ndata "), std::string::npos) << info;
 
     // tamsil writes its source on standard output; orvek lists it.
-    RunResult t = testutil::run(TAMSIL_BIN, {"monitor.s19", "-a", "-irun.info"}, dir.path());
+    RunResult t = testutil::run(TAMSIL_BIN, {image, "-a", "-irun.info"}, dir.path());
     ASSERT_EQ(t.status, 0) << t.out << t.err;
     testutil::writefile(dir.file("again.asm"), t.out);
     RunResult b = testutil::run(ORVEK_BIN, {"again.asm", "-l"}, dir.path());
@@ -411,13 +420,13 @@ TEST(Coverage, TamsilCallsCodeEveryByteTheRunExecuted) {
     ASSERT_FALSE(code.empty());
     std::set<unsigned> starts;
     std::vector<bool> inCode(0x10000, false);
-    for (const auto &c : code) {
-        starts.insert(c.first);
-        for (unsigned i = 0; i < c.second; i++) inCode[(c.first + i) & 0xFFFF] = true;
+    for (const auto &line : code) {
+        starts.insert(line.first);
+        for (unsigned i = 0; i < line.second; i++) inCode[(line.first + i) & 0xFFFF] = true;
     }
     int checked = 0;
     for (const TraceLine &line : readTrace(readfile(dir.file("trace.txt")))) {
-        if (line.interrupt || line.pc < 0xE000) continue;  // the program typed into RAM is no image byte
+        if (line.interrupt || line.pc < 0xE000) continue;  // a program typed into RAM is no image byte
         EXPECT_TRUE(starts.count(line.pc)) << "no instruction of tamsil's begins at " << line.text;
         for (unsigned i = 0; i < line.bytes.size() / 2; i++)
             ASSERT_TRUE(inCode[line.pc + i]) << "executed, not code: " << line.text;
@@ -425,5 +434,14 @@ TEST(Coverage, TamsilCallsCodeEveryByteTheRunExecuted) {
     }
     EXPECT_GT(checked, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, CoverageRoundTrip,
+    testing::Values(
+        // CMDDUMP is not run; CMDMOD, CMDGO, CMDHELP behind JMP 0,X; SWIHND.
+        CoverageCase{"monitor", "examples/monitor.asm", false, {"E000", "E0AA", "E110", "E129", "E132"}},
+        // The command handlers behind JSR 0,X, the SCI and real-time interrupts.
+        CoverageCase{"rom8k", "examples/extended/rom8k.asm", true, {"E000", "E10B", "E14C", "E20A", "E21E"}}),
+    [](const testing::TestParamInfo<CoverageCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
