@@ -81,8 +81,8 @@ void Machine::reset() {
     initWritten_ = false;
     option_ = 0x10;
     hprio_ = 0x05;
-    spcr_ = spdr_ = 0;
-    spsr_ = 0;
+    spi_.reset();
+    spi_.setMisoLevel((ports_.level(Port::D) & 0x04) != 0);
     eeprom_.reset();
     cop_.reset(cycle_, eeprom_.config());
     timer_.reset(cycle_, ports_.level(Port::A));
@@ -212,9 +212,7 @@ std::uint8_t Machine::readRegister(unsigned offset) {
         value = adc_.read(offset, cycle_);
     } else {
         switch (offset) {
-        case 0x28: value = spcr_; break;
-        case 0x29: value = spsr_; break;
-        case 0x2A: value = spdr_; break;
+        case 0x28: case 0x29: case 0x2A: value = spi_.read(offset); break;
         case 0x35: value = eeprom_.readBprot(); break;
         case 0x39: value = option_; break;
         case 0x3B: value = eeprom_.readPprog(); break;
@@ -243,9 +241,7 @@ void Machine::writeRegister(unsigned offset, std::uint8_t value) {
         sci_.write(offset, value, cycle_);
     } else {
         switch (offset) {
-        case 0x28: spcr_ = value; break;
-        case 0x29: break;
-        case 0x2A: spdr_ = value; break;
+        case 0x28: case 0x29: case 0x2A: spi_.write(offset, value, cycle_); break;
         case 0x30:
             if (!(option_ & 0x80) && !adcWarned_) {
                 adcWarned_ = true;
@@ -307,8 +303,9 @@ void Machine::refreshEeprom() {
 // The interrupt requests and the next event, after anything that may
 // have changed them.
 void Machine::settle() {
-    pending_ = timer_.requests() | (sci_.interruptRequested() ? sciSource : 0);
-    std::uint64_t next = std::min(timer_.nextEvent(), sci_.nextEvent());
+    pending_ = timer_.requests() | (sci_.interruptRequested() ? sciSource : 0) |
+               (spi_.interruptRequested() ? spiSource : 0);
+    std::uint64_t next = std::min({timer_.nextEvent(), sci_.nextEvent(), spi_.nextEvent()});
     if (!resetRequested_) next = std::min(next, cop_.nextEvent());
     if (waitsIdle()) next = std::min(next, sci_.lastActivity() + options_.idleCycles);
     nextEvent_ = next;
@@ -317,6 +314,7 @@ void Machine::settle() {
 void Machine::runEvents() {
     timer_.runUntil(cycle_);
     sci_.runUntil(cycle_);
+    spi_.runUntil(cycle_);
     if (!resetRequested_ && cop_.nextEvent() <= cycle_) {
         resetRequested_ = true;
         context_.tell(NoticeKind::CopTimeout, 0x3A, cop_.nextEvent(), static_cast<std::uint32_t>(cop_.timeout()));
@@ -347,7 +345,7 @@ bool Machine::canWake(bool xMasked, bool iMasked) const {
     (void)xMasked;
     if (cop_.enabled()) return true;  // its reset ends the wait
     if (iMasked) return false;
-    return pending_ != 0 || timer_.mayInterrupt() || sci_.mayInterrupt();
+    return pending_ != 0 || timer_.mayInterrupt() || sci_.mayInterrupt() || spi_.mayInterrupt();
 }
 
 std::uint16_t Machine::pendingReset() {

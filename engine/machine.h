@@ -3,8 +3,8 @@
 // moved by INIT; 512 bytes of internal RAM at $0000, also moved by INIT;
 // the external RAM ranges the user gives; the image's bytes, which are ROM
 // unless made writable; the EEPROM at $B600-$B7FF) and the peripherals:
-// the SCI, the timer with port A, the COP watchdog, the EEPROM with PPROG,
-// BPROT and CONFIG, ports B-E and the A/D converter. Takes the options and
+// the SCI, the SPI, the timer with port A, the COP watchdog, the EEPROM
+// with PPROG, BPROT and CONFIG, ports B-E and the A/D converter. Takes the options and
 // the image's bytes; gives bytes that know whether they were ever written,
 // the interrupt the priorities (HPRIO) select, the COP's reset, and what
 // the run needs to know afterwards (which bytes were executed, read,
@@ -24,6 +24,7 @@
 #include "notices.h"
 #include "ports.h"
 #include "sci.h"
+#include "spi.h"
 #include "timer.h"
 
 namespace engine {
@@ -197,9 +198,9 @@ private:
     bool initWritten_ = false;
     bool adcWarned_ = false;
     std::uint64_t protectedWarned_ = 0;  // registers already named, by offset bit
-    std::uint8_t spcr_ = 0, spsr_ = 0, spdr_ = 0;
     Timer timer_;
     Sci sci_;
+    Spi spi_;
     Cop cop_;
     Eeprom eeprom_;
     Ports ports_;

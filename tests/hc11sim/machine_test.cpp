@@ -382,6 +382,37 @@ TEST(Ports, ReadTheGivenLevelsAndTheConverterTheGivenValues) {
     EXPECT_EQ(rig.link.count(NoticeKind::AdcPoweredDown), 0);
 }
 
+TEST(Spi, MasterTransferTakesEightBitTimesAndReadsMiso) {
+    testutil::TempDir dir;
+    auto image = simtest::assemble(dir, std::string(prologue) +
+        "         LDAA    #$51\n"
+        "         STAA    $28,X          SPE, MSTR, E/4\n"
+        "         LDAA    #$A5\n"
+        "         STAA    $2A,X          the transfer begins at cycle 14\n"
+        "         STAA    $2A,X          during it: WCOL, lost\n"
+        "WAIT     BRCLR   $29,X $80 WAIT\n"
+        "         LDD     $0E,X          TCNT when SPIF was seen\n"
+        "         STD     $40\n"
+        "         LDAA    $29,X\n"
+        "         STAA    $42\n"
+        "         LDAA    $2A,X          SPSR then SPDR: clears SPIF and WCOL\n"
+        "         STAA    $43\n"
+        "         LDAA    $29,X\n"
+        "         STAA    $44\n" + std::string(stopHere) +
+        "BADINT   RTI\n" + simtest::vectorTable());
+    engine::MachineOptions options;
+    options.portLevels[static_cast<int>(engine::Port::D)] = 0x04;  // MISO high
+    Rig rig(image, options);
+    rig.runTo(10000);
+    ASSERT_TRUE(rig.cpu.stopped());
+    const unsigned seen = rig.machine.peek(0x40) << 8 | rig.machine.peek(0x41);
+    EXPECT_GE(seen, 14u + 8 * 4);
+    EXPECT_LT(seen, 14u + 8 * 4 + 14);  // the BRCLR pass that sees it, and its end
+    EXPECT_EQ(rig.machine.peek(0x42), 0xC0) << "SPIF and WCOL";
+    EXPECT_EQ(rig.machine.peek(0x43), 0xFF) << "what MISO brought";
+    EXPECT_EQ(rig.machine.peek(0x44), 0x00);
+}
+
 TEST(Init, MovesTheRegisterBlockInTheFirst64CyclesOnly) {
     testutil::TempDir dir;
     auto image = simtest::assemble(dir,
