@@ -57,7 +57,12 @@ sigset_t endingSignalSet() {
     return set;
 }
 
+// What a program must undo before a signal ends it (a terminal in raw
+// mode); async-signal-safe, or null.
+void (*volatile signalCleanup)() = nullptr;
+
 extern "C" void removePendingNamesAndExit(int signal) {
+    if (signalCleanup) signalCleanup();
     for (const PendingName &p : pendingNames)
         if (p.used) unlink(p.name);
     _exit(128 + signal);
@@ -94,6 +99,8 @@ void removeNewFilesOnSignals() {
         sigaction(s, &action, nullptr);
     }
 }
+
+void setSignalCleanup(void (*cleanup)()) { signalCleanup = cleanup; }
 
 SignalsHeld::SignalsHeld() {
     const sigset_t set = endingSignalSet();

@@ -21,6 +21,11 @@ namespace hc11 {
 // job) stays ignored. Each program's main calls it once, first.
 void removeNewFilesOnSignals();
 
+// A routine those signals run first, before the files are removed (hc11sim
+// restores the terminal it put in raw mode). It must be async-signal-safe;
+// null removes it.
+void setSignalCleanup(void (*cleanup)());
+
 // Holds those three signals back while it lives; one that arrives meanwhile
 // is taken when it ends. Makes a group of steps on the output files (the
 // commits of one run) happen all or not at all.
