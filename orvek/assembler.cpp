@@ -467,6 +467,9 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     }
     case InstructionKind::Directive: {
         if (line.directive() == Directive::Include) include(line, source, reader);
+        // RMB's own label, like an instruction's, is defined before its
+        // operand is read, in both passes: 'Y RMB Y' reserves Y bytes.
+        if (line.directive() == Directive::Rmb || line.directive() == Directive::ReserveWords) settle(label);
         DirectiveResult r = directives_.process(line, label, where);
         settle(label);
         if (r.started && reporting()) object_.setStart(r.assigned);
