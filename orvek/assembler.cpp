@@ -129,8 +129,10 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
         // Counted once, in the pass that reports (with -z the first pass runs
         // more than once).
         if (!extended() && !line.continued && reporting()) {
-            const std::size_t first = line.text.find_first_not_of(" \t");
-            if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
+            const char *c = line.text.data();
+            const char *const end = c + line.text.size();
+            while (c < end && (*c == ' ' || *c == '\t')) c++;
+            if (c < end && *c == ';') semicolonLines_++;
         }
         // The rest of a classic line of more than 127 characters is assembled
         // as a line of its own, which is never what its writer meant.
@@ -337,7 +339,43 @@ CycleColumn Assembler::countCycles(const EncodedInstruction &e) {
     return {CycleColumn::Shape::Counted, e.cycles, cycleTotal_};
 }
 
+// Made by hand: a source that writes its addresses again may have this
+// warning on most of its lines.
+void Assembler::warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first) {
+    overlapWarned_ = true;
+    char address[4];
+    for (int digit = 0; digit < 4; digit++) address[digit] = hexDigit(at >> (12 - 4 * digit));
+    char number[12];
+    const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
+    const std::string_view by(number, static_cast<std::size_t>(written - number));
+    if (first.file == source.fileName)
+        diagnostics_.warn(LineWarning::AlreadyWritten, {{address, 4}, by});
+    else
+        diagnostics_.warn(LineWarning::AlreadyWrittenInFile, {{address, 4}, by, first.file});
+}
+
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    if (count == 0) return;
+    // Most lines neither reach $0000 after $FFFF nor run past it: their
+    // bytes are noted at once.
+    if (!(address == 0 && lastAtTop_) && address + count <= 0x10000) {
+        LinePlace first;
+        const std::size_t free = written_.write(address, count, {source.fileName, source.physicalLine}, first);
+        if (free < count && !overlapWarned_) warnWrittenBefore(source, static_cast<std::uint16_t>(address + free), first);
+        lastAtTop_ = address + count - 1 == 0xFFFF;
+    } else {
+        emitAcrossTop(source, address, count);
+    }
+    if (!options_.objectFile) return;
+    object_.put(address, bytes, count);
+    // The object goes out in pieces, so its text never grows large.
+    if (object_.text().size() >= OBJECT_PIECE) {
+        outputs_.object.write(object_.text());
+        object_.clearText();
+    }
+}
+
+void Assembler::emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const auto at = static_cast<std::uint16_t>(address + i);
         // A byte at $0000 right after one at $FFFF, on this line or the one
@@ -348,27 +386,8 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
         }
         lastAtTop_ = at == 0xFFFF;
         LinePlace first;
-        if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_) {
-            overlapWarned_ = true;
-            // Made by hand: a source that writes its addresses again may
-            // have this warning on most of its lines.
-            char address[4];
-            for (int digit = 0; digit < 4; digit++) address[digit] = hexDigit(at >> (12 - 4 * digit));
-            char number[12];
-            const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
-            const std::string_view by(number, static_cast<std::size_t>(written - number));
-            if (first.file == source.fileName)
-                diagnostics_.warn(LineWarning::AlreadyWritten, {{address, 4}, by});
-            else
-                diagnostics_.warn(LineWarning::AlreadyWrittenInFile, {{address, 4}, by, first.file});
-        }
-    }
-    if (!options_.objectFile) return;
-    for (std::size_t i = 0; i < count; i++) object_.put(static_cast<std::uint16_t>(address + i), bytes[i]);
-    // The object goes out in pieces, so its text never grows large.
-    if (object_.text().size() >= OBJECT_PIECE) {
-        outputs_.object.write(object_.text());
-        object_.clearText();
+        if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_)
+            warnWrittenBefore(source, at, first);
     }
 }
 
@@ -399,8 +418,17 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 }
 
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
-    ParsedLine line = splitter_.split(source);
-    if (extended()) readQuotes(line, source);
+    ParsedLine line;
+    if (!memo_.recall(source, line)) {
+        splitter_.split(source, line);
+        // An FCB list with quotes of the extended language is read again in
+        // each pass: its reading depends on what its items give.
+        const bool quotedList = extended() && line.kind() == InstructionKind::Directive &&
+                                line.directive() == Directive::Fcb &&
+                                line.operand.view().find_first_of("'\"") != std::string_view::npos;
+        if (extended()) readQuotes(line, source);
+        if (!quotedList) memo_.keep(source, line);
+    }
     diagnostics_.setFields(line);
     if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
         conditionalLine(line, source);

@@ -14,6 +14,7 @@
 #include "directives.h"
 #include "evaluator.h"
 #include "instruction_encoder.h"
+#include "line_memo.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
 #include "local_labels.h"
@@ -107,6 +108,9 @@ private:
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
+    // The bytes of a line that reaches $0000 after $FFFF, noted one by one.
+    void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
+    void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);
 
     bool extended() const { return options_.language == SourceLanguage::Extended; }
     // The pass under way, and what it does.
@@ -118,6 +122,7 @@ private:
     SymbolTable symbols_;
     Diagnostics diagnostics_;
     LineSplitter splitter_;
+    LineMemo memo_;   // the first pass's split of each line, for the passes after it
     Evaluator evaluator_;
     InstructionEncoder encoder_;
     Directives directives_;

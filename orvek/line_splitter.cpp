@@ -209,6 +209,7 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 template <bool extended>
 void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     std::size_t start = pos;
+    p.mnemonicAt = start;
     // In the extended language a '*' where the mnemonic would begin starts a
     // comment, as in column 1.
     if (extended && text[pos] == '*') {
@@ -547,8 +548,7 @@ void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 
 }  // namespace
 
-ParsedLine LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs) const {
-    ParsedLine p;
+void LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs, ParsedLine &p) const {
     p.mnemonic.overflowInto(&mnemonicOverflow_);
     p.operand.overflowInto(&operandOverflow_);
     LineText text(line.text);
@@ -602,7 +602,6 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs) 
         }
     }
     p.rest = text.from(pos);
-    return p;
 }
 
 CommentAfterOperand LineSplitter::commentAfterOperand(const ParsedLine &p) {
@@ -646,12 +645,19 @@ CommentAfterOperand LineSplitter::commentAfterOperand(const ParsedLine &p) {
 }
 
 ParsedLine LineSplitter::split(const SourceLine &line, QuotedRuns runs) const {
-    // Each form returns its own result, built in place.
-    return language_ == SourceLanguage::Extended ? splitExtended(line, runs) : splitClassic(line);
+    ParsedLine p;
+    split(line, p, runs);
+    return p;
 }
 
-ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {
-    ParsedLine p;
+void LineSplitter::split(const SourceLine &line, ParsedLine &into, QuotedRuns runs) const {
+    if (language_ == SourceLanguage::Extended)
+        splitExtended(line, runs, into);
+    else
+        splitClassic(line, into);
+}
+
+void LineSplitter::splitClassic(const SourceLine &line, ParsedLine &p) const {
     LineText text(line.text);
     std::size_t pos = 0;
 
@@ -668,7 +674,6 @@ ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {
         }
     }
     p.rest = text.from(pos);
-    return p;
 }
 
 }  // namespace orvek

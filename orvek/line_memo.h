@@ -1,0 +1,118 @@
+// The line memo: takes each line's split as the first pass made it and
+// gives it back, for the same line number and the same text, to the later
+// passes, so that a line is cut into its fields and its mnemonic looked up
+// once a run. Both passes read the same text, so a kept split is the split
+// that the splitter would make again. It keeps a line in a few bytes: the
+// instruction row and where each field lies in the text. A line whose
+// fields are not pieces of its text as written (a register letter apart
+// from its stem, the joined fields of a bit instruction, a quote's
+// character before a tab, a field longer than its room) is not kept and is
+// split again.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "line_splitter.h"
+#include "source_reader.h"
+
+namespace orvek {
+
+class LineMemo {
+public:
+    // Keeps the split of `source`, when it can be given back whole.
+    void keep(const SourceLine &source, const ParsedLine &line) {
+        if (source.number == 0 || source.text.size() > LIMIT) return;
+        const std::string_view text = source.text;
+        Kept k;
+        if (!within(text, line.label, k.labelAt) || !within(text, line.rest, k.restAt) ||
+            !within(text, line.fromOperand, k.fromOperandAt) || !within(text, line.cutLabel, k.cutLabelAt))
+            return;
+        if (!found(text, line.mnemonic.view(), line.mnemonicAt, k.mnemonicAt) ||
+            !found(text, line.operand.view(), k.fromOperandAt, k.operandAt))
+            return;
+        k.row = line.instruction;
+        k.textSize = static_cast<std::uint16_t>(text.size());
+        k.labelSize = static_cast<std::uint16_t>(line.label.size());
+        k.cutLabelSize = static_cast<std::uint16_t>(line.cutLabel.size());
+        k.mnemonicSize = static_cast<std::uint16_t>(line.mnemonic.size());
+        k.operandSize = static_cast<std::uint16_t>(line.operand.size());
+        k.registerLetter = line.registerLetter;
+        k.flags = static_cast<std::uint8_t>((line.invalidLabel ? INVALID_LABEL : 0) |
+                                            (line.extraAfterString ? EXTRA_AFTER_STRING : 0) |
+                                            (line.stringItems ? STRING_ITEMS : 0));
+        if (kept_.size() < source.number) kept_.resize(source.number);
+        kept_[source.number - 1] = k;
+    }
+
+    // The kept split of `source` into `line` (a fresh ParsedLine), or false.
+    bool recall(const SourceLine &source, ParsedLine &line) const {
+        if (source.number == 0 || source.number > kept_.size()) return false;
+        const Kept &k = kept_[source.number - 1];
+        if (!k.row || k.textSize != source.text.size()) return false;
+        const std::string_view text = source.text;
+        line.instruction = k.row;
+        const char *at = text.data();
+        line.label = {at + k.labelAt, k.labelSize};
+        line.cutLabel = {at + k.cutLabelAt, k.cutLabelSize};
+        line.mnemonic.appendWithin(at + k.mnemonicAt, k.mnemonicSize);
+        line.operand.appendWithin(at + k.operandAt, k.operandSize);
+        line.rest = {at + k.restAt, text.size() - k.restAt};
+        line.fromOperand = {at + k.fromOperandAt, text.size() - k.fromOperandAt};
+        line.registerLetter = k.registerLetter;
+        line.mnemonicAt = k.mnemonicAt;
+        line.invalidLabel = (k.flags & INVALID_LABEL) != 0;
+        line.extraAfterString = (k.flags & EXTRA_AFTER_STRING) != 0;
+        line.stringItems = (k.flags & STRING_ITEMS) != 0;
+        return true;
+    }
+
+private:
+    // Lines kept: as long as the room of a mnemonic field, more than a
+    // classic line holds.
+    static constexpr std::size_t LIMIT = 136;
+    static constexpr std::uint8_t INVALID_LABEL = 1, EXTRA_AFTER_STRING = 2, STRING_ITEMS = 4;
+
+    struct Kept {
+        const InstructionRow *row = nullptr;   // none: not kept
+        std::uint16_t textSize = 0;
+        std::uint16_t labelAt = 0, labelSize = 0, cutLabelAt = 0, cutLabelSize = 0;
+        std::uint16_t mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;
+        std::uint16_t restAt = 0, fromOperandAt = 0;
+        char registerLetter = 0;
+        std::uint8_t flags = 0;
+    };
+
+    // Where a view into the text begins; an empty view anywhere is at 0.
+    static bool within(std::string_view text, std::string_view part, std::uint16_t &at) {
+        if (part.empty()) {
+            at = 0;
+            return true;
+        }
+        if (part.data() < text.data() || part.data() + part.size() > text.data() + text.size()) return false;
+        at = static_cast<std::uint16_t>(part.data() - text.data());
+        return true;
+    }
+
+    // Where the text holds a field's characters, first tried at `hint`.
+    static bool found(std::string_view text, std::string_view field, std::size_t hint, std::uint16_t &at) {
+        if (field.empty()) {
+            at = 0;
+            return true;
+        }
+        if (hint + field.size() <= text.size() && std::memcmp(text.data() + hint, field.data(), field.size()) == 0) {
+            at = static_cast<std::uint16_t>(hint);
+            return true;
+        }
+        const std::size_t k = text.find(field);
+        if (k == std::string_view::npos) return false;
+        at = static_cast<std::uint16_t>(k);
+        return true;
+    }
+
+    std::vector<Kept> kept_;
+};
+
+}  // namespace orvek
