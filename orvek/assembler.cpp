@@ -80,18 +80,23 @@ void Assembler::defineFresh(SourceReader &source) {
 
 // With -z: the first pass again and again from the short layout, each time
 // followed by a pass that checks every forward address with all names
-// known, until no line grows; then once more for the symbols the second
-// pass starts from.
+// known, until no line grows. The second pass starts from the symbols of
+// the last first pass, which a first pass on the same layout would give
+// again; they are kept aside while the checking pass runs (it sets the
+// names of SET as it goes).
 void Assembler::layOut(SourceReader &source) {
     evaluator_.useForwardForms(&forwardForms_);
     for (;;) {
         defineFresh(source);
+        SymbolTable defined = symbols_;
         forwardForms_.startRound();
         runPass(source, Pass::Check);
         source.rewind();
-        if (!forwardForms_.grewThisRound()) break;
+        if (!forwardForms_.grewThisRound()) {
+            symbols_ = std::move(defined);
+            return;
+        }
     }
-    defineFresh(source);
 }
 
 void Assembler::assemble(SourceReader &source) {

@@ -54,7 +54,20 @@ void ListingWriter::LineBuffer::number(unsigned long v, std::size_t width) {
 }
 
 void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
-    number(v, 5);
+    // Every line starts with its number: below 100000, five columns of
+    // blanks and digits written from the right.
+    if (v < 100000 && size_ + 5 <= sizeof text_) {
+        char *field = text_ + size_;
+        int k = 4;
+        do {
+            field[k--] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (k >= 0) field[k--] = ' ';
+        size_ += 5;
+    } else {
+        number(v, 5);
+    }
     afterNumber_ = size_;
 }
 

@@ -73,8 +73,14 @@ bool SourceReader::nextClassic(SourceLine &line) {
     const void *nl = std::memchr(from, '\n', avail);
     std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : avail;
     position_ += n;
-    std::memcpy(line_, from, n);
-    line_[n] = '\0';
+    // A whole line with its line feed, in a text without NUL bytes, is read
+    // in place: its line feed ends every scan. Any other is copied, so that
+    // a NUL follows it.
+    const bool inPlace = nl && !holdsNul_;
+    if (!inPlace) {
+        std::memcpy(line_, from, n);
+        line_[n] = '\0';
+    }
     line.number = ++number_;
     line.fileLine = number_;
     line.continued = lineGoesOn_;
@@ -88,7 +94,7 @@ bool SourceReader::nextClassic(SourceLine &line) {
     lineGoesOn_ = from[n - 1] != '\n';
     line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
-    line.text = std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
+    line.text = inPlace ? std::string_view(from, n) : std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
     return true;
 }
 
