@@ -5,6 +5,7 @@
 // file and reads no command line (the source reader loads included files).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +62,37 @@ struct AssemblerOutputs {
     TextOutput *editor = nullptr;   // standard error: the warnings, and with -e the messages
 };
 
+// Whether a line is assembled: the conditional lines (IF, ELSE, ENDIF and
+// their kin) are the conditional stage's own, and a line of a stretch that
+// is not assembled is only listed.
+enum class LineCondition : std::uint8_t { Assembled, Conditional, Skipped };
+
+// What the statement of a line gives the bytes and the listing: where it
+// stands, the bytes it emits (code of an instruction, or data of a
+// directive, kept by the directives until the next line) and the form of
+// its listing line.
+struct Statement {
+    enum class Listed : std::uint8_t {
+        Fields,        // address, code bytes (with -y the cycle column) and fields
+        Data,          // the same with the first four data bytes; the rest on lines of their own
+        Assignment,    // the value of EQU or SET in place of the address
+        EndComment,    // END whose text is no value: the text is comment
+        Label,         // a label alone
+        Empty,         // nothing
+        Comment,       // the line as it is
+        FieldsAlone,   // the fields without address: the conditional lines
+    };
+    Listed listed = Listed::Fields;
+    std::uint16_t address = 0;
+    std::array<std::uint8_t, 8> code{};
+    const std::uint8_t *data = nullptr;
+    std::size_t count = 0;
+    std::uint16_t assigned = 0;
+    CycleColumn cycles;
+
+    const std::uint8_t *bytes() const { return data ? data : code.data(); }
+};
+
 class Assembler {
 public:
     Assembler(const AssemblerOptions &options, AssemblerOutputs outputs);
@@ -87,7 +119,16 @@ private:
     void layOut(SourceReader &source);
     void defineFresh(SourceReader &source);
     void predefine();
+    // One line through the stages, in their order.
     void assembleLine(const SourceLine &line, SourceReader &source);
+    void readFields(const SourceLine &source, ParsedLine &line);
+    LineCondition lineCondition(const ParsedLine &line, const SourceLine &source);
+    void reportFields(const ParsedLine &line, const SourceLine &source);
+    Symbol *placeLabel(const ParsedLine &line, const SourceLine &source);
+    Statement statement(const ParsedLine &line, Symbol *label, const SourceLine &source, SourceReader &reader);
+    Statement directiveStatement(const ParsedLine &line, Symbol *label, const SourceLine &source,
+                                 SourceReader &reader);
+    void listLine(const Statement &done, const ParsedLine &line, const SourceLine &source);
     // The details of the messages that need more than one stage knows.
     std::string opcodeDetail(const ParsedLine &line) const;
     std::string multipleDetail(const Symbol &label) const;
@@ -97,7 +138,7 @@ private:
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
     void readQuotes(ParsedLine &line, const SourceLine &source);
-    void listEndComment(const ParsedLine &line, const SourceLine &source);
+    void listEndComment(const ParsedLine &line, const SourceLine &source, std::uint16_t address);
     void finishLine(const SourceLine &line);
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
     std::string_view labelName(const ParsedLine &line);
