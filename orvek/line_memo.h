@@ -30,9 +30,13 @@ public:
         if (!within(text, line.label, k.labelAt) || !within(text, line.rest, k.restAt) ||
             !within(text, line.fromOperand, k.fromOperandAt) || !within(text, line.cutLabel, k.cutLabelAt))
             return;
-        if (!found(text, line.mnemonic.view(), line.mnemonicAt, k.mnemonicAt) ||
-            !found(text, line.operand.view(), k.fromOperandAt, k.operandAt))
+        if (line.fieldsAsWritten) {
+            k.mnemonicAt = static_cast<std::uint16_t>(line.mnemonicAt);
+            k.operandAt = k.fromOperandAt;
+        } else if (!found(text, line.mnemonic.view(), line.mnemonicAt, k.mnemonicAt) ||
+                   !found(text, line.operand.view(), k.fromOperandAt, k.operandAt)) {
             return;
+        }
         k.row = line.instruction;
         k.textSize = static_cast<std::uint16_t>(text.size());
         k.labelSize = static_cast<std::uint16_t>(line.label.size());

@@ -112,6 +112,8 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
     for (int f = 0; f < fields; f++) {
         if (f > 0) add<extended>(p.operand, ' ');
         if constexpr (!extended) {
+            // One blank between two fields stands as written.
+            if (f > 0 && !(text[pos - 1] == ' ' && !blank(text[pos - 2]))) p.fieldsAsWritten = false;
             // Runs of plain characters at once; a quote and the character
             // after it one by one.
             for (;;) {
@@ -125,6 +127,7 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
                 // included; a tab or the line end stands for a blank.
                 if (c == '\t' || lineEnd(c)) {
                     p.operand.pushWithin(' ');
+                    p.fieldsAsWritten = false;
                     break;
                 }
                 p.operand.pushWithin(c);
@@ -243,6 +246,7 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
         char next = letter ? text[k + 1] : '\0';
         if (letter && instruction_table::joinsApart(p.kind(), letter) &&
             (blank(next) || lineEnd(next) || (extended && next == ';'))) {
+            p.fieldsAsWritten = false;
             add<extended>(p.mnemonic, ' ');
             add<extended>(p.mnemonic, letter);
             p.registerLetter = letter;
@@ -660,6 +664,7 @@ void LineSplitter::split(const SourceLine &line, ParsedLine &into, QuotedRuns ru
 void LineSplitter::splitClassic(const SourceLine &line, ParsedLine &p) const {
     LineText text(line.text);
     std::size_t pos = 0;
+    p.fieldsAsWritten = true;
 
     splitLabel<false>(text, pos, p);
     splitMnemonic<false>(text, pos, p);

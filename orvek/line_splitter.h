@@ -93,6 +93,10 @@ struct ParsedLine {
     bool extraAfterString = false;   // an FCC string is followed directly by more text
     bool stringItems = false;        // the quoted runs of an FCB list were read as string items
     std::size_t mnemonicAt = 0;      // where the mnemonic field begins in the line's text
+    // The classic splitter's word that the mnemonic stands as written at
+    // mnemonicAt and the operand where fromOperand begins (no register
+    // letter joined, no blank or tab in place of another).
+    bool fieldsAsWritten = false;
 
     InstructionKind kind() const { return instruction->kind; }
     Directive directive() const { return instruction->directive; }
