@@ -206,12 +206,13 @@ def main(argv):
         rows.append({"name": name, "argv": argv, "input": inp, "out": out})
 
     # start-up: nothing to read, nothing to trace (tamsil refuses an image
-    # without a data record, so its image holds one byte: a NOP at $0000)
+    # without a data record, so its image holds one byte: a NOP at $0000;
+    # empty.s19 is the object of orvek empty.asm)
     open("empty.asm", "w").close()
-    with open("empty.s19", "w") as f:
+    with open("nop.s19", "w") as f:
         f.write("S104000001FA\r\nS9030000FC\r\n")
     row("orvek", [orvek, "empty.asm"], "empty.asm", "t_orvek_empty.out")
-    row("tamsil", [tamsil, "empty.s19"], "empty.s19", null)
+    row("tamsil", [tamsil, "nop.s19"], "nop.s19", null)
     # what any run costs here: a process, and two output files replaced
     floor = floor_program()
     if floor:
@@ -256,7 +257,7 @@ def main(argv):
     by = {(r["name"], r["input"].split(" ")[0]): r for r in rows}
     oa, ob = by[("orvek", "a.asm")], by[("orvek", "b.asm")]
     tf, tn = by[("tamsil -f", "c.s19")], by[("tamsil >null", "c.s19")]
-    oe, te = by[("orvek", "empty.asm")], by[("tamsil", "empty.s19")]
+    oe, te = by[("orvek", "empty.asm")], by[("tamsil", "nop.s19")]
     goals = []
 
     def goal(text, value, ok):

@@ -131,14 +131,6 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
         diagnostics_.setLine(line);
         lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
-        // Counted once, in the pass that reports (with -z the first pass runs
-        // more than once).
-        if (!extended() && !line.continued && reporting()) {
-            const char *c = line.text.data();
-            const char *const end = c + line.text.size();
-            while (c < end && (*c == ' ' || *c == '\t')) c++;
-            if (c < end && *c == ';') semicolonLines_++;
-        }
         // The rest of a classic line of more than 127 characters is assembled
         // as a line of its own, which is never what its writer meant.
         if (line.continued && reporting())
@@ -453,6 +445,14 @@ void Assembler::readFields(const SourceLine &source, ParsedLine &line) {
                                 line.operand.view().find_first_of("'\"") != std::string_view::npos;
         if (extended()) readQuotes(line, source);
         if (!quotedList) memo_.keep(source, line);
+    }
+    // Classic lines whose first character other than a blank is ';', for
+    // the hint at -x: the ';' begins the label field or, after blanks, the
+    // mnemonic. Counted once, in the pass that reports (with -z the first
+    // pass runs more than once).
+    if (!extended() && reporting() && !source.continued && !source.text.empty()) {
+        const char first = source.text[0];
+        if (first == ';' || ((first == ' ' || first == '\t') && line.mnemonic.at(0) == ';')) semicolonLines_++;
     }
     diagnostics_.setFields(line);
 }
