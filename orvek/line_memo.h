@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,14 +48,16 @@ public:
         k.flags = static_cast<std::uint8_t>((line.invalidLabel ? INVALID_LABEL : 0) |
                                             (line.extraAfterString ? EXTRA_AFTER_STRING : 0) |
                                             (line.stringItems ? STRING_ITEMS : 0));
-        if (kept_.size() < source.number) kept_.resize(source.number);
-        kept_[source.number - 1] = k;
+        const std::size_t index = source.number - 1;
+        while (pieces_.size() <= index / PIECE) pieces_.emplace_back(new Kept[PIECE]);
+        pieces_[index / PIECE][index % PIECE] = k;
     }
 
     // The kept split of `source` into `line` (a fresh ParsedLine), or false.
     bool recall(const SourceLine &source, ParsedLine &line) const {
-        if (source.number == 0 || source.number > kept_.size()) return false;
-        const Kept &k = kept_[source.number - 1];
+        const std::size_t index = source.number - 1;
+        if (source.number == 0 || index / PIECE >= pieces_.size()) return false;
+        const Kept &k = pieces_[index / PIECE][index % PIECE];
         if (!k.row || k.textSize != source.text.size()) return false;
         const std::string_view text = source.text;
         line.instruction = k.row;
@@ -116,7 +119,10 @@ private:
         return true;
     }
 
-    std::vector<Kept> kept_;
+    // In pieces of PIECE lines, so that growing never copies what is kept
+    // (a copy would hold twice the memory for a moment).
+    static constexpr std::size_t PIECE = 4096;
+    std::vector<std::unique_ptr<Kept[]>> pieces_;
 };
 
 }  // namespace orvek
