@@ -1,9 +1,13 @@
 // The line memo: takes each line's split as the first pass made it and
 // gives it back, for the same line number and the same text, to the later
 // passes, so that a line is cut into its fields and its mnemonic looked up
-// once a run. Both passes read the same text, so a kept split is the split
-// that the splitter would make again. It keeps a line in a few bytes: the
-// instruction row and where each field lies in the text. A line whose
+// once a run. It keeps only a line whose text lasts the whole run (read in
+// place from its file) and gives it back only for the very same text (the
+// same characters of the same file), so a kept split is the split that the
+// splitter would make again, even where a later pass reads other lines
+// than the first (an INCLUDE in a stretch that a later pass assembles). It
+// keeps a line in a few bytes: the instruction row, where the text lies
+// and where each field lies in it. A line whose
 // fields are not pieces of its text as written (a register letter apart
 // from its stem, the joined fields of a bit instruction, a quote's
 // character before a tab, a field longer than its room) is not kept and is
@@ -25,7 +29,7 @@ class LineMemo {
 public:
     // Keeps the split of `source`, when it can be given back whole.
     void keep(const SourceLine &source, const ParsedLine &line) {
-        if (source.number == 0 || source.text.size() > LIMIT) return;
+        if (source.number == 0 || !source.lasting || source.text.size() > LIMIT) return;
         const std::string_view text = source.text;
         Kept k;
         if (!within(text, line.label, k.labelAt) || !within(text, line.rest, k.restAt) ||
@@ -39,6 +43,7 @@ public:
             return;
         }
         k.row = line.instruction;
+        k.text = text.data();
         k.textSize = static_cast<std::uint16_t>(text.size());
         k.labelSize = static_cast<std::uint16_t>(line.label.size());
         k.cutLabelSize = static_cast<std::uint16_t>(line.cutLabel.size());
@@ -58,7 +63,7 @@ public:
         const std::size_t index = source.number - 1;
         if (source.number == 0 || index / PIECE >= pieces_.size()) return false;
         const Kept &k = pieces_[index / PIECE][index % PIECE];
-        if (!k.row || k.textSize != source.text.size()) return false;
+        if (!k.row || k.text != source.text.data() || k.textSize != source.text.size()) return false;
         const std::string_view text = source.text;
         line.instruction = k.row;
         const char *at = text.data();
@@ -84,6 +89,7 @@ private:
 
     struct Kept {
         const InstructionRow *row = nullptr;   // none: not kept
+        const char *text = nullptr;             // where the line's text lies
         std::uint16_t textSize = 0;
         std::uint16_t labelAt = 0, labelSize = 0, cutLabelAt = 0, cutLabelSize = 0;
         std::uint16_t mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;

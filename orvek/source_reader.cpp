@@ -95,6 +95,7 @@ bool SourceReader::nextClassic(SourceLine &line) {
     line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
     line.text = inPlace ? std::string_view(from, n) : std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
+    line.lasting = inPlace;
     return true;
 }
 
@@ -116,6 +117,7 @@ bool SourceReader::nextWhole(SourceLine &line) {
     // is copied, so that a NUL follows it and cuts it where a NUL stood.
     if (end != std::string::npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
         line.text = std::string_view(text.data() + f.position, end + 1 - f.position);
+        line.lasting = true;
         f.position = end + 1;
     } else {
         end = end == std::string::npos ? text.size() : end + 1;
@@ -125,6 +127,7 @@ bool SourceReader::nextWhole(SourceLine &line) {
         // since the lines of the including file follow it.
         if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
         line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
+        line.lasting = false;
     }
     line.number = ++number_;
     line.fileLine = ++f.line;
