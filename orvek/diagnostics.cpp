@@ -1,9 +1,6 @@
 // Recording the messages of a line, with the column and detail of each.
 #include "diagnostics.h"
 
-#include <cstring>
-#include <iterator>
-
 #include <cstdio>
 #include <new>
 
@@ -83,27 +80,16 @@ void Diagnostics::record(std::string_view text, LineMessage m, std::string_view 
 
 void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
     if (!recording_ || trial_) return;
-    // The pieces of the text first, then one copy: a source may have a
-    // warning on most of its lines.
     std::string_view format = text(w);
-    std::string_view pieces[2 * 4 + 1];
-    std::size_t count = 0, size = 1;
     for (std::string_view detail : details) {
         const std::size_t at = format.find("%s");
-        if (at == std::string_view::npos || count + 3 > std::size(pieces)) break;
-        pieces[count++] = format.substr(0, at);
-        pieces[count++] = detail;
+        if (at == std::string_view::npos) break;
+        lineWarnings_.append(format.substr(0, at));
+        lineWarnings_.append(detail);
         format.remove_prefix(at + 2);
     }
-    pieces[count++] = format;
-    for (std::size_t k = 0; k < count; k++) size += pieces[k].size();
-    std::size_t at = lineWarnings_.size();
-    lineWarnings_.resize(at + size);
-    for (std::size_t k = 0; k < count; k++) {
-        std::memcpy(&lineWarnings_[at], pieces[k].data(), pieces[k].size());
-        at += pieces[k].size();
-    }
-    lineWarnings_[at] = '\n';
+    lineWarnings_.append(format);
+    lineWarnings_ += '\n';
 }
 
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {

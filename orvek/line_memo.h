@@ -1,7 +1,8 @@
 // The line memo: takes each line's split as the first pass made it and
 // gives it back, for the same line number and the same text, to the later
 // passes, so that a line is cut into its fields and its mnemonic looked up
-// once a run. It keeps only a line whose text lasts the whole run (read in
+// once a run (the assembler asks it with -z, whose first pass runs again
+// and again). It keeps only a line whose text lasts the whole run (read in
 // place from its file) and gives it back only for the very same text (the
 // same characters of the same file), so a kept split is the split that the
 // splitter would make again, even where a later pass reads other lines
@@ -36,7 +37,7 @@ public:
             !within(text, line.fromOperand, k.fromOperandAt) || !within(text, line.cutLabel, k.cutLabelAt))
             return;
         if (line.fieldsAsWritten) {
-            k.mnemonicAt = static_cast<std::uint16_t>(line.mnemonicAt);
+            k.mnemonicAt = static_cast<std::uint8_t>(line.mnemonicAt);
             k.operandAt = k.fromOperandAt;
         } else if (!found(text, line.mnemonic.view(), line.mnemonicAt, k.mnemonicAt) ||
                    !found(text, line.operand.view(), k.fromOperandAt, k.operandAt)) {
@@ -44,11 +45,11 @@ public:
         }
         k.row = line.instruction;
         k.text = text.data();
-        k.textSize = static_cast<std::uint16_t>(text.size());
-        k.labelSize = static_cast<std::uint16_t>(line.label.size());
-        k.cutLabelSize = static_cast<std::uint16_t>(line.cutLabel.size());
-        k.mnemonicSize = static_cast<std::uint16_t>(line.mnemonic.size());
-        k.operandSize = static_cast<std::uint16_t>(line.operand.size());
+        k.textSize = static_cast<std::uint8_t>(text.size());
+        k.labelSize = static_cast<std::uint8_t>(line.label.size());
+        k.cutLabelSize = static_cast<std::uint8_t>(line.cutLabel.size());
+        k.mnemonicSize = static_cast<std::uint8_t>(line.mnemonic.size());
+        k.operandSize = static_cast<std::uint8_t>(line.operand.size());
         k.registerLetter = line.registerLetter;
         k.flags = static_cast<std::uint8_t>((line.invalidLabel ? INVALID_LABEL : 0) |
                                             (line.extraAfterString ? EXTRA_AFTER_STRING : 0) |
@@ -90,38 +91,40 @@ private:
     struct Kept {
         const InstructionRow *row = nullptr;   // none: not kept
         const char *text = nullptr;             // where the line's text lies
-        std::uint16_t textSize = 0;
-        std::uint16_t labelAt = 0, labelSize = 0, cutLabelAt = 0, cutLabelSize = 0;
-        std::uint16_t mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;
-        std::uint16_t restAt = 0, fromOperandAt = 0;
+        // Places and sizes within a line of at most LIMIT characters.
+        std::uint8_t textSize = 0;
+        std::uint8_t labelAt = 0, labelSize = 0, cutLabelAt = 0, cutLabelSize = 0;
+        std::uint8_t mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;
+        std::uint8_t restAt = 0, fromOperandAt = 0;
         char registerLetter = 0;
         std::uint8_t flags = 0;
     };
+    static_assert(LIMIT <= 0xFF, "a kept line's places fit in a byte");
 
     // Where a view into the text begins; an empty view anywhere is at 0.
-    static bool within(std::string_view text, std::string_view part, std::uint16_t &at) {
+    static bool within(std::string_view text, std::string_view part, std::uint8_t &at) {
         if (part.empty()) {
             at = 0;
             return true;
         }
         if (part.data() < text.data() || part.data() + part.size() > text.data() + text.size()) return false;
-        at = static_cast<std::uint16_t>(part.data() - text.data());
+        at = static_cast<std::uint8_t>(part.data() - text.data());
         return true;
     }
 
     // Where the text holds a field's characters, first tried at `hint`.
-    static bool found(std::string_view text, std::string_view field, std::size_t hint, std::uint16_t &at) {
+    static bool found(std::string_view text, std::string_view field, std::size_t hint, std::uint8_t &at) {
         if (field.empty()) {
             at = 0;
             return true;
         }
         if (hint + field.size() <= text.size() && std::memcmp(text.data() + hint, field.data(), field.size()) == 0) {
-            at = static_cast<std::uint16_t>(hint);
+            at = static_cast<std::uint8_t>(hint);
             return true;
         }
         const std::size_t k = text.find(field);
         if (k == std::string_view::npos) return false;
-        at = static_cast<std::uint16_t>(k);
+        at = static_cast<std::uint8_t>(k);
         return true;
     }
 

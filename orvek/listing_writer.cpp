@@ -287,16 +287,12 @@ void ListingWriter::fileLineMessage(const SourceLine &source, const char *kind, 
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     char number[12];
     const char *end = std::to_chars(number, number + sizeof number, source.physicalLine).ptr;
-    const std::string_view pieces[] = {source.fileName, ":", {number, static_cast<std::size_t>(end - number)}, kind,
-                                       text, "\n"};
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces) size += piece.size();
-    fileLine_.resize(size);
-    char *to = &fileLine_[0];
-    for (const std::string_view piece : pieces) {
-        std::memcpy(to, piece.data(), piece.size());
-        to += piece.size();
-    }
+    fileLine_.assign(source.fileName);
+    fileLine_ += ':';
+    fileLine_.append(number, static_cast<std::size_t>(end - number));
+    fileLine_ += kind;
+    fileLine_ += text;
+    fileLine_ += '\n';
     out.write(fileLine_);
 }
 
