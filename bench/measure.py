@@ -149,6 +149,16 @@ def srec_bytes(path):
     return mem
 
 
+def instructions(argv):
+    """The instructions a run executes, counted by callgrind."""
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--dump-instr=no", "--callgrind-out-file=" + os.devnull]
+                         + argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    for line in out.splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1].strip())
+    return float("nan")
+
+
 def count_lines(path):
     with open(path, "rb") as f:
         return sum(1 for _ in f)
@@ -195,11 +205,14 @@ def main(argv):
     def row(name, argv, inp, out):
         rows.append({"name": name, "argv": argv, "input": inp, "out": out})
 
-    # start-up: nothing to read, nothing to trace
-    for empty in ("empty.asm", "empty.s19"):
-        open(empty, "w").close()
+    # start-up: nothing to read, nothing to trace (tamsil refuses an image
+    # without a data record, so its image holds one byte: a NOP at $0000;
+    # empty.s19 is the object of orvek empty.asm)
+    open("empty.asm", "w").close()
+    with open("nop.s19", "w") as f:
+        f.write("S104000001FA\r\nS9030000FC\r\n")
     row("orvek", [orvek, "empty.asm"], "empty.asm", "t_orvek_empty.out")
-    row("tamsil", [tamsil, "empty.s19"], "empty.s19", null)
+    row("tamsil", [tamsil, "nop.s19"], "nop.s19", null)
     # what any run costs here: a process, and two output files replaced
     floor = floor_program()
     if floor:
@@ -211,6 +224,8 @@ def main(argv):
                       "floor.s19", str(os.path.getsize("a.s19"))], "a.asm's I/O", null)
     row("orvek", [orvek, "a.asm"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_a.out")
     row("orvek -x", [orvek, "a.asm", "-x"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_xa.out")
+    row("orvek -z", [orvek, "a.asm", "-z"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_za.out")
+    row("orvek -x -z", [orvek, "a.asm", "-x", "-z"], "a.asm (%d lines)" % count_lines("a.asm"), "t_orvek_xza.out")
     row("orvek", [orvek, "b.asm"], "b.asm (%d lines)" % count_lines("b.asm"), "t_orvek_b.out")
     if gas:
         row("m68hc11-as", [gas, "-al=a_gas.lst", "-o", "a_gas.o", "a.s"],
@@ -242,7 +257,7 @@ def main(argv):
     by = {(r["name"], r["input"].split(" ")[0]): r for r in rows}
     oa, ob = by[("orvek", "a.asm")], by[("orvek", "b.asm")]
     tf, tn = by[("tamsil -f", "c.s19")], by[("tamsil >null", "c.s19")]
-    oe, te = by[("orvek", "empty.asm")], by[("tamsil", "empty.s19")]
+    oe, te = by[("orvek", "empty.asm")], by[("tamsil", "nop.s19")]
     goals = []
 
     def goal(text, value, ok):
@@ -255,6 +270,11 @@ def main(argv):
         g = by[("m68hc11-as", "a.s")]
         sp = g["median"] / oa["median"]
         goal("orvek(a) at least 6x faster than m68hc11-as(a)", "%.2fx" % sp, sp >= 6)
+        # the same on CPU time, the ratio taken round by round
+        gc = statistics.median(x / a for x, a in zip(g["cpus"], oa["cpus"]) if a > 0)
+        goal("orvek(a) CPU at least 6x better than m68hc11-as(a)", "%.2fx" % gc, gc >= 6)
+        pw = paired_ratio(g, oa)
+        goal("orvek(a) wall at least 4x better (paired)", "%.2fx" % pw, pw >= 4)
     else:
         print("| %-48s | %-16s | %-7s |" % ("orvek(a) vs m68hc11-as(a)", "no m68hc11-as", "skipped"))
     ratio = ob["median"] / oa["median"]
@@ -269,6 +289,11 @@ def main(argv):
     # CPU time of the two runs of each round side by side, as paired_ratio
     xr = statistics.median(x / a for x, a in zip(ox["cpus"], oa["cpus"]) if a > 0)
     goal("orvek -x (a) CPU at most 1.3x orvek (a) CPU", "%.2f" % xr, xr <= 1.3)
+    oz, oxz = by[("orvek -z", "a.asm")], by[("orvek -x -z", "a.asm")]
+    zr = statistics.median(z / x for z, x in zip(oxz["cpus"], ox["cpus"]) if x > 0)
+    goal("orvek -x -z (a) CPU at most 2x orvek -x (a) CPU", "%.2f" % zr, zr <= 2)
+    cg = statistics.median(b / a for b, a in zip(ob["cpus"], oa["cpus"]) if a > 0)
+    goal("orvek(b) / orvek(a) CPU at most 10", "%.2f" % cg, cg <= 10)
     goal("orvek peak RSS on (b) under 24 MiB", "%.1f MiB" % ob["rss"], ob["rss"] < 24)
     ta = by[("tamsil -a -f", "c.s19")]
     wall_ratio = paired_ratio(ta, tf)
@@ -310,6 +335,24 @@ def main(argv):
         d = by[("m68hc11-objdump", "c.s19")]["cpu"]
         cpu.append("objdump(c)/tamsil(c) %.2fx / %.2fx" % (d / tf["cpu"], d / tn["cpu"]))
     print("same ratios on CPU time, for information: " + ", ".join(cpu))
+    zx = statistics.median(z / x for z, x in zip(oz["cpus"], ox["cpus"]) if x > 0)
+    print("orvek -z(a)/orvek -x(a) CPU %.2f, orvek -z(a)/orvek(a) CPU %.2f"
+          % (zx, statistics.median(z / a for z, a in zip(oz["cpus"], oa["cpus"]) if a > 0)))
+    # Instructions, which do not depend on the machine's load.
+    if shutil.which("valgrind"):
+        lines = count_lines("a.asm")
+        counted = {}
+        for name, args in (("orvek", []), ("orvek -x", ["-x"]), ("orvek -z", ["-z"]), ("orvek -x -z", ["-x", "-z"])):
+            counted[name] = instructions([orvek, "a.asm"] + args)
+        per_line = counted["orvek"] / lines
+        goal("orvek(a) at most 1,000 instructions a line (callgrind)", "%.0f" % per_line, per_line <= 1000)
+        print("instructions (callgrind, a.asm, %d lines): " % lines + ", ".join(
+            "%s %.1f million (%.0f a line)" % (n, c / 1e6, c / lines) for n, c in counted.items()))
+        print("instruction ratios: -x/classic %.2f, -x -z/-x %.2f, -z/-x %.2f"
+              % (counted["orvek -x"] / counted["orvek"], counted["orvek -x -z"] / counted["orvek -x"],
+                 counted["orvek -z"] / counted["orvek -x"]))
+    else:
+        print("valgrind missing: no instruction counts")
     print("%d of %d goals met" % (sum(goals), len(goals)))
     return 0
 

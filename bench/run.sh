@@ -30,7 +30,7 @@ fi
 # ---- build
 say "building orvek and tamsil (Release) in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j --target orvek tamsil >/dev/null
+cmake --build "$BUILD" -j 8 --target orvek tamsil >/dev/null
 
 # ---- inputs
 say "generating inputs in $DATA"

@@ -80,18 +80,23 @@ void Assembler::defineFresh(SourceReader &source) {
 
 // With -z: the first pass again and again from the short layout, each time
 // followed by a pass that checks every forward address with all names
-// known, until no line grows; then once more for the symbols the second
-// pass starts from.
+// known, until no line grows. The second pass starts from the symbols of
+// the last first pass, which a first pass on the same layout would give
+// again; they are kept aside while the checking pass runs (it sets the
+// names of SET as it goes).
 void Assembler::layOut(SourceReader &source) {
     evaluator_.useForwardForms(&forwardForms_);
     for (;;) {
         defineFresh(source);
+        SymbolTable defined = symbols_;
         forwardForms_.startRound();
         runPass(source, Pass::Check);
         source.rewind();
-        if (!forwardForms_.grewThisRound()) break;
+        if (!forwardForms_.grewThisRound()) {
+            symbols_ = std::move(defined);
+            return;
+        }
     }
-    defineFresh(source);
 }
 
 void Assembler::assemble(SourceReader &source) {
@@ -126,12 +131,6 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
         diagnostics_.setLine(line);
         lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
-        // Counted once, in the pass that reports (with -z the first pass runs
-        // more than once).
-        if (!extended() && !line.continued && reporting()) {
-            const std::size_t first = line.text.find_first_not_of(" \t");
-            if (first != std::string_view::npos && line.text[first] == ';') semicolonLines_++;
-        }
         // The rest of a classic line of more than 127 characters is assembled
         // as a line of its own, which is never what its writer meant.
         if (line.continued && reporting())
@@ -149,11 +148,11 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
 
 // An END whose text is no value is listed as before the start address
 // was read: the text is its comment.
-void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source) {
+void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source, std::uint16_t address) {
     ParsedLine listed = line;
     listed.operand = FieldText<264>();
     listed.rest = line.fromOperand;
-    listing_.sourceLine(source.fileLine, location_, "", listed);
+    listing_.sourceLine(source.fileLine, address, "", listed);
 }
 
 // The extended language joins blanks around one operator and one term; a
@@ -220,9 +219,6 @@ void Assembler::conditionalLine(const ParsedLine &line, const SourceLine &source
         break;
     }
     }
-    if (!reporting()) return;
-    listing_.fieldsLine(source.fileLine, line);
-    finishLine(source);
 }
 
 // The first pass defines the label of a line; the second finds it again.
@@ -337,7 +333,43 @@ CycleColumn Assembler::countCycles(const EncodedInstruction &e) {
     return {CycleColumn::Shape::Counted, e.cycles, cycleTotal_};
 }
 
+// Made by hand: a source that writes its addresses again may have this
+// warning on most of its lines.
+void Assembler::warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first) {
+    overlapWarned_ = true;
+    char address[4];
+    for (int digit = 0; digit < 4; digit++) address[digit] = hexDigit(at >> (12 - 4 * digit));
+    char number[12];
+    const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
+    const std::string_view by(number, static_cast<std::size_t>(written - number));
+    if (first.file == source.fileName)
+        diagnostics_.warn(LineWarning::AlreadyWritten, {{address, 4}, by});
+    else
+        diagnostics_.warn(LineWarning::AlreadyWrittenInFile, {{address, 4}, by, first.file});
+}
+
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    if (count == 0) return;
+    // Most lines neither reach $0000 after $FFFF nor run past it: their
+    // bytes are noted at once.
+    if (!(address == 0 && lastAtTop_) && address + count <= 0x10000) {
+        LinePlace first;
+        const std::size_t free = written_.write(address, count, {source.fileName, source.physicalLine}, first);
+        if (free < count && !overlapWarned_) warnWrittenBefore(source, static_cast<std::uint16_t>(address + free), first);
+        lastAtTop_ = address + count - 1 == 0xFFFF;
+    } else {
+        emitAcrossTop(source, address, count);
+    }
+    if (!options_.objectFile) return;
+    object_.put(address, bytes, count);
+    // The object goes out in pieces, so its text never grows large.
+    if (object_.text().size() >= OBJECT_PIECE) {
+        outputs_.object.write(object_.text());
+        object_.clearText();
+    }
+}
+
+void Assembler::emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count) {
     for (std::size_t i = 0; i < count; i++) {
         const auto at = static_cast<std::uint16_t>(address + i);
         // A byte at $0000 right after one at $FFFF, on this line or the one
@@ -348,27 +380,8 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
         }
         lastAtTop_ = at == 0xFFFF;
         LinePlace first;
-        if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_) {
-            overlapWarned_ = true;
-            // Made by hand: a source that writes its addresses again may
-            // have this warning on most of its lines.
-            char address[4];
-            for (int digit = 0; digit < 4; digit++) address[digit] = hexDigit(at >> (12 - 4 * digit));
-            char number[12];
-            const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
-            const std::string_view by(number, static_cast<std::size_t>(written - number));
-            if (first.file == source.fileName)
-                diagnostics_.warn(LineWarning::AlreadyWritten, {{address, 4}, by});
-            else
-                diagnostics_.warn(LineWarning::AlreadyWrittenInFile, {{address, 4}, by, first.file});
-        }
-    }
-    if (!options_.objectFile) return;
-    for (std::size_t i = 0; i < count; i++) object_.put(static_cast<std::uint16_t>(address + i), bytes[i]);
-    // The object goes out in pieces, so its text never grows large.
-    if (object_.text().size() >= OBJECT_PIECE) {
-        outputs_.object.write(object_.text());
-        object_.clearText();
+        if (written_.write(at, {source.fileName, source.physicalLine}, first) && !overlapWarned_)
+            warnWrittenBefore(source, at, first);
     }
 }
 
@@ -398,130 +411,201 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
     }
 }
 
+// One line, stage by stage: its fields, whether it is assembled, its
+// label, its statement (what it places and gives), its bytes, and its
+// listing line with its messages. Each stage takes what the ones before it
+// gave; only the pass that reports emits and lists.
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
-    ParsedLine line = splitter_.split(source);
-    if (extended()) readQuotes(line, source);
+    ParsedLine line;
+    readFields(source, line);
+    Statement done;
+    switch (lineCondition(line, source)) {
+    case LineCondition::Conditional: done.listed = Statement::Listed::FieldsAlone; break;
+    case LineCondition::Skipped: done.listed = Statement::Listed::Comment; break;
+    case LineCondition::Assembled: {
+        reportFields(line, source);
+        Symbol *label = placeLabel(line, source);
+        done = statement(line, label, source, reader);
+        break;
+    }
+    }
+    if (!reporting()) return;
+    emit(source, done.address, done.bytes(), done.count);
+    listLine(done, line, source);
+}
+
+// The split of the line: made now, or, with -z, whose first pass runs
+// again and again, kept from the first pass. (Measured in paired runs, the
+// split kept for one pass after the first costs more CPU time in the
+// memory it takes than it saves: 3 % more on 200,000 lines.) An FCB list
+// with quotes of the extended language is read again in each pass: its
+// reading depends on what its items give.
+void Assembler::readFields(const SourceLine &source, ParsedLine &line) {
+    if (!options_.directForward) {
+        splitter_.split(source, line);
+        if (extended()) readQuotes(line, source);
+    } else if (!memo_.recall(source, line)) {
+        splitter_.split(source, line);
+        const bool quotedList = extended() && line.kind() == InstructionKind::Directive &&
+                                line.directive() == Directive::Fcb &&
+                                line.operand.view().find_first_of("'\"") != std::string_view::npos;
+        if (extended()) readQuotes(line, source);
+        if (!quotedList) memo_.keep(source, line);
+    }
+    // Classic lines whose first character other than a blank is ';', for
+    // the hint at -x: the ';' begins the label field or, after blanks, the
+    // mnemonic. Counted once, in the pass that reports (with -z the first
+    // pass runs more than once).
+    if (!extended() && reporting() && !source.continued && !source.text.empty()) {
+        const char first = source.text[0];
+        if (first == ';' || ((first == ' ' || first == '\t') && line.mnemonic.at(0) == ';')) semicolonLines_++;
+    }
     diagnostics_.setFields(line);
+}
+
+// IF and its kin are the conditional stage's own lines; a line of a
+// stretch that is not assembled is listed as it is.
+LineCondition Assembler::lineCondition(const ParsedLine &line, const SourceLine &source) {
     if (line.kind() == InstructionKind::Directive && instruction_table::conditional(line.directive())) {
         conditionalLine(line, source);
-        return;
+        return LineCondition::Conditional;
     }
-    // A line of a stretch that is not assembled is listed as it is.
-    if (!conditionals_.assembling()) {
-        if (reporting()) {
-            listing_.commentLine(source.fileLine, source.text);
-            finishLine(source);
-        }
-        return;
-    }
-    // A label, on any line, starts the total of the cycle column again.
-    if (!line.label.empty()) cycleTotal_ = 0;
+    return conditionals_.assembling() ? LineCondition::Assembled : LineCondition::Skipped;
+}
+
+// The faults the splitter flagged, and the extended language's comment
+// that may be more operand.
+// Only the pass that reports keeps messages and warnings, so the others
+// skip the checks.
+void Assembler::reportFields(const ParsedLine &line, const SourceLine &source) {
+    if (!reporting()) return;
     if (extended()) warnOperatorInComment(line);
     // Two labels that differ only after their 32nd character are one name.
     // (A piece of a long line has its own message.)
     if (!line.cutLabel.empty() && !source.continued) diagnostics_.warn(LineWarning::LabelCut, {line.cutLabel});
-    if (line.invalidLabel && reporting())
+    if (line.invalidLabel)
         diagnostics_.report(LineMessage::InvalidLabel,
                             describe(detail::INVALID_LABEL, std::string(line.label).c_str()));
-    if (line.extraAfterString && reporting()) {
+    if (line.extraAfterString) {
         const std::string_view operand = line.operand.view();
         std::string after(line.rest.substr(0, line.rest.find_first_of(" \t\n")));
         diagnostics_.report(LineMessage::ExtraCharacterAfterString,
                             describe(detail::AFTER_STRING, after.c_str(), operand.empty() ? '?' : operand[0]),
                             line.operand.c_str() + operand.size());
     }
+}
 
+// The label: defined in the first pass, found again in the others. A
+// label, on any line, starts the total of the cycle column again.
+Symbol *Assembler::placeLabel(const ParsedLine &line, const SourceLine &source) {
+    if (!line.label.empty()) cycleTotal_ = 0;
     const std::string_view name = labelName(line);
-    Symbol *label = name.empty() ? nullptr : defineLabel(name, line, source);
-    const LinePosition where{location_, source.number};
-    char code[12];
+    return name.empty() ? nullptr : defineLabel(name, line, source);
+}
 
+// What the line is: an instruction, a directive, an unknown name or only a
+// label or a comment. It moves the location counter past what it places.
+Statement Assembler::statement(const ParsedLine &line, Symbol *label, const SourceLine &source,
+                               SourceReader &reader) {
+    Statement done;
+    done.address = location_;
     switch (line.kind()) {
-    case InstructionKind::Unknown: {
+    case InstructionKind::Unknown:
         settle(label);
         if (line.mnemonic.empty()) {
-            if (reporting()) {
-                // The extended language: a label or nothing, then a ';' or '*' comment.
-                const bool comment = extended() && !line.rest.empty() &&
-                                     (line.rest.front() == ';' || line.rest.front() == '*');
-                if (comment && line.label.empty())
-                    listing_.commentLine(source.fileLine, source.text);
-                else if (comment)
-                    listing_.sourceLine(source.fileLine, location_, "", line);
-                else if (!line.label.empty())
-                    listing_.labelLine(source.fileLine, location_, line.label);
-                else
-                    listing_.emptyLine(source.fileLine);
-            }
-            break;
+            // The extended language: a label or nothing, then a ';' or '*' comment.
+            const bool comment =
+                extended() && !line.rest.empty() && (line.rest.front() == ';' || line.rest.front() == '*');
+            done.listed = comment ? (line.label.empty() ? Statement::Listed::Comment : Statement::Listed::Fields)
+                          : !line.label.empty() ? Statement::Listed::Label
+                                                : Statement::Listed::Empty;
+            return done;
         }
         // An unknown mnemonic still takes one byte, so the addresses after it hold.
         if (reporting()) diagnostics_.report(LineMessage::OpcodeError, opcodeDetail(line));
-        const std::uint8_t zero = 0;
-        if (reporting()) {
-            listing_.sourceLine(source.fileLine, location_, hexCode(&zero, 1, code), line);
-            emit(source, location_, &zero, 1);
-        }
+        done.code[0] = 0;
+        done.count = 1;
         location_++;
-        break;
-    }
-    case InstructionKind::Directive: {
-        if (line.directive() == Directive::Include) include(line, source, reader);
-        DirectiveResult r = directives_.process(line, label, where);
-        settle(label);
-        if (r.started && reporting()) object_.setStart(r.assigned);
-        if (line.directive() == Directive::Segment)
-            r.location = segments_.enter(line.instruction->segment, location_, r.placed, r.location);
-        location_ = r.location;
-        // A new place for the counter: a byte at $0000 after it is no wrap.
-        if (line.directive() == Directive::Org || line.directive() == Directive::Segment) lastAtTop_ = false;
-        switch (r.listing) {
-        case DirectiveResult::Listing::Plain:
-            if (reporting() && line.directive() == Directive::End && !r.started && !line.operand.empty())
-                listEndComment(line, source);
-            else if (reporting())
-                listing_.sourceLine(source.fileLine, location_, "", line);
-            location_ = static_cast<std::uint16_t>(location_ + r.reserved);
-            break;
-        case DirectiveResult::Listing::Assignment:
-            if (reporting()) listing_.assignmentLine(source.fileLine, r.assigned, line);
-            break;
-        case DirectiveResult::Listing::Data: {
-            const std::uint16_t start = location_;
-            location_ = static_cast<std::uint16_t>(location_ + r.data.count);
-            if (!reporting()) break;
-            const std::size_t first = std::min(r.data.count, DATA_PER_LINE);
-            listing_.sourceLine(source.fileLine, start, hexCode(r.data.bytes, first, code), line);
-            // All the bytes first, so that their warnings come with the line.
-            emit(source, start, r.data.bytes, r.data.count);
-            finishLine(source);
-            for (std::size_t at = first; at < r.data.count; at += DATA_PER_LINE) {
-                const std::size_t n = std::min(r.data.count - at, DATA_PER_LINE);
-                const auto address = static_cast<std::uint16_t>(start + at);
-                listing_.dataLine(address, r.data.bytes + at, n);
-            }
-            return;
-        }
-        }
-        break;
-    }
+        return done;
+    case InstructionKind::Directive: return directiveStatement(line, label, source, reader);
     default: {
         // The first pass needs only the length, to place the labels. The
         // line's own label is defined before its operand is read, in both
         // passes alike, so that 'L0040 LDAA L0040' is direct in both.
         settle(label);
         const Encoding how = reporting() ? Encoding::Complete : Encoding::LengthOnly;
-        const EncodedInstruction e = encoder_.encode(line, where, how);
-        if (reporting()) {
-            listing_.sourceLine(source.fileLine, location_, hexCode(e.bytes.data(), e.length, code), line,
-                                countCycles(e));
-            emit(source, location_, e.bytes.data(), e.length);
-        }
+        const EncodedInstruction e = encoder_.encode(line, {location_, source.number}, how);
+        if (reporting()) done.cycles = countCycles(e);
+        std::copy(e.bytes.begin(), e.bytes.begin() + e.length, done.code.begin());
+        done.count = e.length;
         location_ = static_cast<std::uint16_t>(location_ + e.length);
+        return done;
+    }
+    }
+}
+
+Statement Assembler::directiveStatement(const ParsedLine &line, Symbol *label, const SourceLine &source,
+                                        SourceReader &reader) {
+    if (line.directive() == Directive::Include) include(line, source, reader);
+    // RMB's own label, like an instruction's, is defined before its
+    // operand is read, in both passes: 'Y RMB Y' reserves Y bytes.
+    if (line.directive() == Directive::Rmb || line.directive() == Directive::ReserveWords) settle(label);
+    DirectiveResult r = directives_.process(line, label, {location_, source.number});
+    settle(label);
+    if (r.started && reporting()) object_.setStart(r.assigned);
+    if (line.directive() == Directive::Segment)
+        r.location = segments_.enter(line.instruction->segment, location_, r.placed, r.location);
+    location_ = r.location;
+    // A new place for the counter: a byte at $0000 after it is no wrap.
+    if (line.directive() == Directive::Org || line.directive() == Directive::Segment) lastAtTop_ = false;
+    Statement done;
+    done.address = location_;
+    switch (r.listing) {
+    case DirectiveResult::Listing::Plain:
+        if (line.directive() == Directive::End && !r.started && !line.operand.empty())
+            done.listed = Statement::Listed::EndComment;
+        location_ = static_cast<std::uint16_t>(location_ + r.reserved);
+        break;
+    case DirectiveResult::Listing::Assignment:
+        done.listed = Statement::Listed::Assignment;
+        done.assigned = r.assigned;
+        break;
+    case DirectiveResult::Listing::Data:
+        done.listed = Statement::Listed::Data;
+        done.data = r.data.bytes;
+        done.count = r.data.count;
+        location_ = static_cast<std::uint16_t>(location_ + r.data.count);
         break;
     }
+    return done;
+}
+
+// The listing line of the statement, then the messages of the line; the
+// data bytes past the first four follow on lines of their own.
+void Assembler::listLine(const Statement &done, const ParsedLine &line, const SourceLine &source) {
+    char code[12];
+    switch (done.listed) {
+    case Statement::Listed::Fields:
+        listing_.sourceLine(source.fileLine, done.address, hexCode(done.bytes(), done.count, code), line,
+                            done.cycles);
+        break;
+    case Statement::Listed::Data:
+        listing_.sourceLine(source.fileLine, done.address,
+                            hexCode(done.bytes(), std::min(done.count, DATA_PER_LINE), code), line);
+        break;
+    case Statement::Listed::Assignment: listing_.assignmentLine(source.fileLine, done.assigned, line); break;
+    case Statement::Listed::EndComment: listEndComment(line, source, done.address); break;
+    case Statement::Listed::Label: listing_.labelLine(source.fileLine, done.address, line.label); break;
+    case Statement::Listed::Empty: listing_.emptyLine(source.fileLine); break;
+    case Statement::Listed::Comment: listing_.commentLine(source.fileLine, source.text); break;
+    case Statement::Listed::FieldsAlone: listing_.fieldsLine(source.fileLine, line); break;
     }
-    if (reporting()) finishLine(source);
+    finishLine(source);
+    if (done.listed != Statement::Listed::Data) return;
+    for (std::size_t at = DATA_PER_LINE; at < done.count; at += DATA_PER_LINE) {
+        const std::size_t n = std::min(done.count - at, DATA_PER_LINE);
+        listing_.dataLine(static_cast<std::uint16_t>(done.address + at), done.bytes() + at, n);
+    }
 }
 
 }  // namespace orvek

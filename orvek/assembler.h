@@ -5,6 +5,7 @@
 // file and reads no command line (the source reader loads included files).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "directives.h"
 #include "evaluator.h"
 #include "instruction_encoder.h"
+#include "line_memo.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
 #include "local_labels.h"
@@ -60,6 +62,37 @@ struct AssemblerOutputs {
     TextOutput *editor = nullptr;   // standard error: the warnings, and with -e the messages
 };
 
+// Whether a line is assembled: the conditional lines (IF, ELSE, ENDIF and
+// their kin) are the conditional stage's own, and a line of a stretch that
+// is not assembled is only listed.
+enum class LineCondition : std::uint8_t { Assembled, Conditional, Skipped };
+
+// What the statement of a line gives the bytes and the listing: where it
+// stands, the bytes it emits (code of an instruction, or data of a
+// directive, kept by the directives until the next line) and the form of
+// its listing line.
+struct Statement {
+    enum class Listed : std::uint8_t {
+        Fields,        // address, code bytes (with -y the cycle column) and fields
+        Data,          // the same with the first four data bytes; the rest on lines of their own
+        Assignment,    // the value of EQU or SET in place of the address
+        EndComment,    // END whose text is no value: the text is comment
+        Label,         // a label alone
+        Empty,         // nothing
+        Comment,       // the line as it is
+        FieldsAlone,   // the fields without address: the conditional lines
+    };
+    Listed listed = Listed::Fields;
+    std::uint16_t address = 0;
+    std::array<std::uint8_t, 8> code{};
+    const std::uint8_t *data = nullptr;
+    std::size_t count = 0;
+    std::uint16_t assigned = 0;
+    CycleColumn cycles;
+
+    const std::uint8_t *bytes() const { return data ? data : code.data(); }
+};
+
 class Assembler {
 public:
     Assembler(const AssemblerOptions &options, AssemblerOutputs outputs);
@@ -86,7 +119,16 @@ private:
     void layOut(SourceReader &source);
     void defineFresh(SourceReader &source);
     void predefine();
+    // One line through the stages, in their order.
     void assembleLine(const SourceLine &line, SourceReader &source);
+    void readFields(const SourceLine &source, ParsedLine &line);
+    LineCondition lineCondition(const ParsedLine &line, const SourceLine &source);
+    void reportFields(const ParsedLine &line, const SourceLine &source);
+    Symbol *placeLabel(const ParsedLine &line, const SourceLine &source);
+    Statement statement(const ParsedLine &line, Symbol *label, const SourceLine &source, SourceReader &reader);
+    Statement directiveStatement(const ParsedLine &line, Symbol *label, const SourceLine &source,
+                                 SourceReader &reader);
+    void listLine(const Statement &done, const ParsedLine &line, const SourceLine &source);
     // The details of the messages that need more than one stage knows.
     std::string opcodeDetail(const ParsedLine &line) const;
     std::string multipleDetail(const Symbol &label) const;
@@ -96,7 +138,7 @@ private:
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
     void readQuotes(ParsedLine &line, const SourceLine &source);
-    void listEndComment(const ParsedLine &line, const SourceLine &source);
+    void listEndComment(const ParsedLine &line, const SourceLine &source, std::uint16_t address);
     void finishLine(const SourceLine &line);
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
     std::string_view labelName(const ParsedLine &line);
@@ -107,6 +149,9 @@ private:
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
+    // The bytes of a line that reaches $0000 after $FFFF, noted one by one.
+    void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
+    void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);
 
     bool extended() const { return options_.language == SourceLanguage::Extended; }
     // The pass under way, and what it does.
@@ -118,6 +163,7 @@ private:
     SymbolTable symbols_;
     Diagnostics diagnostics_;
     LineSplitter splitter_;
+    LineMemo memo_;   // the first pass's split of each line, for the passes after it
     Evaluator evaluator_;
     InstructionEncoder encoder_;
     Directives directives_;

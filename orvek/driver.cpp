@@ -76,8 +76,10 @@ enum class OptionForm { Unknown, Letter, WithValue };
 
 // One option letter, in either case. An option of the form WithValue takes
 // `value`, the rest of its argument; a Letter option never looks at it.
-// The folders of -I go to `includeFolders`, in order.
-OptionForm setOption(char c, std::string_view value, AssemblerOptions &o, std::vector<std::string> &includeFolders) {
+// The folders of -I go to `includeFolders`, in order. At the prompt, which
+// reads letters only, `atPrompt` is set.
+OptionForm setOption(char c, std::string_view value, AssemblerOptions &o, std::vector<std::string> &includeFolders,
+                     bool atPrompt = false) {
     switch (c) {
     case 'c': case 'C': o.consoleListing = true; o.listingFile = false; return OptionForm::Letter;
     case 'o': case 'O': o.listingFile = false; return OptionForm::Letter;
@@ -88,10 +90,12 @@ OptionForm setOption(char c, std::string_view value, AssemblerOptions &o, std::v
     case 'e': case 'E': o.editorMessages = true; return OptionForm::Letter;
     case 'z': case 'Z': o.directForward = true; return OptionForm::Letter;
     case 'y': case 'Y': o.cycles = true; return OptionForm::Letter;
-    // -DNAME[=VALUE] and -IDIR; without a value (also at the prompt, which
-    // reads letters only) they are unknown.
+    // -DNAME[=VALUE] and -IDIR. A -D with nothing after it on the command
+    // line is a definition with an empty name, which the run reports as it
+    // does '-D=5'; at the prompt, which reads letters only, D is unknown, as
+    // is an -I without its folder.
     case 'd': case 'D':
-        if (value.empty()) return OptionForm::Unknown;
+        if (atPrompt) return OptionForm::Unknown;
         o.defines.emplace_back(value);
         return OptionForm::WithValue;
     case 'i': case 'I':
@@ -279,7 +283,7 @@ ExitCode Orvek::readOptions(const std::vector<std::string> &args, std::size_t so
         std::size_t k = 0;
         bool known = true;
         while (k < answer.size() &&
-               (known = setOption(answer[k], {}, options, includeFolders_) == OptionForm::Letter)) {
+               (known = setOption(answer[k], {}, options, includeFolders_, true) == OptionForm::Letter)) {
             k++;
             if (k < answer.size() && answer[k] == ',') k++;
         }

@@ -2,6 +2,7 @@
 #include "evaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "string_items.h"
@@ -19,10 +20,17 @@ bool isOperator(char c) {
 
 // ASCII only: names and digits never take bytes above 0x7F.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-bool nameCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '$';
+// The characters of a name after its first: letters, digits, '_', '.' and
+// '$', looked up once per character.
+constexpr std::array<bool, 256> nameCharacters() {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; c++)
+        table[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$';
+    return table;
 }
+constexpr std::array<bool, 256> NAME_CHARACTERS = nameCharacters();
+bool nameCharacter(char c) { return NAME_CHARACTERS[static_cast<unsigned char>(c)]; }
 int hexDigit(char d) {
     if (d >= '0' && d <= '9') return d - '0';
     if (d >= 'A' && d <= 'F') return d - 'A' + 10;

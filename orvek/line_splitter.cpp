@@ -112,6 +112,8 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
     for (int f = 0; f < fields; f++) {
         if (f > 0) add<extended>(p.operand, ' ');
         if constexpr (!extended) {
+            // One blank between two fields stands as written.
+            if (f > 0 && !(text[pos - 1] == ' ' && !blank(text[pos - 2]))) p.fieldsAsWritten = false;
             // Runs of plain characters at once; a quote and the character
             // after it one by one.
             for (;;) {
@@ -125,6 +127,7 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
                 // included; a tab or the line end stands for a blank.
                 if (c == '\t' || lineEnd(c)) {
                     p.operand.pushWithin(' ');
+                    p.fieldsAsWritten = false;
                     break;
                 }
                 p.operand.pushWithin(c);
@@ -209,6 +212,7 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 template <bool extended>
 void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
     std::size_t start = pos;
+    p.mnemonicAt = start;
     // In the extended language a '*' where the mnemonic would begin starts a
     // comment, as in column 1.
     if (extended && text[pos] == '*') {
@@ -242,6 +246,7 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
         char next = letter ? text[k + 1] : '\0';
         if (letter && instruction_table::joinsApart(p.kind(), letter) &&
             (blank(next) || lineEnd(next) || (extended && next == ';'))) {
+            p.fieldsAsWritten = false;
             add<extended>(p.mnemonic, ' ');
             add<extended>(p.mnemonic, letter);
             p.registerLetter = letter;
@@ -547,8 +552,7 @@ void splitExtendedLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
 
 }  // namespace
 
-ParsedLine LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs) const {
-    ParsedLine p;
+void LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs, ParsedLine &p) const {
     p.mnemonic.overflowInto(&mnemonicOverflow_);
     p.operand.overflowInto(&operandOverflow_);
     LineText text(line.text);
@@ -602,7 +606,6 @@ ParsedLine LineSplitter::splitExtended(const SourceLine &line, QuotedRuns runs) 
         }
     }
     p.rest = text.from(pos);
-    return p;
 }
 
 CommentAfterOperand LineSplitter::commentAfterOperand(const ParsedLine &p) {
@@ -646,14 +649,22 @@ CommentAfterOperand LineSplitter::commentAfterOperand(const ParsedLine &p) {
 }
 
 ParsedLine LineSplitter::split(const SourceLine &line, QuotedRuns runs) const {
-    // Each form returns its own result, built in place.
-    return language_ == SourceLanguage::Extended ? splitExtended(line, runs) : splitClassic(line);
+    ParsedLine p;
+    split(line, p, runs);
+    return p;
 }
 
-ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {
-    ParsedLine p;
+void LineSplitter::split(const SourceLine &line, ParsedLine &into, QuotedRuns runs) const {
+    if (language_ == SourceLanguage::Extended)
+        splitExtended(line, runs, into);
+    else
+        splitClassic(line, into);
+}
+
+void LineSplitter::splitClassic(const SourceLine &line, ParsedLine &p) const {
     LineText text(line.text);
     std::size_t pos = 0;
+    p.fieldsAsWritten = true;
 
     splitLabel<false>(text, pos, p);
     splitMnemonic<false>(text, pos, p);
@@ -668,7 +679,6 @@ ParsedLine LineSplitter::splitClassic(const SourceLine &line) const {
         }
     }
     p.rest = text.from(pos);
-    return p;
 }
 
 }  // namespace orvek

@@ -92,6 +92,11 @@ struct ParsedLine {
     std::string_view cutLabel;       // the whole label field when it was longer than a label keeps
     bool extraAfterString = false;   // an FCC string is followed directly by more text
     bool stringItems = false;        // the quoted runs of an FCB list were read as string items
+    std::size_t mnemonicAt = 0;      // where the mnemonic field begins in the line's text
+    // The classic splitter's word that the mnemonic stands as written at
+    // mnemonicAt and the operand where fromOperand begins (no register
+    // letter joined, no blank or tab in place of another).
+    bool fieldsAsWritten = false;
 
     InstructionKind kind() const { return instruction->kind; }
     Directive directive() const { return instruction->directive; }
@@ -119,6 +124,8 @@ class LineSplitter {
 public:
     explicit LineSplitter(SourceLanguage language = SourceLanguage::Classic) : language_(language) {}
     ParsedLine split(const SourceLine &line, QuotedRuns runs = QuotedRuns::Characters) const;
+    // The same into a fresh ParsedLine of the caller's, which is not copied.
+    void split(const SourceLine &line, ParsedLine &into, QuotedRuns runs = QuotedRuns::Characters) const;
     // How the comment of a line of the extended language begins: after an
     // operator (of those the splitter joins across blanks, '*' aside, which
     // is a comment mark) or a comma, a term could have been meant as more
@@ -126,8 +133,8 @@ public:
     static CommentAfterOperand commentAfterOperand(const ParsedLine &p);
 
 private:
-    ParsedLine splitClassic(const SourceLine &line) const;
-    ParsedLine splitExtended(const SourceLine &line, QuotedRuns runs) const;
+    void splitClassic(const SourceLine &line, ParsedLine &p) const;
+    void splitExtended(const SourceLine &line, QuotedRuns runs, ParsedLine &p) const;
     SourceLanguage language_;
     // Where long fields of the extended language go on; a parsed line of
     // the extended language is valid until the next split.

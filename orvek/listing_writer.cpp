@@ -54,7 +54,20 @@ void ListingWriter::LineBuffer::number(unsigned long v, std::size_t width) {
 }
 
 void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
-    number(v, 5);
+    // Every line starts with its number: below 100000, five columns of
+    // blanks and digits written from the right.
+    if (v < 100000 && size_ + 5 <= sizeof text_) {
+        char *field = text_ + size_;
+        int k = 4;
+        do {
+            field[k--] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (k >= 0) field[k--] = ' ';
+        size_ += 5;
+    } else {
+        number(v, 5);
+    }
     afterNumber_ = size_;
 }
 
@@ -79,13 +92,34 @@ std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&bu
 
 // "LABEL MNEMONIC OPERAND REST", the fields at their widths.
 void ListingWriter::fields(const ParsedLine &line) {
-    line_.padded(line.label, 8);
-    line_.put(' ');
-    line_.padded(line.mnemonic.view(), 7);
-    line_.put(' ');
-    line_.padded(line.operand.view(), 16);
-    line_.put(' ');
-    line_.append(line.rest);
+    line_.fields(line.label, line.mnemonic.view(), line.operand.view(), line.rest);
+}
+
+// The four fields written at once where they fit, as padded() and put()
+// would write them.
+void ListingWriter::LineBuffer::fields(std::string_view label, std::string_view mnemonic, std::string_view operand,
+                                       std::string_view rest) {
+    const std::size_t widths[3] = {8, 7, 16};
+    const std::string_view padded[3] = {label, mnemonic, operand};
+    std::size_t total = rest.size();
+    for (int k = 0; k < 3; k++) total += std::max(padded[k].size(), widths[k]) + 1;
+    if (size_ + total > sizeof text_) {
+        for (int k = 0; k < 3; k++) {
+            this->padded(padded[k], widths[k]);
+            put(' ');
+        }
+        append(rest);
+        return;
+    }
+    char *out = text_ + size_;
+    for (int k = 0; k < 3; k++) {
+        std::memcpy(out, padded[k].data(), padded[k].size());
+        out += padded[k].size();
+        for (std::size_t n = padded[k].size(); n < widths[k]; n++) *out++ = ' ';
+        *out++ = ' ';
+    }
+    std::memcpy(out, rest.data(), rest.size());
+    size_ += total;
 }
 
 // The widths of the cycle column: an instruction takes at most 41 cycles,

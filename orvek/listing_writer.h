@@ -101,6 +101,10 @@ private:
         void blanks(std::size_t n);
         // The text, then blanks up to the width; a longer text is kept whole.
         void padded(std::string_view s, std::size_t width);
+        // LABEL, MNEMONIC and OPERAND padded to 8, 7 and 16 columns, each
+        // followed by a blank, then the rest.
+        void fields(std::string_view label, std::string_view mnemonic, std::string_view operand,
+                    std::string_view rest);
         void hex4(unsigned v);
         // The number right-aligned in five columns, or wider.
         void lineNumber(std::uint32_t v);

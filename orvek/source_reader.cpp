@@ -73,8 +73,14 @@ bool SourceReader::nextClassic(SourceLine &line) {
     const void *nl = std::memchr(from, '\n', avail);
     std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : avail;
     position_ += n;
-    std::memcpy(line_, from, n);
-    line_[n] = '\0';
+    // A whole line with its line feed, in a text without NUL bytes, is read
+    // in place: its line feed ends every scan. Any other is copied, so that
+    // a NUL follows it.
+    const bool inPlace = nl && !holdsNul_;
+    if (!inPlace) {
+        std::memcpy(line_, from, n);
+        line_[n] = '\0';
+    }
     line.number = ++number_;
     line.fileLine = number_;
     line.continued = lineGoesOn_;
@@ -88,7 +94,8 @@ bool SourceReader::nextClassic(SourceLine &line) {
     lineGoesOn_ = from[n - 1] != '\n';
     line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
-    line.text = std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
+    line.text = inPlace ? std::string_view(from, n) : std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
+    line.lasting = inPlace;
     return true;
 }
 
@@ -110,6 +117,7 @@ bool SourceReader::nextWhole(SourceLine &line) {
     // is copied, so that a NUL follows it and cuts it where a NUL stood.
     if (end != std::string::npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
         line.text = std::string_view(text.data() + f.position, end + 1 - f.position);
+        line.lasting = true;
         f.position = end + 1;
     } else {
         end = end == std::string::npos ? text.size() : end + 1;
@@ -119,6 +127,7 @@ bool SourceReader::nextWhole(SourceLine &line) {
         // since the lines of the including file follow it.
         if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
         line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
+        line.lasting = false;
     }
     line.number = ++number_;
     line.fileLine = ++f.line;

@@ -39,6 +39,9 @@ struct SourceLine {
     // none, so that every scan stops at one of the two; it stays valid until
     // the next line is read.
     std::string_view text;
+    // The text lies in the file's text as read, which lasts the whole run:
+    // the same line of a later pass has the very same characters.
+    bool lasting = false;
 };
 
 // Reads a file whole into text; false when it cannot be read.

@@ -6,6 +6,7 @@
 // may come first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,18 @@ public:
     // characters: it names what the records hold, as other tools write it.
     void header(std::string_view name);
     void put(std::uint16_t address, std::uint8_t byte);
+    // The bytes of a line at once, the same records as byte by byte.
+    void put(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; i++) {
+            const auto at = static_cast<std::uint16_t>(address + i);
+            if (started_ && at == nextAddress_ && count_ < 32 && at != 0) {
+                data_[count_++] = bytes[i];
+                nextAddress_ = static_cast<std::uint16_t>(at + 1);
+            } else {
+                put(at, bytes[i]);
+            }
+        }
+    }
     // Writes the pending record and the end record, S9 with the start
     // address (0 unless one was given).
     void finish();

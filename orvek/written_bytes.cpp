@@ -42,4 +42,27 @@ bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &firs
     return false;
 }
 
+std::size_t WrittenBytes::write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first) {
+    if (count == 0) return 0;
+    if (!lines_) {
+        lines_.reset(zeroed<std::uint32_t>());
+        files_.reset(zeroed<std::uint16_t>());
+    }
+    const std::uint16_t file = fileIndex(place.file);
+    std::size_t taken = count;
+    for (std::size_t i = 0; i < count; i++) {
+        const std::size_t at = address + i;
+        if (lines_[at]) {
+            if (taken == count) {
+                taken = i;
+                first = {fileNames_[files_[at]], lines_[at]};
+            }
+            continue;
+        }
+        lines_[at] = place.line;
+        files_[at] = file;
+    }
+    return taken;
+}
+
 }  // namespace orvek

@@ -26,6 +26,11 @@ public:
     // Notes that `place` writes `address`. When an earlier line wrote it,
     // returns true with that line in `first`, and the record stays with it.
     bool write(std::uint16_t address, LinePlace place, LinePlace &first);
+    // The same for `count` addresses from `address` on, none past $FFFF:
+    // returns how many were free before the first that an earlier line
+    // wrote (count when none), with that line in `first`. Every free
+    // address is noted, also after it.
+    std::size_t write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first);
 
 private:
     std::uint16_t fileIndex(std::string_view file);

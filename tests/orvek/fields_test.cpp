@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "harness.h"
+#include "line_memo.h"
 #include "line_splitter.h"
 
 namespace {
@@ -171,3 +174,70 @@ TEST(Table, RegisterLetterApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of a split, to compare two of them whole.
+std::string fieldsOf(const orvek::ParsedLine &p) {
+    return std::string(p.label) + '|' + std::string(p.mnemonic.view()) + '|' + std::string(p.operand.view()) + '|' +
+           std::string(p.rest) + '|' + std::string(p.fromOperand) + '|' + std::string(p.cutLabel) + '|' +
+           std::string(p.instruction->mnemonic) + '|' + std::string(1, p.registerLetter ? p.registerLetter : '0') +
+           (p.invalidLabel ? "i" : "") + (p.extraAfterString ? "e" : "") + (p.stringItems ? "s" : "");
+}
+
+}  // namespace
+
+// The first pass keeps each line's split; the passes after it get back
+// exactly what the splitter would give again, also for the lines whose
+// fields are not as written (those are split again), in both languages.
+TEST(Fields, KeptSplitIsTheSplit) {
+    const std::string lines[] = {
+        "LOOP LDAA #$10  comment\n", " NOP\n", "\n", "LABEL\n", "LABEL:  NOP  x\n", " LDA A 1,X\n",
+        " LDA\tA\t1\n", " PSH X\n", " BSET 1 2\n", " BSET 1\t2\n", " BSET 1  2 more\n", " BRCLR 1,X $10 L1\n",
+        " BRSET 1\n", " LDAA #'\t\n", " LDAA #'\n", " LDAA #' x\n", " FCB ''',1\n", " FCC /ab c/x\n",
+        " FCC 'ab c'\n", "9BAD NOP\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 NOP\n", " ASLA more\n", " ASL B x\n",
+        " LDAA LDAA\n", " CLR CLR\n", " RMB 4 ; note\n", " END START\n", "\tIF X=1\n", " .byte 1, 2 ; x\n",
+        "loop: nop\n", "  PORTA = $1000\n", " FCB 'a,'b\n", "X:: ldd #1\n",
+    };
+    for (const orvek::SourceLanguage language : {orvek::SourceLanguage::Classic, orvek::SourceLanguage::Extended}) {
+        std::string text;
+        for (const std::string &l : lines) text += l;
+        orvek::SourceReader reader(text, "t.asm", language);
+        const orvek::LineSplitter splitter(language);
+        orvek::LineMemo memo;
+        orvek::SourceLine line;
+        std::vector<std::string> first;
+        while (reader.next(line)) {
+            orvek::ParsedLine p;
+            EXPECT_FALSE(memo.recall(line, p));
+            splitter.split(line, p);
+            first.push_back(fieldsOf(p));
+            memo.keep(line, p);
+        }
+        reader.rewind();
+        std::size_t k = 0, recalled = 0;
+        while (reader.next(line)) {
+            SCOPED_TRACE(std::string(line.text));
+            orvek::ParsedLine p;
+            if (memo.recall(line, p))
+                recalled++;
+            else
+                splitter.split(line, p);
+            ASSERT_LT(k, first.size());
+            EXPECT_EQ(fieldsOf(p), first[k++]);
+        }
+        // Most lines are given back, not split again.
+        EXPECT_GT(recalled, first.size() / 2);
+    }
+    // A line whose text differs from the one kept is not given back.
+    orvek::LineMemo memo;
+    orvek::SourceReader a(" LDAA #1\n"), b(" LDAA #12\n");
+    orvek::SourceLine line;
+    ASSERT_TRUE(a.next(line));
+    orvek::ParsedLine p;
+    orvek::LineSplitter().split(line, p);
+    memo.keep(line, p);
+    ASSERT_TRUE(b.next(line));
+    orvek::ParsedLine q;
+    EXPECT_FALSE(memo.recall(line, q));
+}
