@@ -207,6 +207,17 @@ const char *pseudoVectorName(std::uint32_t slot) {
     return index < static_cast<std::uint32_t>(pseudoVectorCount) ? vectorNames[index] : nullptr;
 }
 
+namespace {
+
+// The entry a run started from: "reset", "the IRQ handler", "the code at $E000".
+std::string runName(std::int32_t by) {
+    if (by == vectorCount - 1) return "reset";
+    if (by >= 0 && by < vectorCount) return "the " + std::string(vectorNames[by]) + " handler";
+    return "the code at " + dollar4(static_cast<std::uint16_t>(by - runFrom));
+}
+
+}  // namespace
+
 std::string whatFound(const FoundEntry &entry) {
     switch (entry.reason) {
     case EntryReason::StartRecord: return "start address of the end record";
@@ -224,6 +235,13 @@ std::string whatFound(const FoundEntry &entry) {
     case EntryReason::JumpTable: return "JMP table at " + dollar4(entry.source);
     case EntryReason::ComputedJump: return "table of the computed jump at " + dollar4(entry.source);
     case EntryReason::AfterPathEnd: return "instructions after the end of the path at " + dollar4(entry.source);
+    case EntryReason::AfterCallData:
+        return "return address of L" + hex4(entry.source) + (entry.slot ? " after its text" : " after its parameters");
+    case EntryReason::StoredByRun: return "stored into " + dollar4(entry.source) + " by " + runName(entry.by);
+    case EntryReason::JumpedByRun:
+        return "jumped to from " + dollar4(entry.source) + " in the run of " + runName(entry.by);
+    case EntryReason::CopiedByRun:
+        return "copied to " + dollar4(entry.source) + " and entered there by " + runName(entry.by);
     }
     return "";
 }
@@ -304,7 +322,9 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     if (returns_.empty() || before.texts.size() != textsSeen_) returns_.assign(0x10000, -1);
     textsSeen_ = before.texts.size();
     // Text that the paths ran into is decoded as code until the trace is
-    // made again: the other passes wait for that round.
+    // made again: the other passes wait for that round. Running a routine
+    // from its call decides first; the rules guess where it could not.
+    if (runCallsFromTheirSites()) return std::move(found_);
     if (findTextAfterCalls(trace)) return std::move(found_);
     // So does a call that never returns.
     if (findCallsThatDoNotReturn()) return std::move(found_);
@@ -312,6 +332,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     // the bytes no path reaches only run on a trace that those left as it
     // was, so that they never take bytes that a later path would decode.
     searched_ = false;
+    runEntriesForward();
     findStartRecord();
     findLowestAddress();
     findPseudoVectors();
@@ -496,6 +517,7 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
                 }
                 if (isCall(op) && printRoutine_[ref.address] >= 0) callsPrinter = true;
                 if (isCall(op) && noReturn_[ref.address]) callsPrinter = true;
+                if (isCall(op) && !passesCall_.empty() && passesCall_[ref.address]) callsPrinter = true;
                 if (cover_[ref.address] != Cover::Start && trialMark_[ref.address] != 1)
                     trial.work.push_back(ref.address);
             }
@@ -540,10 +562,10 @@ bool Analyzer::accept(std::uint16_t entry, FoundRange extra) {
     return true;
 }
 
-void Analyzer::addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot) {
+void Analyzer::addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot, std::int32_t by) {
     if (entryKnown_[address]) return;
     entryKnown_[address] = 1;
-    found_.entries.push_back(FoundEntry{address, reason, source, slot});
+    found_.entries.push_back(FoundEntry{address, reason, source, slot, by});
 }
 
 // A routine that takes its return address first (PULX or PULY) and reads
@@ -621,6 +643,8 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
     for (std::uint16_t a : starts_) {
         Opcode op = opcodeAt(image_, a);
         if (!isCall(op)) continue;
+        // A call whose run decided where it returns to.
+        if (!siteRun_.empty() && siteRun_[a] == siteDecided) continue;
         const Instruction insn = decoder_.decodeWithoutText(a);
         std::uint16_t routine = insn.references[0].address;
         if (!image_.contains(routine)) continue;
@@ -701,6 +725,9 @@ bool Analyzer::findCallsThatDoNotReturn() {
         const Instruction insn = decoder_.decodeWithoutText(a);
         const std::uint16_t routine = insn.references[0].address;
         if (!image_.contains(routine) || !isCode(routine) || noReturn_[routine]) continue;
+        // A routine that a run saw return: the run wins.
+        if (!called_.empty() && (called_[routine] == Called::Returns || passesCall_[routine])) continue;
+        if (!siteRun_.empty() && siteRun_[a] == siteDecided) continue;
         if (mayReturn(routine)) continue;
         noReturn_[routine] = 1;
         found_.noReturn.push_back(routine);

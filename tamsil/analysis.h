@@ -31,6 +31,7 @@
 #include "decoder.h"
 #include "generation_options.h"
 #include "image.h"
+#include "code_runner.h"
 #include "info_file.h"
 #include "tracer.h"
 
@@ -45,6 +46,12 @@ enum class EntryReason : std::uint8_t {
     JumpTable,      // a JMP in a table of JMPs; source: the table's first JMP
     ComputedJump,   // a word of the table a LDX n,X / JMP 0,X reads; source: the JMP
     AfterPathEnd,   // a run of instructions right after code; source: the path's last instruction
+    // Found by running the code (by: the entry the run started from):
+    AfterCallData,  // where a run of the routine returns past its call; source: the routine;
+                    // slot: 1 when the bytes between are text, 0 for parameters
+    StoredByRun,    // a word a run stores into memory; source: where
+    JumpedByRun,    // a jump through a register or a pushed address; source: the jump
+    CopiedByRun,    // code a run copies into RAM and enters there; source: the RAM address
 };
 
 struct FoundEntry {
@@ -53,7 +60,12 @@ struct FoundEntry {
     std::uint16_t source;
     // CodePointer: the pseudo-vector slot the pointer is stored into, or -1.
     int slot = -1;
+    // Found by a run: the vector it started from (0 the SCI, 20 reset), or
+    // runFrom plus the address where it started without a vector; else -1.
+    std::int32_t by = -1;
 };
+
+constexpr std::int32_t runFrom = 0x10000;
 
 // Both ends included.
 struct FoundRange {
@@ -163,7 +175,18 @@ private:
     bool tryCode(std::uint16_t entry, FoundRange extraData, Trial &trial);
     void commit(Trial &trial);
     void discard(Trial &trial);
-    void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1);
+    void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1,
+                  std::int32_t by = -1);
+
+    // The passes that run code on the engine.
+    CodeRunner &runner();
+    // Each call runs its routine from the call site; gives whether text
+    // or a routine that never returns was found.
+    bool runCallsFromTheirSites();
+    // Whether the traced code of a routine pulls, moves the stack pointer
+    // up or reads through it (TSX, TSY) before it returns.
+    bool touchesItsFrame(std::uint16_t routine);
+    void runEntriesForward();
 
     // The passes, each adding to found_.
     bool findTextAfterCalls(const TraceResult &trace);
@@ -232,6 +255,18 @@ private:
     mutable std::vector<std::int8_t> firstLength_;
     std::vector<std::uint8_t> trialMark_;   // 1: an instruction start of the trial, 2: inside one
     std::vector<std::uint16_t> starts_;     // the instruction starts of the trace, in order
+    std::optional<CodeRunner> runner_;
+    // What running a routine from a call showed, by routine: not asked,
+    // the same from every site (returns, or never does), or to be run from
+    // each site, or not run at all (it leaves its frame alone).
+    enum class Called : std::uint8_t { NotAsked, Returns, NeverReturns, EachSite, NotRun };
+    std::vector<Called> called_;
+    // By call site: run, and the run decided (its outcome stands over the rules).
+    std::vector<std::uint8_t> siteRun_;
+    static constexpr std::uint8_t siteDecided = 2;
+    // Routines a run saw return past their call.
+    std::vector<std::uint8_t> passesCall_;
+    bool entriesRun_ = false;
 };
 
 // -a as the driver runs it: trace, analyse what the trace left, trace again

@@ -1,0 +1,154 @@
+// The memory the analysis (-a) runs code on: a bus for the engine's CPU
+// (engine/bus.h). Takes the image: its loaded bytes read as known and are
+// ROM (a store into them is not applied); every other byte (RAM, the
+// register block, inputs) reads as unknown until the run writes it, and
+// then as what was written. A stack window may be given, a range that is
+// plain RAM even over the image, where a call run keeps the return address
+// of the call it starts from. Gives back, besides the bytes, what the run
+// did with them: the writes of the last step, whether the return address
+// was read, where a byte copied from the image came from, and a
+// fingerprint of everything written (two ways of a fork with the same
+// registers and the same fingerprint go on alike). No interrupt is ever
+// pending: a run follows one entry at a time.
+//
+// A copy is a fork: the written bytes are kept in pages of 256 that copies
+// share until one of them writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "engine/bus.h"
+#include "image.h"
+
+namespace tamsil {
+
+class AnalysisBus {
+public:
+    // What the run wrote at an address; `from` is the image address the
+    // value was read from just before, where it was a copy, or -1.
+    struct Cell {
+        engine::Byte byte{0, false};
+        bool written = false;
+        std::int32_t from = -1;
+    };
+    struct Write {
+        std::uint16_t address;
+        engine::Byte byte;
+    };
+
+    explicit AnalysisBus(const Image &image) : image_(&image) {}
+
+    // A range of plain RAM whatever the image holds there (both ends
+    // included), and the two bytes in it that hold the return address.
+    void setStackWindow(std::uint16_t first, std::uint16_t last, std::uint16_t frame) {
+        windowFirst_ = first;
+        windowLast_ = last;
+        frame_ = frame;
+    }
+    // While set, writes are dropped: a store through an address that is
+    // not known is run once to go on, but writes nothing anyone could find.
+    void setDropWrites(bool drop) { dropWrites_ = drop; }
+
+    // The bus.
+    engine::Byte read(std::uint16_t address) {
+        if (address == frame_ || address == static_cast<std::uint16_t>(frame_ + 1)) frameReads_++;
+        const Cell *c = cell(address);
+        if (c && c->written) return c->byte;
+        if (!inWindow(address) && image_->isLoaded(address)) {
+            lastRead_[0] = lastRead_[1];
+            lastRead_[1] = address;
+            return {image_->byteAt(address), true};
+        }
+        return {0, false};
+    }
+    engine::Byte fetch(std::uint16_t address) {
+        const Cell *c = cell(address);
+        if (c && c->written) return c->byte;
+        if (!inWindow(address) && image_->isLoaded(address)) return {image_->byteAt(address), true};
+        return {0, false};
+    }
+    void write(std::uint16_t address, engine::Byte value) {
+        if (dropWrites_) return;
+        if (!inWindow(address) && image_->isLoaded(address)) {
+            romWrites_++;
+            return;
+        }
+        if (writeCount_ < writes_.size()) writes_[writeCount_++] = {address, value};
+        Cell &c = writable(address);
+        fingerprint_ ^= hash(address, c);
+        c.byte = value;
+        c.written = true;
+        c.from = -1;
+        // A value just read from the image and stored here is a copy of it.
+        for (int k = 0; k < 2 && value.known; k++) {
+            const std::int32_t r = lastRead_[k];
+            if (r >= 0 && image_->byteAt(static_cast<std::uint32_t>(r)) == value.value) c.from = r;
+        }
+        fingerprint_ ^= hash(address, c);
+    }
+    void advance(unsigned) {}
+    std::uint16_t pendingInterrupt(bool, bool) const { return 0; }
+    bool canWake(bool, bool) const { return false; }
+    std::uint16_t pendingReset() const { return 0; }
+
+    // What the caller reads between steps.
+    void beginStep() { writeCount_ = 0; }
+    std::size_t writeCount() const { return writeCount_; }
+    const Write &writeAt(std::size_t i) const { return writes_[i]; }
+    // Reads of the two bytes of the return address.
+    unsigned frameReads() const { return frameReads_; }
+    std::uint64_t fingerprint() const { return fingerprint_; }
+    // The byte at an address as the run left it, not counted as a read.
+    Cell peek(std::uint16_t address) const {
+        const Cell *c = cell(address);
+        if (c && c->written) return *c;
+        Cell image;
+        if (!inWindow(address) && image_->isLoaded(address)) image.byte = {image_->byteAt(address), true};
+        return image;
+    }
+    // Whether the byte at the address is one the run wrote (not the image's).
+    bool written(std::uint16_t address) const {
+        const Cell *c = cell(address);
+        return c && c->written;
+    }
+
+private:
+    using Page = std::array<Cell, 256>;
+
+    bool inWindow(std::uint16_t address) const { return address >= windowFirst_ && address <= windowLast_; }
+    const Cell *cell(std::uint16_t address) const {
+        const Page *p = pages_[address >> 8].get();
+        return p ? &(*p)[address & 0xFF] : nullptr;
+    }
+    Cell &writable(std::uint16_t address) {
+        std::shared_ptr<Page> &p = pages_[address >> 8];
+        if (!p)
+            p = std::make_shared<Page>();
+        else if (p.use_count() > 1)
+            p = std::make_shared<Page>(*p);
+        return (*p)[address & 0xFF];
+    }
+    static std::uint64_t hash(std::uint16_t address, const Cell &c) {
+        if (!c.written) return 0;
+        std::uint64_t h = (static_cast<std::uint64_t>(address) << 16) | (static_cast<std::uint64_t>(c.byte.value) << 1) |
+                          (c.byte.known ? 1u : 0u);
+        h *= 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+
+    const Image *image_;
+    std::array<std::shared_ptr<Page>, 256> pages_{};
+    std::uint32_t windowFirst_ = 1, windowLast_ = 0;
+    std::uint16_t frame_ = 0;
+    std::int32_t lastRead_[2] = {-1, -1};
+    bool dropWrites_ = false;
+    unsigned frameReads_ = 0;
+    unsigned romWrites_ = 0;
+    std::uint64_t fingerprint_ = 0;
+    std::array<Write, 12> writes_{};
+    std::size_t writeCount_ = 0;
+};
+
+}  // namespace tamsil

@@ -1,0 +1,260 @@
+// Runs of code on the engine for the analysis: from a call site, and from
+// an entry point forward.
+#include "code_runner.h"
+
+#include <unordered_set>
+
+#include "analysis_bus.h"
+#include "engine/cpu.h"
+
+namespace tamsil {
+
+namespace {
+
+using engine::Cpu;
+using engine::Status;
+using engine::Step;
+
+// One way through the code: the CPU, its memory, and the return addresses
+// of the calls it made, to tell a return from a jump through a pushed word.
+struct Way {
+    Cpu cpu;
+    AnalysisBus bus;
+    std::vector<std::uint16_t> calls;
+};
+
+// The state of a way, for two ways that meet: registers, what was written,
+// how deep in calls.
+std::uint64_t stateOf(const Way &w) {
+    const engine::Registers &r = w.cpu.registers();
+    std::uint64_t h = w.bus.fingerprint();
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    };
+    mix(static_cast<std::uint64_t>(r.a.value) << 1 | r.a.known);
+    mix(static_cast<std::uint64_t>(r.b.value) << 1 | r.b.known);
+    mix(static_cast<std::uint64_t>(r.x.value) << 1 | r.x.known);
+    mix(static_cast<std::uint64_t>(r.y.value) << 1 | r.y.known);
+    mix(static_cast<std::uint64_t>(r.sp.value) << 1 | r.sp.known);
+    mix(static_cast<std::uint64_t>(r.pc.value) << 1 | r.pc.known);
+    mix(static_cast<std::uint64_t>(r.ccr) << 8 | r.ccrKnown);
+    mix(w.calls.size());
+    return h;
+}
+
+// Registers, RAM and inputs unknown; the CCR too.
+engine::Registers unknownRegisters(std::uint16_t pc) {
+    engine::Registers r;
+    r.a = {0, false};
+    r.b = {0, false};
+    r.x = {0, false};
+    r.y = {0, false};
+    r.sp = {0, false};
+    r.pc = {pc, true};
+    r.ccr = 0;
+    r.ccrKnown = 0;
+    return r;
+}
+
+// How an instruction that ran left the path.
+hc11::Flow flowOf(const Step &s) { return s.row ? hc11::facts(*s.row).flow : hc11::Flow::Next; }
+
+// Runs an unknown access once so the way goes on: a read gives an unknown
+// value, a write through an unknown address is dropped.
+Step goOn(Way &w, const Step &reported) {
+    if (reported.status == Status::UnknownWrite) {
+        w.bus.setDropWrites(true);
+        Step s = w.cpu.proceed(w.bus);
+        w.bus.setDropWrites(false);
+        return s;
+    }
+    return w.cpu.proceed(w.bus);
+}
+
+}  // namespace
+
+CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddress) {
+    CallOutcome unknown;
+    // The return address at frame, frame + 1, as JSR leaves it; the stack
+    // grows down from below it through the window.
+    const std::uint16_t first = static_cast<std::uint16_t>(stackPage_ << 8);
+    const std::uint16_t frame = static_cast<std::uint16_t>(first + 0xFD);
+    const std::uint16_t sp = static_cast<std::uint16_t>(frame - 1);
+    std::vector<Way> work;
+    {
+        Way w{Cpu(), AnalysisBus(image_), {}};
+        w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
+        w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
+        w.bus.write(static_cast<std::uint16_t>(frame + 1), {static_cast<std::uint8_t>(returnAddress), true});
+        engine::Registers r = unknownRegisters(routine);
+        r.sp = {sp, true};
+        w.cpu.setRegisters(r);
+        w.cpu.setUnknowns(engine::Unknowns::Report);
+        work.push_back(std::move(w));
+    }
+    std::unordered_set<std::uint64_t> seen;
+    std::size_t ways = 1, steps = 0;
+    bool returned = false, loops = false;
+    std::uint16_t to = 0;
+    CallOutcome outcome;
+    while (!work.empty()) {
+        Way w = std::move(work.back());
+        work.pop_back();
+        for (;;) {
+            if (++steps > callSteps) {
+                steps_ += steps;
+                return unknown;
+            }
+            w.bus.beginStep();
+            Step s = w.cpu.step(w.bus);
+            if (s.status == Status::UnknownBranch) {
+                if (++ways > callWays) {
+                    steps_ += steps;
+                    return unknown;
+                }
+                Way taken = w;
+                taken.cpu.completeBranch(taken.bus, true);
+                // A branch to itself waits for an input: the way out is the other.
+                if (s.target != s.pc && seen.insert(stateOf(taken)).second) work.push_back(std::move(taken));
+                w.cpu.completeBranch(w.bus, false);
+                if (!seen.insert(stateOf(w)).second) break;
+                continue;
+            }
+            if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
+            if (s.status != Status::Executed) {
+                // A jump through an unknown address, code nobody knows, a
+                // trap or a wait: nothing more can be known of the call.
+                steps_ += steps;
+                return unknown;
+            }
+            const engine::Registers &r = w.cpu.registers();
+            const hc11::Flow flow = flowOf(s);
+            const std::uint16_t pc = r.pc.value;
+            if (flow == hc11::Flow::Call) {
+                w.calls.push_back(static_cast<std::uint16_t>(s.pc + s.length));
+                continue;
+            }
+            const bool popped = r.sp.known && r.sp.value > sp;
+            bool out = false;
+            if (flow == hc11::Flow::Return || flow == hc11::Flow::ReturnFromInterrupt) {
+                if (!w.calls.empty() && w.calls.back() == pc && !popped) {
+                    w.calls.pop_back();
+                    continue;
+                }
+                out = popped && w.calls.empty();
+                if (!out) {
+                    steps_ += steps;
+                    return unknown;
+                }
+                // The RTS itself read the two bytes.
+                if (w.bus.frameReads() > 2) outcome.readsReturnAddress = true;
+            } else if (flow == hc11::Flow::Jump && hc11::indexed(s.row->mode) && popped && w.calls.empty()) {
+                out = true;
+                if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+            }
+            if (out) {
+                if (returned && to != pc) {
+                    steps_ += steps;
+                    return unknown;
+                }
+                returned = true;
+                to = pc;
+                break;
+            }
+            // A jump or branch to itself: this way never comes back.
+            if (pc == s.pc && flow != hc11::Flow::Next) {
+                loops = true;
+                if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+                break;
+            }
+        }
+    }
+    steps_ += steps;
+    if (returned) {
+        outcome.kind = CallOutcome::Kind::Returns;
+        outcome.to = to;
+    } else if (loops) {
+        outcome.kind = CallOutcome::Kind::NeverReturns;
+    }
+    return outcome;
+}
+
+std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
+    std::vector<RunFinding> found;
+    std::unordered_set<std::uint64_t> reported;
+    auto report = [&](RunFinding f) {
+        const std::uint64_t key = static_cast<std::uint64_t>(f.kind) << 32 | static_cast<std::uint64_t>(f.address) << 16 |
+                                  f.where;
+        if (reported.insert(key).second) found.push_back(f);
+    };
+    std::vector<Way> work;
+    {
+        Way w{Cpu(), AnalysisBus(image_), {}};
+        w.cpu.setRegisters(unknownRegisters(entry));
+        w.cpu.setUnknowns(engine::Unknowns::Report);
+        work.push_back(std::move(w));
+    }
+    std::unordered_set<std::uint64_t> seen;
+    std::vector<std::uint8_t> forks(0x10000, 0);
+    std::size_t ways = 1, steps = 0;
+    while (!work.empty() && steps < entrySteps) {
+        Way w = std::move(work.back());
+        work.pop_back();
+        while (++steps <= entrySteps) {
+            w.bus.beginStep();
+            Step s = w.cpu.step(w.bus);
+            if (s.status == Status::UnknownBranch) {
+                if (forks[s.pc] >= forksPerBranch) break;
+                forks[s.pc]++;
+                if (ways < entryWays && s.target != s.pc) {
+                    Way taken = w;
+                    taken.cpu.completeBranch(taken.bus, true);
+                    if (seen.insert(stateOf(taken)).second) {
+                        ways++;
+                        work.push_back(std::move(taken));
+                    }
+                }
+                w.cpu.completeBranch(w.bus, false);
+                if (!seen.insert(stateOf(w)).second) break;
+                continue;
+            }
+            if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
+            if (s.status != Status::Executed) break;
+            const engine::Registers &r = w.cpu.registers();
+            const hc11::Flow flow = flowOf(s);
+            const std::uint16_t pc = r.pc.value;
+            // A word of known value stored at a known address: STD, STX, STY.
+            if (hc11::facts(*s.row).access == hc11::Access::Write && hc11::facts(*s.row).width == 2 &&
+                w.bus.writeCount() == 2) {
+                const AnalysisBus::Write &h = w.bus.writeAt(0), &l = w.bus.writeAt(1);
+                if (h.byte.known && l.byte.known && l.address == static_cast<std::uint16_t>(h.address + 1)) {
+                    const auto value = static_cast<std::uint16_t>(h.byte.value << 8 | l.byte.value);
+                    const AnalysisBus::Cell before = w.bus.peek(static_cast<std::uint16_t>(h.address - 1));
+                    const bool slot = before.written && before.byte.known && before.byte.value == 0x7E;
+                    if (image_.isLoaded(value)) report({RunFinding::Kind::Stored, value, h.address, slot});
+                }
+            }
+            if (flow == hc11::Flow::Next) continue;
+            if (flow == hc11::Flow::Call) w.calls.push_back(static_cast<std::uint16_t>(s.pc + s.length));
+            bool through = hc11::jumpsThroughRegister(*s.row);
+            if (flow == hc11::Flow::Return) {
+                if (!w.calls.empty() && w.calls.back() == pc)
+                    w.calls.pop_back();
+                else
+                    through = true;
+            }
+            // Code the run wrote into RAM, entered: where it was copied from.
+            if (w.bus.written(pc) && (!w.bus.written(s.pc) || s.row->mode == hc11::Mode::Extended)) {
+                const AnalysisBus::Cell c = w.bus.peek(pc);
+                if (c.from >= 0) report({RunFinding::Kind::Copied, static_cast<std::uint16_t>(c.from), pc});
+            } else if (through && image_.isLoaded(pc) && !w.bus.written(pc)) {
+                report({RunFinding::Kind::Jumped, pc, s.pc});
+            }
+            if (pc == s.pc) break;  // a loop on itself
+        }
+    }
+    steps_ += steps;
+    return found;
+}
+
+}  // namespace tamsil
