@@ -2,7 +2,10 @@
 // an entry point forward.
 #include "code_runner.h"
 
+#include <unordered_map>
 #include <unordered_set>
+#include <cstdio>
+#include <cstdlib>
 
 #include "analysis_bus.h"
 #include "engine/cpu.h"
@@ -21,6 +24,7 @@ struct Way {
     Cpu cpu;
     AnalysisBus bus;
     std::vector<std::uint16_t> calls;
+    std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
 };
 
 // The state of a way, for two ways that meet: registers, what was written,
@@ -93,7 +97,10 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
         work.push_back(std::move(w));
     }
     std::unordered_set<std::uint64_t> seen;
-    std::size_t ways = 1, steps = 0;
+    // The state at each backward jump, and the way that was in it.
+    std::unordered_map<std::uint64_t, std::uint32_t> looped;
+    std::uint32_t ids = 1;
+    std::size_t steps = 0;
     bool returned = false, loops = false;
     std::uint16_t to = 0;
     CallOutcome outcome;
@@ -102,17 +109,20 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
         work.pop_back();
         for (;;) {
             if (++steps > callSteps) {
+                if (getenv("RUNDBG")) fprintf(stderr, "  budget, %zu ways\n", work.size());
                 steps_ += steps;
                 return unknown;
             }
             w.bus.beginStep();
             Step s = w.cpu.step(w.bus);
             if (s.status == Status::UnknownBranch) {
-                if (++ways > callWays) {
+                if (work.size() >= callWays) {
+                    if (getenv("RUNDBG")) fprintf(stderr, "  ways\n");
                     steps_ += steps;
                     return unknown;
                 }
                 Way taken = w;
+                taken.id = ids++;
                 taken.cpu.completeBranch(taken.bus, true);
                 // A branch to itself waits for an input: the way out is the other.
                 if (s.target != s.pc && seen.insert(stateOf(taken)).second) work.push_back(std::move(taken));
@@ -122,6 +132,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             }
             if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
             if (s.status != Status::Executed) {
+                if (getenv("RUNDBG")) fprintf(stderr, "  stop %d at %04X target %04X\n", (int)s.status, s.pc, s.target);
                 // A jump through an unknown address, code nobody knows, a
                 // trap or a wait: nothing more can be known of the call.
                 steps_ += steps;
@@ -137,12 +148,13 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             const bool popped = r.sp.known && r.sp.value > sp;
             bool out = false;
             if (flow == hc11::Flow::Return || flow == hc11::Flow::ReturnFromInterrupt) {
-                if (!w.calls.empty() && w.calls.back() == pc && !popped) {
+                if (!w.calls.empty() && w.calls.back() == pc) {
                     w.calls.pop_back();
                     continue;
                 }
                 out = popped && w.calls.empty();
                 if (!out) {
+                    if (getenv("RUNDBG")) fprintf(stderr, "  odd return at %04X to %04X calls %zu back %04X sp %04X known %d\n", s.pc, pc, w.calls.size(), w.calls.empty()?0:w.calls.back(), r.sp.value, r.sp.known);
                     steps_ += steps;
                     return unknown;
                 }
@@ -154,6 +166,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             }
             if (out) {
                 if (returned && to != pc) {
+                    if (getenv("RUNDBG")) fprintf(stderr, "  disagree %04X %04X\n", to, pc);
                     steps_ += steps;
                     return unknown;
                 }
@@ -161,11 +174,16 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 to = pc;
                 break;
             }
-            // A jump or branch to itself: this way never comes back.
-            if (pc == s.pc && flow != hc11::Flow::Next) {
-                loops = true;
-                if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
-                break;
+            // Back in a state it was in before: this way never comes back.
+            // One in the state of another way goes on as that one does.
+            if (flow != hc11::Flow::Next && pc <= s.pc) {
+                const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
+                if (!fresh) {
+                    if (at->second != w.id) break;
+                    loops = true;
+                    if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+                    break;
+                }
             }
         }
     }
@@ -238,10 +256,10 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
             if (flow == hc11::Flow::Call) w.calls.push_back(static_cast<std::uint16_t>(s.pc + s.length));
             bool through = hc11::jumpsThroughRegister(*s.row);
             if (flow == hc11::Flow::Return) {
-                if (!w.calls.empty() && w.calls.back() == pc)
-                    w.calls.pop_back();
-                else
-                    through = true;
+                // A return elsewhere than after its call: a pushed address,
+                // or one the routine moved past its text.
+                if (w.calls.empty() || w.calls.back() != pc) through = true;
+                if (!w.calls.empty()) w.calls.pop_back();
             }
             // Code the run wrote into RAM, entered: where it was copied from.
             if (w.bus.written(pc) && (!w.bus.written(s.pc) || s.row->mode == hc11::Mode::Extended)) {
