@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/bus.h"
 #include "image.h"
@@ -55,7 +56,10 @@ public:
     engine::Byte read(std::uint16_t address) {
         if (address == frame_ || address == static_cast<std::uint16_t>(frame_ + 1)) frameReads_++;
         const Cell *c = cell(address);
-        if (c && c->written) return c->byte;
+        if (c && c->written) {
+            if (readsOfWritten_.size() < 64) readsOfWritten_.push_back(address);
+            return c->byte;
+        }
         if (!inWindow(address) && image_->isLoaded(address)) {
             lastRead_[0] = lastRead_[1];
             lastRead_[1] = address;
@@ -108,6 +112,24 @@ public:
         if (!inWindow(address) && image_->isLoaded(address)) image.byte = {image_->byteAt(address), true};
         return image;
     }
+    // The bytes the run wrote and read back since the last call (at most
+    // 64): what a loop that waits for an interrupt handler to change RAM
+    // reads. forgetRead makes them unknown, as a handler may have changed
+    // them; it gives whether there were any.
+    void clearReads() { readsOfWritten_.clear(); }
+    bool forgetReads() {
+        bool any = false;
+        for (std::uint16_t a : readsOfWritten_) {
+            Cell &c = writable(a);
+            if (!c.byte.known) continue;
+            fingerprint_ ^= hash(a, c);
+            c.byte.known = false;
+            fingerprint_ ^= hash(a, c);
+            any = true;
+        }
+        readsOfWritten_.clear();
+        return any;
+    }
     // Whether the byte at the address is one the run wrote (not the image's).
     bool written(std::uint16_t address) const {
         const Cell *c = cell(address);
@@ -148,6 +170,7 @@ private:
     unsigned romWrites_ = 0;
     std::uint64_t fingerprint_ = 0;
     std::array<Write, 12> writes_{};
+    std::vector<std::uint16_t> readsOfWritten_;
     std::size_t writeCount_ = 0;
 };
 

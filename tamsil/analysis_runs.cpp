@@ -2,8 +2,6 @@
 // calls run from their sites, and entries run forward. What a run shows
 // is checked by the trial decoding as every other guess is.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "analysis.h"
 
@@ -106,7 +104,6 @@ bool Analyzer::runCallsFromTheirSites() {
         }
         siteRun_[a] = 1;
         const CallOutcome outcome = runner().runCall(routine, static_cast<std::uint16_t>(after));
-        if (getenv("RUNDBG")) fprintf(stderr, "call %04X -> %04X: kind %d to %04X reads %d\n", a, routine, (int)outcome.kind, outcome.to, outcome.readsReturnAddress);
         if (outcome.kind == CallOutcome::Kind::NeverReturns) {
             // Also one that drops its return address (PULX) first: the
             // error stop of a program that restarts through the watchdog.

@@ -4,8 +4,6 @@
 
 #include <unordered_map>
 #include <unordered_set>
-#include <cstdio>
-#include <cstdlib>
 
 #include "analysis_bus.h"
 #include "engine/cpu.h"
@@ -109,7 +107,6 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
         work.pop_back();
         for (;;) {
             if (++steps > callSteps) {
-                if (getenv("RUNDBG")) fprintf(stderr, "  budget, %zu ways\n", work.size());
                 steps_ += steps;
                 return unknown;
             }
@@ -117,7 +114,6 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             Step s = w.cpu.step(w.bus);
             if (s.status == Status::UnknownBranch) {
                 if (work.size() >= callWays) {
-                    if (getenv("RUNDBG")) fprintf(stderr, "  ways\n");
                     steps_ += steps;
                     return unknown;
                 }
@@ -132,7 +128,6 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             }
             if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
             if (s.status != Status::Executed) {
-                if (getenv("RUNDBG")) fprintf(stderr, "  stop %d at %04X target %04X\n", (int)s.status, s.pc, s.target);
                 // A jump through an unknown address, code nobody knows, a
                 // trap or a wait: nothing more can be known of the call.
                 steps_ += steps;
@@ -154,7 +149,6 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 }
                 out = popped && w.calls.empty();
                 if (!out) {
-                    if (getenv("RUNDBG")) fprintf(stderr, "  odd return at %04X to %04X calls %zu back %04X sp %04X known %d\n", s.pc, pc, w.calls.size(), w.calls.empty()?0:w.calls.back(), r.sp.value, r.sp.known);
                     steps_ += steps;
                     return unknown;
                 }
@@ -166,7 +160,6 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             }
             if (out) {
                 if (returned && to != pc) {
-                    if (getenv("RUNDBG")) fprintf(stderr, "  disagree %04X %04X\n", to, pc);
                     steps_ += steps;
                     return unknown;
                 }
@@ -213,6 +206,8 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
         work.push_back(std::move(w));
     }
     std::unordered_set<std::uint64_t> seen;
+    std::unordered_map<std::uint64_t, std::uint32_t> looped;
+    std::uint32_t ids = 1;
     std::vector<std::uint8_t> forks(0x10000, 0);
     std::size_t ways = 1, steps = 0;
     while (!work.empty() && steps < entrySteps) {
@@ -226,6 +221,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
                 forks[s.pc]++;
                 if (ways < entryWays && s.target != s.pc) {
                     Way taken = w;
+                    taken.id = ids++;
                     taken.cpu.completeBranch(taken.bus, true);
                     if (seen.insert(stateOf(taken)).second) {
                         ways++;
@@ -269,6 +265,14 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
                 report({RunFinding::Kind::Jumped, pc, s.pc});
             }
             if (pc == s.pc) break;  // a loop on itself
+            // Back in a state of its own: a loop that waits for RAM an
+            // interrupt handler changes. What it read is forgotten once;
+            // a loop that reads nothing of the kind ends the way.
+            if (pc <= s.pc) {
+                const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
+                if (!fresh && (at->second != w.id || !w.bus.forgetReads())) break;
+                w.bus.clearReads();
+            }
         }
     }
     steps_ += steps;
