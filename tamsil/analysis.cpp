@@ -26,11 +26,6 @@ constexpr unsigned longestRecord = 4;
 constexpr int longestStraightRun = 24;
 // Names of a command table: at most this many characters between words.
 constexpr unsigned longestCommandName = 16;
-// The instructions that trials may decode in all: at least this many, and
-// else one for every two loaded bytes.  Programs need a tenth of it, while
-// a ROM full of data (or noise) could have the search for address tables
-// try a guess at every byte.
-constexpr std::size_t minimumWork = 16384;
 // Each round of the analysis adds code; real programs need a handful.
 constexpr int longestAnalysis = 64;
 // How far a load of a pointer may stand before the instruction that uses it.
@@ -297,12 +292,6 @@ struct Analyzer::Trial {
 Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     found_ = before;
     trace_ = &trace;
-    if (workLimit_ == 0) {
-        std::size_t loaded = 0;
-        for (std::uint32_t a = image_.lowest(); a <= image_.highest() && !image_.isPastEnd(a); a++)
-            loaded += image_.isLoaded(a);
-        workLimit_ = std::max(loaded / 2, minimumWork);
-    }
     if (firstLength_.empty()) {
         firstLength_.assign(0x10000, 0);
         lengths_.assign(0x10000, 0);
@@ -332,13 +321,14 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     // the bytes no path reaches only run on a trace that those left as it
     // was, so that they never take bytes that a later path would decode.
     searched_ = false;
-    runEntriesForward();
     findStartRecord();
     findLowestAddress();
     findPseudoVectors();
     findCodePointers(trace);
     findComputedJumps(trace);
     findJumpTables();
+    // What the rules found keeps their comment; the runs add the rest.
+    runEntriesForward();
     searched_ = found_.size() == before.size();
     if (!searched_) return std::move(found_);
     findAddressTables(trace);
@@ -480,7 +470,6 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
             if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
             const Instruction insn = decoder_.decodeWithoutText(a);
-            work_++;
             if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
                 insn.length > 5 || isTest(image_.byteAt(a)))
                 return fail();
@@ -500,7 +489,6 @@ bool Analyzer::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
             trialMark_[a] = 1;
             for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
             trial.instructions.emplace_back(a, insn.length);
-            work_++;
             if (trial.instructions.size() - before > longestTrial) {
                 trial.work.clear();
                 return true;
@@ -1007,10 +995,6 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                                AddressFlag::WordReference | AddressFlag::Named;
     std::vector<std::uint16_t> words;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
-        if (work_ > workLimit_) {
-            if (!budgetStop_) budgetStop_ = static_cast<std::uint16_t>(a);
-            return;
-        }
         if (!isWordFree(a) || !isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
             a++;
@@ -1161,7 +1145,6 @@ TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, Genera
         // targets of table words, mostly) leaves nothing for another.
         if (analyzer.searched() && !newText && instructionStarts(image, trace) == before) break;
     }
-    findings.tablesStoppedAt = analyzer.stoppedAt();
     return trace;
 }
 

@@ -17,9 +17,10 @@
 // seldom opcodes in a row, a long run without a write or change of flow,
 // the middle of an instruction already known, bytes known as data (the
 // info file's ranges, the findings, bytes the traced code reads or writes
-// as data), an unloaded byte, or the end of the image.  The trials decode
-// at most one instruction for every two loaded bytes.  It never changes the
-// trace result and writes no text.
+// as data), an unloaded byte, or the end of the image.  No count cuts the
+// search short: what a trial learns of a byte is kept for the round, so the
+// work grows with the image, not with the guesses it holds.  It never
+// changes the trace result and writes no text.
 #pragma once
 
 #include <cstdint>
@@ -86,9 +87,6 @@ struct Findings {
     // Routines that never return (every path ends in a loop on itself or
     // in a jump to one): the bytes after a call of one are not followed.
     std::vector<std::uint16_t> noReturn;
-    // Where the search for address tables gave up, when the image held more
-    // guesses than it was worth trying (a ROM full of data or noise).
-    std::optional<std::uint16_t> tablesStoppedAt;
 
     std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
 };
@@ -146,10 +144,6 @@ public:
     // The findings so far and those of this round: a result of the same
     // size as `before` means that the round found nothing new.
     Findings analyse(const TraceResult &trace, const Findings &before);
-    // Where the search for address tables stopped because the trials had
-    // decoded an instruction for every two bytes of the image; none when it
-    // did not.
-    std::optional<std::uint16_t> stoppedAt() const { return budgetStop_; }
     // Whether the last round ran the searches through unreached bytes.
     bool searched() const { return searched_; }
 
@@ -220,9 +214,6 @@ private:
     std::optional<std::uint32_t> startAddress_;
     Findings found_;
     const TraceResult *trace_ = nullptr;  // of the round
-    std::size_t work_ = 0;       // instructions decoded by the trials
-    std::size_t workLimit_ = 0;  // set by the first round
-    std::optional<std::uint16_t> budgetStop_;
     bool searched_ = false;
     std::vector<Cover> cover_;
     // Bytes that no guess may decode: tables, texts, the info file's data
@@ -266,7 +257,7 @@ private:
     static constexpr std::uint8_t siteDecided = 2;
     // Routines a run saw return past their call.
     std::vector<std::uint8_t> passesCall_;
-    bool entriesRun_ = false;
+    std::vector<std::uint16_t> entriesRun_;  // the entries run forward
 };
 
 // -a as the driver runs it: trace, analyse what the trace left, trace again

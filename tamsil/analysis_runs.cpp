@@ -140,8 +140,7 @@ bool Analyzer::runCallsFromTheirSites() {
 }
 
 void Analyzer::runEntriesForward() {
-    if (entriesRun_ || image_.isPastEnd(image_.lowest())) return;
-    entriesRun_ = true;
+    if (image_.isPastEnd(image_.lowest())) return;
     // Reset first, then the interrupts, then an entry without a vector.
     std::vector<std::pair<std::uint16_t, std::int32_t>> entries;
     auto add = [&](std::uint32_t address, std::int32_t by) {
@@ -163,8 +162,12 @@ void Analyzer::runEntriesForward() {
         add(lowest, runFrom + static_cast<std::int32_t>(lowest));
     }
     for (const auto &[entry, by] : entries) {
-        // The run follows code the trace knows from the entry on.
-        if (!isCode(entry)) continue;
+        // Once from each, when the trace has followed it: the rules have
+        // then seen its code.
+        if (!trace_->flags.has(entry, AddressFlag::Code) ||
+            std::find(entriesRun_.begin(), entriesRun_.end(), entry) != entriesRun_.end())
+            continue;
+        entriesRun_.push_back(entry);
         for (const RunFinding &f : runner().runEntry(entry)) {
             if (!image_.contains(f.address) || isData(f.address)) continue;
             switch (f.kind) {

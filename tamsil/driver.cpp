@@ -359,9 +359,6 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     Findings findings;
     TraceResult trace =
         traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
-    if (findings.tablesStoppedAt) {
-        say(*errors_, Message::AnalysisStopped, hex4(*findings.tablesStoppedAt));
-    }
     if (options_.extendedSource) {
         takeFindings(findings);
         return writeExtended(*image, decoder, trace, annotations, input_, file);

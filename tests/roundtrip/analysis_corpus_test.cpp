@@ -156,14 +156,14 @@ TEST(AnalysisCorpus, RecallAndPrecisionOfCodeBytes) {
             testutil::writefile(t.file(input), text);
             Figures f;
             ASSERT_EQ(measure(t, input, want, truth, f), "");
-            EXPECT_GE(f.found * 100, f.code * 90) << f.found << " of " << f.code << " code bytes found";
+            EXPECT_GE(f.found * 100, f.code * 95) << f.found << " of " << f.code << " code bytes found";
             EXPECT_GE(f.found * 1000, f.called * 995) << f.found << " of " << f.called << " bytes called code";
             all.found += f.found;
             all.code += f.code;
             all.called += f.called;
         }
     }
-    EXPECT_GE(programs, 7);
-    EXPECT_GE(all.found * 100, all.code * 95) << all.found << " of " << all.code;
+    EXPECT_GE(programs, 13);
+    EXPECT_GE(all.found * 100, all.code * 97) << all.found << " of " << all.code;
     EXPECT_GE(all.found * 1000, all.called * 995) << all.found << " of " << all.called;
 }

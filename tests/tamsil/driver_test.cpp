@@ -408,7 +408,8 @@ TEST(Driver, FileFailures) {
         EXPECT_EQ(cut.err, BANNER + "tamsil: warning: 'cut.hex' ends before its end record (type 01): loaded what it holds\n");
     }
     {
-        // -a on 64 KiB of noise: the search for tables stops, and says so.
+        // -a on 64 KiB of noise: the search for tables goes through all of
+        // it, stopped by no count, and the source assembles back.
         Folder dir;
         std::string noise(0x10000, '\0');
         std::uint32_t x = 12345;
@@ -416,10 +417,7 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("noise.bin"), noise);
         RunResult r = runtamsil(dir, {"noise.bin", "-b", "-a"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.err.find("tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
-                             " address tables stopped at $"),
-                  std::string::npos)
-            << r.err;
+        EXPECT_EQ(r.err, BANNER) << r.err;
     }
 }
 
