@@ -154,8 +154,8 @@ private:
     }
     static std::uint64_t hash(std::uint16_t address, const Cell &c) {
         if (!c.written) return 0;
-        std::uint64_t h = (static_cast<std::uint64_t>(address) << 16) | (static_cast<std::uint64_t>(c.byte.value) << 1) |
-                          (c.byte.known ? 1u : 0u);
+        const std::uint64_t value = c.byte.known ? static_cast<std::uint64_t>(c.byte.value) << 1 | 1u : 0u;
+        std::uint64_t h = static_cast<std::uint64_t>(address) << 16 | value;
         h *= 0x9E3779B97F4A7C15ull;
         return h ^ (h >> 29);
     }

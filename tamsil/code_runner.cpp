@@ -33,13 +33,15 @@ std::uint64_t stateOf(const Way &w) {
     auto mix = [&h](std::uint64_t v) {
         h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     };
-    mix(static_cast<std::uint64_t>(r.a.value) << 1 | r.a.known);
-    mix(static_cast<std::uint64_t>(r.b.value) << 1 | r.b.known);
-    mix(static_cast<std::uint64_t>(r.x.value) << 1 | r.x.known);
-    mix(static_cast<std::uint64_t>(r.y.value) << 1 | r.y.known);
-    mix(static_cast<std::uint64_t>(r.sp.value) << 1 | r.sp.known);
-    mix(static_cast<std::uint64_t>(r.pc.value) << 1 | r.pc.known);
-    mix(static_cast<std::uint64_t>(r.ccr) << 8 | r.ccrKnown);
+    // An unknown value is one state whatever the bits it happens to hold.
+    auto known = [](auto v) { return v.known ? static_cast<std::uint64_t>(v.value) << 1 | 1u : 0u; };
+    mix(known(r.a));
+    mix(known(r.b));
+    mix(known(r.x));
+    mix(known(r.y));
+    mix(known(r.sp));
+    mix(known(r.pc));
+    mix(static_cast<std::uint64_t>(r.ccr & r.ccrKnown) << 8 | r.ccrKnown);
     mix(w.calls.size());
     return h;
 }
@@ -106,7 +108,8 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
         Way w = std::move(work.back());
         work.pop_back();
         for (;;) {
-            if (++steps > callSteps) {
+            if (steps++ == callSteps) {
+                steps--;
                 steps_ += steps;
                 return unknown;
             }
