@@ -182,7 +182,7 @@ bool Driver::parseOptionAddress(const std::string &token, std::uint16_t &address
 void Driver::addStartAddress(const std::string &token, AddressFlags &startAddresses) {
     std::uint16_t address = 0;
     if (!parseOptionAddress(token, address)) {
-        say(*console_, Message::InvalidStartAddress, token);
+        fatal(Message::InvalidStartAddress, token);
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
@@ -195,7 +195,7 @@ void Driver::readBinaryOption(const std::string &token) {
     if (token.size() == 2) return;
     std::uint16_t origin = 0;
     if (!parseOptionAddress(token, origin)) {
-        say(*console_, Message::InvalidLoadAddress, token);
+        fatal(Message::InvalidLoadAddress, token);
         throw Fatal{1};
     }
     binaryOrigin_ = origin;

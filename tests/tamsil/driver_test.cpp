@@ -174,6 +174,8 @@ TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
         RunResult r = runtamsil(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.token;
         EXPECT_EQ(r.out, BANNER + "Invalid start address '" + c.token + "'\n");
+        // With -f every message that ends the run is also on standard error.
+        EXPECT_EQ(r.err, "tamsil: Invalid start address '" + c.token + "'\n");
         EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM"))) << c.token;
     }
 }
@@ -276,6 +278,7 @@ TEST(Driver, BinaryFailuresEndBeforeAnyFile) {
         const std::string names = c.message.rfind("Invalid", 0) == 0 ? "" : "Input  file:[" + c.args[0] + "]\nOutput file:[" +
                                   c.args[0].substr(0, c.args[0].find('.')) + ".ASM]\n";
         EXPECT_EQ(r.out, BANNER + names + c.message + "\n");
+        EXPECT_EQ(r.err, "tamsil: " + c.message + "\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
     // The largest binary fits exactly.
