@@ -299,6 +299,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     mapTrace(trace, before);
     failed_.assign(0x10000, 0);
     plausible_.assign(0x10000, -1);
+    noWord_.assign(0x10000, 0);
     trialMark_.assign(0x10000, 0);
     if (printRoutine_.empty()) printRoutine_.assign(0x10000, unknownRoutine);
     entryKnown_.assign(0x10000, 0);
@@ -923,8 +924,13 @@ bool Analyzer::isPlausible(std::uint16_t target) const {
 }
 
 bool Analyzer::wordAt(std::uint32_t a) const {
-    return a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1) &&
-           plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
+    // Within a round a byte only stops being free and a target only stops
+    // being plausible: a word that fails once fails for the round.
+    if (a + 1 > 0xFFFF || noWord_[a]) return false;
+    const bool word = isWordFree(a) && isWordFree(a + 1) &&
+                      plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
+    if (!word) noWord_[a] = 1;
+    return word;
 }
 
 void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
@@ -1005,8 +1011,9 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
         // names of any length ended by a mark, then names after their length.
         static const unsigned strides[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1};
         for (unsigned stride : strides) {
-            // Most strides fail at the second word: looked at first.
-            if (stride >= 2 && !wordAt(a + stride)) continue;
+            // Most strides fail at the second or the third word (a table
+            // has three at least): looked at first.
+            if (stride >= 2 && (!wordAt(a + stride) || !wordAt(a + 2 * stride))) continue;
             bool textBetween = true;
             wordRun(a, stride, words, textBetween);
             // Records of other bytes than names (a key code, a period) are

@@ -222,6 +222,7 @@ private:
     std::vector<std::uint8_t> dataFlags_;
     std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
     mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
+    mutable std::vector<std::uint8_t> noWord_;    // 1: wordAt was false this round
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).
     std::vector<std::int16_t> printRoutine_;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/bus.h"
@@ -140,17 +141,24 @@ private:
     using Page = std::array<Cell, 256>;
 
     bool inWindow(std::uint16_t address) const { return address >= windowFirst_ && address <= windowLast_; }
+    // The pages written, by the high byte of their address: a run writes
+    // to a few (the stack, the zero page, the registers), so a fork copies
+    // a short list.
     const Cell *cell(std::uint16_t address) const {
-        const Page *p = pages_[address >> 8].get();
-        return p ? &(*p)[address & 0xFF] : nullptr;
+        const auto high = static_cast<std::uint8_t>(address >> 8);
+        for (const auto &[h, p] : pages_)
+            if (h == high) return &(*p)[address & 0xFF];
+        return nullptr;
     }
     Cell &writable(std::uint16_t address) {
-        std::shared_ptr<Page> &p = pages_[address >> 8];
-        if (!p)
-            p = std::make_shared<Page>();
-        else if (p.use_count() > 1)
-            p = std::make_shared<Page>(*p);
-        return (*p)[address & 0xFF];
+        const auto high = static_cast<std::uint8_t>(address >> 8);
+        for (auto &[h, p] : pages_) {
+            if (h != high) continue;
+            if (p.use_count() > 1) p = std::make_shared<Page>(*p);
+            return (*p)[address & 0xFF];
+        }
+        pages_.emplace_back(high, std::make_shared<Page>());
+        return (*pages_.back().second)[address & 0xFF];
     }
     static std::uint64_t hash(std::uint16_t address, const Cell &c) {
         if (!c.written) return 0;
@@ -161,7 +169,7 @@ private:
     }
 
     const Image *image_;
-    std::array<std::shared_ptr<Page>, 256> pages_{};
+    std::vector<std::pair<std::uint8_t, std::shared_ptr<Page>>> pages_;
     std::uint32_t windowFirst_ = 1, windowLast_ = 0;
     std::uint16_t frame_ = 0;
     std::int32_t lastRead_[2] = {-1, -1};
