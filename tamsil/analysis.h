@@ -255,6 +255,7 @@ private:
     std::vector<Called> called_;
     // By call site: run, and the run decided (its outcome stands over the rules).
     std::vector<std::uint8_t> siteRun_;
+    std::vector<std::uint8_t> unknownRuns_;  // by routine: runs in a row that told nothing
     static constexpr std::uint8_t siteDecided = 2;
     // Routines a run saw return past their call.
     std::vector<std::uint8_t> passesCall_;

@@ -30,6 +30,9 @@ bool printableOrControl(std::uint8_t b) {
 
 // The longest text or run of parameters after a call.
 constexpr std::uint32_t longestCallData = 255;
+// A routine whose runs from this many call sites in a row told nothing is
+// not run again.
+constexpr std::uint8_t unknownRunsOfARoutine = 3;
 // How far the walk that looks for a pull in a routine goes.
 constexpr std::size_t frameSearch = 64;
 
@@ -85,6 +88,7 @@ bool Analyzer::runCallsFromTheirSites() {
     if (called_.empty()) {
         called_.assign(0x10000, Called::NotAsked);
         siteRun_.assign(0x10000, 0);
+        unknownRuns_.assign(0x10000, 0);
         passesCall_.assign(0x10000, 0);
     }
     const std::size_t texts = found_.texts.size(), noReturn = found_.noReturn.size();
@@ -115,9 +119,15 @@ bool Analyzer::runCallsFromTheirSites() {
             }
             continue;
         }
-        if (outcome.kind != CallOutcome::Kind::Returns) continue;
+        if (outcome.kind == CallOutcome::Kind::Unknown) {
+            // What no site can know, or what three sites in a row could
+            // not: the rules decide for the routine's calls.
+            if (!outcome.readsReturnAddress || ++unknownRuns_[routine] >= unknownRunsOfARoutine) kind = Called::NotRun;
+            continue;
+        }
         if (outcome.to == after) {
             siteRun_[a] = siteDecided;
+            unknownRuns_[routine] = 0;
             if (!outcome.readsReturnAddress) kind = Called::Returns;
             continue;
         }
@@ -130,6 +140,7 @@ bool Analyzer::runCallsFromTheirSites() {
         }
         if (!free || !image_.isLoaded(outcome.to)) continue;
         siteRun_[a] = siteDecided;
+        unknownRuns_[routine] = 0;
         passesCall_[routine] = 1;
         const auto last = static_cast<std::uint16_t>(outcome.to - 1);
         found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});

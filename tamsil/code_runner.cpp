@@ -78,7 +78,14 @@ Step goOn(Way &w, const Step &reported) {
 }  // namespace
 
 CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddress) {
-    CallOutcome unknown;
+    CallOutcome outcome;
+    // Nothing known; whether some way read the return address, which tells
+    // whether another call site could fare otherwise.
+    auto unknownAfter = [&outcome](const Way &w) {
+        CallOutcome unknown;
+        unknown.readsReturnAddress = outcome.readsReturnAddress || w.bus.frameReads() > 0;
+        return unknown;
+    };
     // The return address at frame, frame + 1, as JSR leaves it; the stack
     // grows down from below it through the window.
     const std::uint16_t first = static_cast<std::uint16_t>(stackPage_ << 8);
@@ -103,7 +110,6 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     std::size_t steps = 0;
     bool returned = false, loops = false;
     std::uint16_t to = 0;
-    CallOutcome outcome;
     while (!work.empty()) {
         Way w = std::move(work.back());
         work.pop_back();
@@ -111,14 +117,14 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             if (steps++ == callSteps) {
                 steps--;
                 steps_ += steps;
-                return unknown;
+                return unknownAfter(w);
             }
             w.bus.beginStep();
             Step s = w.cpu.step(w.bus);
             if (s.status == Status::UnknownBranch) {
                 if (work.size() >= callWays) {
                     steps_ += steps;
-                    return unknown;
+                    return unknownAfter(w);
                 }
                 Way taken = w;
                 taken.id = ids++;
@@ -134,7 +140,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 // A jump through an unknown address, code nobody knows, a
                 // trap or a wait: nothing more can be known of the call.
                 steps_ += steps;
-                return unknown;
+                return unknownAfter(w);
             }
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);
@@ -153,7 +159,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 out = popped && w.calls.empty();
                 if (!out) {
                     steps_ += steps;
-                    return unknown;
+                    return unknownAfter(w);
                 }
                 // The RTS itself read the two bytes.
                 if (w.bus.frameReads() > 2) outcome.readsReturnAddress = true;
@@ -164,7 +170,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             if (out) {
                 if (returned && to != pc) {
                     steps_ += steps;
-                    return unknown;
+                    return unknownAfter(w);
                 }
                 returned = true;
                 to = pc;

@@ -33,6 +33,7 @@ struct CallOutcome {
     std::uint16_t to = 0;
     // Whether a way read the return address other than by the RTS that
     // returned: the outcome may differ from one call site to the next.
+    // Unknown: whether a way read it before the run gave up.
     bool readsReturnAddress = false;
 };
 
