@@ -172,7 +172,7 @@ SETREG   TSY
 * say so and wait for the watchdog
 FATAL    PULX
          LDAA    #$21
-         BSR     PUTC
+         JSR     PUTC
 FATAL1   LDAA    #$55
          STAA    COPRST
          BRA     FATAL1
