@@ -159,6 +159,9 @@ private:
     // Report: what Unknowns::Report says, compiled apart from RunOn.
     template <bool report, class Bus>
     void execute(Bus &bus, Step &s, bool runUnknownCode);
+    // An instruction's operands and operation, for one addressing mode.
+    template <hc11::Mode mode, bool report, class Bus>
+    void run(Bus &bus, Step &s, std::uint16_t pc, int n, const hc11::OpcodeRow *row);
     template <class Bus>
     void idle(Bus &bus, Step &s, bool report);
     template <class Bus>
@@ -487,7 +490,6 @@ Step Cpu::completeBranch(Bus &bus, bool taken) {
 template <bool report, class Bus>
 void Cpu::execute(Bus &bus, Step &s, bool runUnknownCode) {
     using M = hc11::Mnemonic;
-    using Md = hc11::Mode;
     namespace c = hc11::ccr;
 
     if (state_ != State::Running) return idle(bus, s, report);
@@ -537,24 +539,50 @@ void Cpu::execute(Bus &bus, Step &s, bool runUnknownCode) {
                      n == 2 ? illegalPrefixedCycles : illegalOpcodeCycles, Status::Trap, report);
     }
 
+    // The rest is compiled once for each addressing mode.
+    switch (row->mode) {
+    case hc11::Mode::Inherent: return run<hc11::Mode::Inherent, report>(bus, s, pc, n, row);
+    case hc11::Mode::Immediate8: return run<hc11::Mode::Immediate8, report>(bus, s, pc, n, row);
+    case hc11::Mode::Immediate16: return run<hc11::Mode::Immediate16, report>(bus, s, pc, n, row);
+    case hc11::Mode::Direct: return run<hc11::Mode::Direct, report>(bus, s, pc, n, row);
+    case hc11::Mode::Extended: return run<hc11::Mode::Extended, report>(bus, s, pc, n, row);
+    case hc11::Mode::IndexedX: return run<hc11::Mode::IndexedX, report>(bus, s, pc, n, row);
+    case hc11::Mode::IndexedY: return run<hc11::Mode::IndexedY, report>(bus, s, pc, n, row);
+    case hc11::Mode::Relative: return run<hc11::Mode::Relative, report>(bus, s, pc, n, row);
+    case hc11::Mode::DirectMask: return run<hc11::Mode::DirectMask, report>(bus, s, pc, n, row);
+    case hc11::Mode::IndexedXMask: return run<hc11::Mode::IndexedXMask, report>(bus, s, pc, n, row);
+    case hc11::Mode::IndexedYMask: return run<hc11::Mode::IndexedYMask, report>(bus, s, pc, n, row);
+    case hc11::Mode::DirectMaskBranch: return run<hc11::Mode::DirectMaskBranch, report>(bus, s, pc, n, row);
+    case hc11::Mode::IndexedXMaskBranch: return run<hc11::Mode::IndexedXMaskBranch, report>(bus, s, pc, n, row);
+    case hc11::Mode::IndexedYMaskBranch: return run<hc11::Mode::IndexedYMaskBranch, report>(bus, s, pc, n, row);
+    }
+}
+
+template <hc11::Mode mode, bool report, class Bus>
+void Cpu::run(Bus &bus, Step &s, std::uint16_t pc, int n, const hc11::OpcodeRow *row) {
+    using M = hc11::Mnemonic;
+    using Md = hc11::Mode;
+    namespace c = hc11::ccr;
+
     // The operand bytes (none to three) and the address they name.
-    const int length = row->length;
+    constexpr int operands = hc11::operandBytes(mode);
+    const int length = n + operands;
     std::uint8_t o0 = 0, o1 = 0, o2 = 0;
     bool operandKnown = true;
-    if (length > n) {
+    if (operands > 0) {
         const Byte b0 = bus.fetch(static_cast<std::uint16_t>(pc + n));
         o0 = b0.value;
         operandKnown = b0.known;
-        if (length > n + 1) {
-            const Byte b1 = bus.fetch(static_cast<std::uint16_t>(pc + n + 1));
-            o1 = b1.value;
-            operandKnown = operandKnown && b1.known;
-            if (length > n + 2) {
-                const Byte b2 = bus.fetch(static_cast<std::uint16_t>(pc + n + 2));
-                o2 = b2.value;
-                operandKnown = operandKnown && b2.known;
-            }
-        }
+    }
+    if (operands > 1) {
+        const Byte b1 = bus.fetch(static_cast<std::uint16_t>(pc + n + 1));
+        o1 = b1.value;
+        operandKnown = operandKnown && b1.known;
+    }
+    if (operands > 2) {
+        const Byte b2 = bus.fetch(static_cast<std::uint16_t>(pc + n + 2));
+        o2 = b2.value;
+        operandKnown = operandKnown && b2.known;
     }
     s.bytes[n] = o0;
     s.bytes[n + 1] = o1;
@@ -562,7 +590,6 @@ void Cpu::execute(Bus &bus, Step &s, bool runUnknownCode) {
     s.length = static_cast<std::uint8_t>(length);
     s.row = row;
     const std::uint16_t next = static_cast<std::uint16_t>(pc + length);
-    const Md mode = row->mode;
     std::uint16_t ea = 0;
     bool eaKnown = operandKnown;
     switch (mode) {
