@@ -109,6 +109,7 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
         firstLength_.assign(0x10000, 0);
         lengths_.assign(0x10000, 0);
     }
+    wordFree_.clear();
     mapTrace(trace, before);
     failed_.assign(0x10000, 0);
     plausible_.assign(0x10000, -1);
@@ -337,6 +338,8 @@ void Analyzer::commit(Trial &trial) {
     for (const auto &[a, length] : trial.instructions) {
         cover_[a] = Cover::Start;
         trialMark_[a] = 0;
+        if (!wordFree_.empty())
+            for (std::uint32_t i = 0; i < length; i++) wordFree_[a + i] = 0;
         for (std::uint32_t i = 1; i < length; i++) {
             cover_[a + i] = Cover::Inside;
             trialMark_[a + i] = 0;

@@ -157,6 +157,7 @@ private:
     bool isFree(std::uint32_t address) const { return isWordFree(address) && dataFlags_[address] == 0; }
     // Free for a word of a table: the traced code may read it as data.
     bool isWordFree(std::uint32_t address) const {
+        if (!wordFree_.empty()) return address <= 0xFFFF && wordFree_[address] != 0;
         return address <= 0xFFFF && cover_[address] == Cover::None && image_.contains(address) &&
                image_.isLoaded(address) && dataFlags_[address] != knownData;
     }
@@ -223,6 +224,9 @@ private:
     std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
     mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
     mutable std::vector<std::uint8_t> noWord_;    // 1: wordAt was false this round
+    // isWordFree of every address while the searches run (empty before):
+    // the searches ask it at every byte.
+    std::vector<std::uint8_t> wordFree_;
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).
     std::vector<std::int16_t> printRoutine_;

@@ -105,11 +105,19 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
 void Analyzer::takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last) {
     found_.tables.push_back(FoundRange{first, last});
     for (std::uint16_t w : words) found_.tableWords.push_back(w);
-    for (std::uint32_t a = first; a <= last; a++) dataFlags_[a] = knownData;
+    for (std::uint32_t a = first; a <= last; a++) {
+        dataFlags_[a] = knownData;
+        if (!wordFree_.empty()) wordFree_[a] = 0;
+    }
 }
 
 void Analyzer::findAddressTables(const TraceResult &trace) {
     if (image_.isPastEnd(image_.lowest())) return;
+    // From here to the end of the round only trials (commit) and tables
+    // (takeTable) take free bytes, and both keep wordFree_ up to date.
+    std::vector<std::uint8_t> free(0x10000, 0);
+    for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) free[a] = isWordFree(a);
+    wordFree_ = std::move(free);
     const FlagSet referenced = AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::ByteReference |
                                AddressFlag::WordReference | AddressFlag::Named;
     std::vector<std::uint16_t> words;
