@@ -182,6 +182,7 @@ private:
     // up or reads through it (TSX, TSY) before it returns.
     bool touchesItsFrame(std::uint16_t routine);
     void runEntriesForward();
+    bool holdsCode(std::uint16_t address);
 
     // The passes, each adding to found_.
     bool findTextAfterCalls(const TraceResult &trace);

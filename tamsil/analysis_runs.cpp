@@ -84,6 +84,24 @@ bool Analyzer::touchesItsFrame(std::uint16_t routine) {
     return touches;
 }
 
+// The first instructions from an address, up to four and as far as the
+// first that changes the flow: defined by the chip, no TEST, loaded. (A
+// trial would meet the bytes after the call, which the trace decoded
+// before their text was known.)
+bool Analyzer::holdsCode(std::uint16_t address) {
+    std::uint32_t a = address;
+    for (int i = 0; i < 4 && a <= 0xFFFF; i++) {
+        lengthAt(a);
+        if (firstLength_[a] == 0) return false;
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        // What follows a call or a branch may be text or data again.
+        const hc11::MnemonicFacts *f = factsOf(insn);
+        if (insn.endsPath || !f || f->flow != hc11::Flow::Next) return true;
+        a += insn.length;
+    }
+    return a <= 0xFFFF;
+}
+
 bool Analyzer::runCallsFromTheirSites() {
     if (called_.empty()) {
         called_.assign(0x10000, Called::NotAsked);
@@ -138,7 +156,9 @@ bool Analyzer::runCallsFromTheirSites() {
             free = image_.isLoaded(b) && dataFlags_[b] != knownData;
             text = text && printableOrControl(image_.byteAt(b));
         }
+        // The code the call comes back to must hold as every guess's does.
         if (!free || !image_.isLoaded(outcome.to)) continue;
+        if (!holdsCode(outcome.to)) continue;
         siteRun_[a] = siteDecided;
         unknownRuns_[routine] = 0;
         passesCall_[routine] = 1;

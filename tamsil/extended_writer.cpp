@@ -329,9 +329,10 @@ void ExtendedWriter::planBody() {
             std::uint32_t loaded = 1;
             while (image_.isLoaded(address + loaded)) loaded++;
             raw(address, loaded);
-        } else if (insn.undefined || insn.length > longestInstruction) {
+        } else if (insn.undefined || insn.length > longestInstruction || address + insn.length > 0x10000) {
             // Operand bytes of a last instruction past $FFFF were never
-            // loaded there.
+            // loaded there: assembled, it would put bytes at $0000 (as in
+            // the classic source, its bytes up to $FFFF are data).
             raw(address, std::min<std::uint32_t>(insn.length, 0x10000 - address));
             address = insn.address + insn.length;
         } else {
