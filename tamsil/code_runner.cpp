@@ -21,7 +21,11 @@ using engine::Step;
 struct Way {
     Cpu cpu;
     AnalysisBus bus;
-    std::vector<std::uint16_t> calls;
+    struct Call {
+        std::uint16_t returnAddress;  // the byte after the call
+        std::uint16_t sp;             // the stack pointer before it
+    };
+    std::vector<Call> calls;
     std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
 };
 
@@ -146,13 +150,18 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             const hc11::Flow flow = flowOf(s);
             const std::uint16_t pc = r.pc.value;
             if (flow == hc11::Flow::Call) {
-                w.calls.push_back(static_cast<std::uint16_t>(s.pc + s.length));
+                // The stack pointer before the call: its length is known.
+                const auto before = static_cast<std::uint16_t>(r.sp.value + 2);
+                w.calls.push_back({static_cast<std::uint16_t>(s.pc + s.length), before});
                 continue;
             }
             const bool popped = r.sp.known && r.sp.value > sp;
             bool out = false;
             if (flow == hc11::Flow::Return || flow == hc11::Flow::ReturnFromInterrupt) {
-                if (!w.calls.empty() && w.calls.back() == pc) {
+                // A nested call returns where the stack is as before it: after
+                // the call, or past the text of a print routine it called.
+                if (!w.calls.empty() && (w.calls.back().returnAddress == pc ||
+                                         (r.sp.known && r.sp.value == w.calls.back().sp))) {
                     w.calls.pop_back();
                     continue;
                 }
@@ -163,6 +172,12 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 }
                 // The RTS itself read the two bytes.
                 if (w.bus.frameReads() > 2) outcome.readsReturnAddress = true;
+            } else if (flow == hc11::Flow::Jump && hc11::indexed(s.row->mode) && !w.calls.empty() && r.sp.known &&
+                       r.sp.value == w.calls.back().sp) {
+                // A nested routine that pulled its return address and jumps
+                // through it (past its text).
+                w.calls.pop_back();
+                continue;
             } else if (flow == hc11::Flow::Jump && hc11::indexed(s.row->mode) && popped && w.calls.empty()) {
                 out = true;
                 if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
@@ -258,13 +273,16 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
                 }
             }
             if (flow == hc11::Flow::Next) continue;
-            if (flow == hc11::Flow::Call) w.calls.push_back(static_cast<std::uint16_t>(s.pc + s.length));
+            if (flow == hc11::Flow::Call)
+                w.calls.push_back({static_cast<std::uint16_t>(s.pc + s.length), static_cast<std::uint16_t>(r.sp.value + 2)});
             bool through = hc11::jumpsThroughRegister(*s.row);
             if (flow == hc11::Flow::Return) {
                 // A return elsewhere than after its call: a pushed address,
                 // or one the routine moved past its text.
-                if (w.calls.empty() || w.calls.back() != pc) through = true;
+                if (w.calls.empty() || w.calls.back().returnAddress != pc) through = true;
                 if (!w.calls.empty()) w.calls.pop_back();
+            } else if (through && !w.calls.empty() && r.sp.known && r.sp.value == w.calls.back().sp) {
+                w.calls.pop_back();  // a JMP 0,X through the return address it pulled
             }
             // Code the run wrote into RAM, entered: where it was copied from.
             if (w.bus.written(pc) && (!w.bus.written(s.pc) || s.row->mode == hc11::Mode::Extended)) {
