@@ -79,6 +79,14 @@ Step goOn(Way &w, const Step &reported) {
     return w.cpu.proceed(w.bus);
 }
 
+// The way a conditional branch did not take, after it ran as the chip
+// would: its target or the next instruction. The offset is its last byte.
+std::uint16_t otherWay(const Way &w, const Step &s) {
+    const auto next = static_cast<std::uint16_t>(s.pc + s.length);
+    const auto target = static_cast<std::uint16_t>(next + static_cast<std::int8_t>(s.bytes[s.length - 1u]));
+    return w.cpu.registers().pc.value == next ? target : next;
+}
+
 }  // namespace
 
 CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddress) {
@@ -139,7 +147,24 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 if (!seen.insert(stateOf(w)).second) break;
                 continue;
             }
+            const bool readUnknown = s.status == Status::UnknownRead;
             if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
+            // A bit branch through an unknown address (BRCLR SCSR,Y): both ways.
+            if (readUnknown && s.status == Status::Executed && flowOf(s) == hc11::Flow::Branch) {
+                if (work.size() >= callWays) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
+                const std::uint16_t other = otherWay(w, s);
+                if (other != s.pc) {
+                    Way o = w;
+                    o.id = ids++;
+                    o.cpu.setPc(other);
+                    if (seen.insert(stateOf(o)).second) work.push_back(std::move(o));
+                }
+                if (w.cpu.registers().pc.value == s.pc || !seen.insert(stateOf(w)).second) break;
+                continue;
+            }
             if (s.status != Status::Executed) {
                 // A jump through an unknown address, code nobody knows, a
                 // trap or a wait: nothing more can be known of the call.
@@ -256,7 +281,24 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
                 if (!seen.insert(stateOf(w)).second) break;
                 continue;
             }
+            const bool readUnknown = s.status == Status::UnknownRead;
             if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
+            if (readUnknown && s.status == Status::Executed && flowOf(s) == hc11::Flow::Branch) {
+                if (forks[s.pc] >= forksPerBranch) break;
+                forks[s.pc]++;
+                const std::uint16_t other = otherWay(w, s);
+                if (ways < entryWays && other != s.pc) {
+                    Way o = w;
+                    o.id = ids++;
+                    o.cpu.setPc(other);
+                    if (seen.insert(stateOf(o)).second) {
+                        ways++;
+                        work.push_back(std::move(o));
+                    }
+                }
+                if (w.cpu.registers().pc.value == s.pc || !seen.insert(stateOf(w)).second) break;
+                continue;
+            }
             if (s.status != Status::Executed) break;
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);

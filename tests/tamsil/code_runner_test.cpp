@@ -36,6 +36,10 @@ const CallCase callCases[] = {
      {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
     // LDAA SCSR / BPL back / RTS: a loop that waits for an input.
     {"waits for an input", {0xB6, 0x10, 0x2E, 0x2A, 0xFB, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
+    // BRCLR 0,Y $80 * / RTS with Y unknown: the bit is read through an
+    // unknown address, and the way out is followed.
+    {"waits through an unknown Y", {0x18, 0x1F, 0x00, 0x80, 0xFB, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010,
+     false},
     // PULX / BRA *: drops its return address and stops.
     {"never returns", {0x38, 0x20, 0xFE}, {0x01}, CallOutcome::Kind::NeverReturns, 0, true},
     // INX / BRA back with X unknown: the same state again and again.
