@@ -22,6 +22,10 @@ bool namedCall(const Instruction &insn) {
            insn.references[0].kind == ReferenceKind::Label;
 }
 
+// A byte of a message: a character, one with bit 7 set (the last of a
+// text ended so), a control character of a terminal, or $00 and $04 (EOT)
+// that end texts. Bytes after a call that are all of these are its text,
+// else its parameters.
 bool printableOrControl(std::uint8_t b) {
     const std::uint8_t c = b & 0x7F;
     return (c >= 0x20 && c <= 0x7E) || c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x1B ||
