@@ -6,6 +6,16 @@
     gen.py image OUT.asm              orvek source of a 64 KiB image with
                                       about 5,000 subroutines (assemble it
                                       with orvek to get the S-records)
+    gen.py calls OUT.asm              orvek source of a 64 KiB image whose
+                                      messages follow the calls that print
+                                      them: 3,500 calls of four print
+                                      routines that share a tail, the
+                                      vectors at the top
+    gen.py noise OUT.s19              64 KiB of random bytes, reset at $8000
+    gen.py words OUT.s19              64 KiB of words that point into the
+                                      image, JMP/JSR/LDX opcodes before them
+                                      and direct-page bytes: a guess for a
+                                      table at nearly every byte
 
 Only the standard library is used; the output depends on the arguments only.
 """
@@ -235,7 +245,116 @@ def code_size():
     return n
 
 
+def calls(out):
+    """A controller that prints through a routine reading the text after
+    its call: four entries (a new line, a blank, a bell, none first) share
+    the tail that pulls the return address, reads the text up to the byte
+    with bit 7 set and returns past it."""
+    o = ["* benchmark image: text after 3,500 calls",
+         "SCSR     EQU     $102E",
+         "SCDR     EQU     $102F",
+         "         ORG     $0200",
+         "START    LDS     #$01FF"]
+    names = ["PRCR", "PRSP", "PRBL", "PRINT"]
+    size = 0
+    for k in range(3500):
+        text = "message %04d" % k
+        o.append("         JSR     %s" % names[k % 4])
+        o.append("         FCC     '%s'" % text[:-1])
+        o.append("         FCB     $%02X" % (ord(text[-1]) | 0x80))
+        if k % 50 == 49:
+            o.append("         BSR     PAD%d" % k)
+            o.append("         BRA     NEXT%d" % k)
+            o.append("PAD%d    PSHA" % k)
+            o.append("         PULA")
+            o.append("         RTS")
+            o.append("NEXT%d   EQU     *" % k)
+    o += ["IDLE     BRA     IDLE",
+          "PRCR     LDAA    #$0D",
+          "         BSR     PUTC",
+          "         BRA     PRTAIL",
+          "PRSP     LDAA    #$20",
+          "         BSR     PUTC",
+          "         BRA     PRTAIL",
+          "PRBL     LDAA    #$07",
+          "         BSR     PUTC",
+          "         BRA     PRTAIL",
+          "PRINT    LDX     $40",
+          "         CPX     #$00C0",
+          "         BLO     PRTAIL",
+          "         LDX     #$0080",
+          "         STX     $40",
+          "PRTAIL   PULY",
+          "PRLOOP   LDAA    0,Y",
+          "         INY",
+          "         PSHA",
+          "         ANDA    #$7F",
+          "         BSR     PUTC",
+          "         PULA",
+          "         TSTA",
+          "         BPL     PRLOOP",
+          "         PSHY",
+          "         RTS",
+          "PUTC     PSHB",
+          "PUTC1    LDAB    SCSR",
+          "         BPL     PUTC1",
+          "         STAA    SCDR",
+          "         PULB",
+          "         RTS",
+          "         ORG     $FFFE",
+          "         FDB     START"]
+    with open(out, "w") as f:
+        f.write("\n".join(o) + "\n")
+
+
+def srecords(data, out):
+    """64 KiB as S1 records of 32 bytes and an S9 record."""
+    lines = []
+    for a in range(0, 0x10000, 32):
+        body = bytes([35, a >> 8, a & 0xFF]) + bytes(data[a:a + 32])
+        lines.append("S1" + body.hex().upper() + "%02X" % (~sum(body) & 0xFF))
+    lines.append("S9030000FC")
+    with open(out, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def noise(out):
+    x = 12345
+    data = []
+    for _ in range(0x10000):
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        data.append(x >> 24)
+    data[0xFFFE:0x10000] = [0x80, 0x00]
+    srecords(data, out)
+
+
+def words(out):
+    x = 777
+    data = []
+
+    def rnd(n):
+        nonlocal x
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        return (x >> 16) % n
+
+    while len(data) < 0x10000:
+        k = rnd(4)
+        if k == 0:
+            w = 0x0100 + rnd(0xFE00)
+            data += [w >> 8, w & 0xFF]
+        elif k == 1:
+            data += [(0x7E, 0xBD, 0xCE, 0x86)[rnd(4)], rnd(256), rnd(256)]
+        else:
+            data.append(0x80 + rnd(0x60))
+    data = data[:0x10000]
+    data[0xFFFE:0x10000] = [0x80, 0x00]
+    srecords(data, out)
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] in ("calls", "noise", "words"):
+        {"calls": calls, "noise": noise, "words": words}[argv[1]](argv[2])
+        return 0
     if len(argv) == 5 and argv[1] == "prog":
         prog(int(argv[2]), argv[3], argv[4])
     elif len(argv) == 3 and argv[1] == "image":

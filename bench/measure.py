@@ -95,14 +95,14 @@ def measure_all(jobs, runs, meter):
     for j in jobs:
         # warm-up run, also the check of the exit status
         _, rc = run_once(j["argv"], j["out"])
-        if rc != 0:
+        if rc != j.get("status", 0):
             print("FAILED: %s exited with %d; output in %s" % (" ".join(j["argv"]), rc, j["out"]))
             sys.exit(1)
         j["times"], j["cpus"] = [], []
     for _ in range(runs):
         for j in jobs:
             t, rc = run_once(j["argv"], j["out"])
-            if rc != 0:
+            if rc != j.get("status", 0):
                 print("FAILED: %s exited with %d" % (" ".join(j["argv"]), rc))
                 sys.exit(1)
             j["times"].append(t)
@@ -202,8 +202,8 @@ def main(argv):
     # ---- timings ---------------------------------------------------------
     rows = []
 
-    def row(name, argv, inp, out):
-        rows.append({"name": name, "argv": argv, "input": inp, "out": out})
+    def row(name, argv, inp, out, status=0):
+        rows.append({"name": name, "argv": argv, "input": inp, "out": out, "status": status})
 
     # start-up: nothing to read, nothing to trace (tamsil refuses an image
     # without a data record, so its image holds one byte: a NOP at $0000;
@@ -234,6 +234,12 @@ def main(argv):
     row("tamsil >null", [tamsil, "c.s19"], "c.s19 (64 KiB)", null)
     # the analysis on the same image; its goal is at most twice the time
     row("tamsil -a -f", [tamsil, "c.s19", "-a", "-f"], "c.s19 (64 KiB)", "t_tamsil_af.out")
+    # the analysis on 64 KiB images of other kinds, each beside its classic run
+    analysed = (("d.s19", "text after calls"), ("noise.s19", "random bytes"), ("words.s19", "table guesses"))
+    for image, kind in analysed:
+        row("tamsil -f", [tamsil, image, "-f"], "%s (64 KiB, %s)" % (image, kind), "t_tamsil_f_" + image + ".out")
+        row("tamsil -a -f", [tamsil, image, "-a", "-f"], "%s (64 KiB, %s)" % (image, kind),
+            "t_tamsil_af_" + image + ".out")
     if objdump:
         row("m68hc11-objdump", [objdump, "-D", "-b", "srec", "-m", "m68hc11", "c.s19"], "c.s19 (64 KiB)", null)
     measure_all(rows, runs, meter)
@@ -301,6 +307,14 @@ def main(argv):
         if any(f > 0 for f in tf["cpus"]) else float("nan")
     goal("tamsil -a (c) at most 2x tamsil (c), both -f", "%.2fx (cpu %.2fx)" % (wall_ratio, cpu_ratio),
          wall_ratio <= 2)
+    # -a at most 100 ms of CPU time on a 64 KiB image, whatever it holds
+    for image in ("c.s19",) + tuple(i for i, _ in analysed):
+        a = [j for j in rows if j["name"] == "tamsil -a -f" and j["input"].startswith(image)][0]
+        c = [j for j in rows if j["name"] == "tamsil -f" and j["input"].startswith(image)][0]
+        cpu = statistics.median(a["cpus"]) * 1000
+        extra = statistics.median(x - y for x, y in zip(a["cpus"], c["cpus"])) * 1000
+        goal("tamsil -a %s: CPU at most 100 ms" % image,
+             "%.1f ms (+%.1f, wall %.1f)" % (cpu, extra, a["median"] * 1000), cpu <= 100)
     peak = max(tf["rss"], tn["rss"])
     goal("tamsil peak RSS on (c) under 6 MiB", "%.1f MiB" % peak, peak < 6)
     goal("start-up: empty source, empty image under 1 ms", "%.2f / %.2f ms" % (oe["median"] * 1000, te["median"] * 1000),

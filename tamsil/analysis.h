@@ -17,9 +17,10 @@
 // seldom opcodes in a row, a long run without a write or change of flow,
 // the middle of an instruction already known, bytes known as data (the
 // info file's ranges, the findings, bytes the traced code reads or writes
-// as data), an unloaded byte, or the end of the image.  The trials decode
-// at most one instruction for every two loaded bytes.  It never changes the
-// trace result and writes no text.
+// as data), an unloaded byte, or the end of the image.  No count cuts the
+// search short: what a trial learns of a byte is kept for the round, so the
+// work grows with the image, not with the guesses it holds.  It never
+// changes the trace result and writes no text.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "decoder.h"
 #include "generation_options.h"
 #include "image.h"
+#include "code_runner.h"
 #include "info_file.h"
 #include "tracer.h"
 
@@ -45,6 +47,12 @@ enum class EntryReason : std::uint8_t {
     JumpTable,      // a JMP in a table of JMPs; source: the table's first JMP
     ComputedJump,   // a word of the table a LDX n,X / JMP 0,X reads; source: the JMP
     AfterPathEnd,   // a run of instructions right after code; source: the path's last instruction
+    // Found by running the code (by: the entry the run started from):
+    AfterCallData,  // where a run of the routine returns past its call; source: the routine;
+                    // slot: 1 when the bytes between are text, 0 for parameters
+    StoredByRun,    // a word a run stores into memory; source: where
+    JumpedByRun,    // a jump through a register or a pushed address; source: the jump
+    CopiedByRun,    // code a run copies into RAM and enters there; source: the RAM address
 };
 
 struct FoundEntry {
@@ -53,7 +61,12 @@ struct FoundEntry {
     std::uint16_t source;
     // CodePointer: the pseudo-vector slot the pointer is stored into, or -1.
     int slot = -1;
+    // Found by a run: the vector it started from (0 the SCI, 20 reset), or
+    // runFrom plus the address where it started without a vector; else -1.
+    std::int32_t by = -1;
 };
+
+constexpr std::int32_t runFrom = 0x10000;
 
 // Both ends included.
 struct FoundRange {
@@ -74,9 +87,6 @@ struct Findings {
     // Routines that never return (every path ends in a loop on itself or
     // in a jump to one): the bytes after a call of one are not followed.
     std::vector<std::uint16_t> noReturn;
-    // Where the search for address tables gave up, when the image held more
-    // guesses than it was worth trying (a ROM full of data or noise).
-    std::optional<std::uint16_t> tablesStoppedAt;
 
     std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
 };
@@ -134,10 +144,6 @@ public:
     // The findings so far and those of this round: a result of the same
     // size as `before` means that the round found nothing new.
     Findings analyse(const TraceResult &trace, const Findings &before);
-    // Where the search for address tables stopped because the trials had
-    // decoded an instruction for every two bytes of the image; none when it
-    // did not.
-    std::optional<std::uint16_t> stoppedAt() const { return budgetStop_; }
     // Whether the last round ran the searches through unreached bytes.
     bool searched() const { return searched_; }
 
@@ -151,6 +157,7 @@ private:
     bool isFree(std::uint32_t address) const { return isWordFree(address) && dataFlags_[address] == 0; }
     // Free for a word of a table: the traced code may read it as data.
     bool isWordFree(std::uint32_t address) const {
+        if (!wordFree_.empty()) return address <= 0xFFFF && wordFree_[address] != 0;
         return address <= 0xFFFF && cover_[address] == Cover::None && image_.contains(address) &&
                image_.isLoaded(address) && dataFlags_[address] != knownData;
     }
@@ -163,7 +170,19 @@ private:
     bool tryCode(std::uint16_t entry, FoundRange extraData, Trial &trial);
     void commit(Trial &trial);
     void discard(Trial &trial);
-    void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1);
+    void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1,
+                  std::int32_t by = -1);
+
+    // The passes that run code on the engine.
+    CodeRunner &runner();
+    // Each call runs its routine from the call site; gives whether text
+    // or a routine that never returns was found.
+    bool runCallsFromTheirSites();
+    // Whether the traced code of a routine pulls, moves the stack pointer
+    // up or reads through it (TSX, TSY) before it returns.
+    bool touchesItsFrame(std::uint16_t routine);
+    void runEntriesForward();
+    bool holdsCode(std::uint16_t address);
 
     // The passes, each adding to found_.
     bool findTextAfterCalls(const TraceResult &trace);
@@ -197,9 +216,6 @@ private:
     std::optional<std::uint32_t> startAddress_;
     Findings found_;
     const TraceResult *trace_ = nullptr;  // of the round
-    std::size_t work_ = 0;       // instructions decoded by the trials
-    std::size_t workLimit_ = 0;  // set by the first round
-    std::optional<std::uint16_t> budgetStop_;
     bool searched_ = false;
     std::vector<Cover> cover_;
     // Bytes that no guess may decode: tables, texts, the info file's data
@@ -208,6 +224,10 @@ private:
     std::vector<std::uint8_t> dataFlags_;
     std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
     mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
+    mutable std::vector<std::uint8_t> noWord_;    // 1: wordAt was false this round
+    // isWordFree of every address while the searches run (empty before):
+    // the searches ask it at every byte.
+    std::vector<std::uint8_t> wordFree_;
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).
     std::vector<std::int16_t> printRoutine_;
@@ -232,6 +252,19 @@ private:
     mutable std::vector<std::int8_t> firstLength_;
     std::vector<std::uint8_t> trialMark_;   // 1: an instruction start of the trial, 2: inside one
     std::vector<std::uint16_t> starts_;     // the instruction starts of the trace, in order
+    std::optional<CodeRunner> runner_;
+    // What running a routine from a call showed, by routine: not asked,
+    // the same from every site (returns, or never does), or to be run from
+    // each site, or not run at all (it leaves its frame alone).
+    enum class Called : std::uint8_t { NotAsked, Returns, NeverReturns, EachSite, NotRun };
+    std::vector<Called> called_;
+    // By call site: run, and the run decided (its outcome stands over the rules).
+    std::vector<std::uint8_t> siteRun_;
+    std::vector<std::uint8_t> unknownRuns_;  // by routine: runs in a row that told nothing
+    static constexpr std::uint8_t siteDecided = 2;
+    // Routines a run saw return past their call.
+    std::vector<std::uint8_t> passesCall_;
+    std::vector<std::uint16_t> entriesRun_;  // the entries run forward
 };
 
 // -a as the driver runs it: trace, analyse what the trace left, trace again

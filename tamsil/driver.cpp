@@ -182,7 +182,7 @@ bool Driver::parseOptionAddress(const std::string &token, std::uint16_t &address
 void Driver::addStartAddress(const std::string &token, AddressFlags &startAddresses) {
     std::uint16_t address = 0;
     if (!parseOptionAddress(token, address)) {
-        say(*console_, Message::InvalidStartAddress, token);
+        fatal(Message::InvalidStartAddress, token);
         throw Fatal{1};
     }
     startAddresses.mark(address, AddressFlag::Label);
@@ -195,7 +195,7 @@ void Driver::readBinaryOption(const std::string &token) {
     if (token.size() == 2) return;
     std::uint16_t origin = 0;
     if (!parseOptionAddress(token, origin)) {
-        say(*console_, Message::InvalidLoadAddress, token);
+        fatal(Message::InvalidLoadAddress, token);
         throw Fatal{1};
     }
     binaryOrigin_ = origin;
@@ -359,9 +359,6 @@ int Driver::generate(const std::vector<std::string> &args, const std::vector<std
     Findings findings;
     TraceResult trace =
         traceWithAnalysis(*image, decoder, options_, annotations, *startAddresses, startAddress_, findings);
-    if (findings.tablesStoppedAt) {
-        say(*errors_, Message::AnalysisStopped, hex4(*findings.tablesStoppedAt));
-    }
     if (options_.extendedSource) {
         takeFindings(findings);
         return writeExtended(*image, decoder, trace, annotations, input_, file);

@@ -113,13 +113,15 @@ LoadOutcome IntelHexLoader::loadText(std::string_view text) {
         }
         case HexRecord::EndOfFile:
             image_.setLoadedRange(lowest, highest);
-            // A record after it is not read: it is told.
+            // A data record after it is not read: it is told, by the
+            // first one (count, address, then the type 00).
             for (std::size_t after = line; !text.empty();) {
                 std::size_t end = text.find('\n');
                 std::string_view rest = text.substr(0, end);
                 text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
                 after++;
-                if (rest.find(':') != std::string_view::npos) {
+                const std::size_t mark = rest.find(':');
+                if (mark != std::string_view::npos && rest.substr(mark + 1).substr(6, 2) == "00") {
                     outcome.afterEndLine = after;
                     break;
                 }

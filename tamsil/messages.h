@@ -30,7 +30,6 @@ enum class Message {
     EmptyBinary,
     BinaryDoesNotFit,
     WriteError,
-    AnalysisStopped,
     HexEndMissing,
     InvalidInfoOption,
     CannotOpenInfoFile,
@@ -120,8 +119,6 @@ constexpr MessageText messageTable[] = {
     {Message::EmptyBinary,            "binary file '", "' is empty\n"},
     {Message::BinaryDoesNotFit,       "binary file '", "' does not fit below $10000\n"},
     {Message::WriteError,             "Write error on '", "'\n"},
-    {Message::AnalysisStopped,        "tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
-                                      " address tables stopped at $", " (an info file can name what it missed)\n"},
     {Message::HexEndMissing,          "tamsil: warning: '", "' ends before its end record (type 01): loaded what it holds\n"},
     // Info file errors: the place (FILE:LINE) is the first parameter.
     {Message::InvalidInfoOption,      "Info file name missing in '", "'\n"},

@@ -134,8 +134,14 @@ std::string measure(const testutil::TempDir &t, const std::string &input, const 
 TEST(AnalysisCorpus, RecallAndPrecisionOfCodeBytes) {
     Figures all;
     int programs = 0;
-    for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / "tests" / "analysis")) {
-        if (e.path().extension() != ".asm") continue;
+    // The programs of the analysis corpus, and the examples in the classic
+    // language (a monitor that prints through Y, an A/D logger, a timer).
+    std::vector<fs::path> sources;
+    for (const char *dir : {"tests/analysis", "examples"})
+        for (auto &e : fs::directory_iterator(fs::path(SOURCE_DIR) / dir))
+            if (e.path().extension() == ".asm") sources.push_back(e.path());
+    for (const fs::path &path : sources) {
+        const fs::directory_entry e(path);
         programs++;
         const std::string name = e.path().stem().string();
         testutil::TempDir t;
@@ -156,14 +162,14 @@ TEST(AnalysisCorpus, RecallAndPrecisionOfCodeBytes) {
             testutil::writefile(t.file(input), text);
             Figures f;
             ASSERT_EQ(measure(t, input, want, truth, f), "");
-            EXPECT_GE(f.found * 100, f.code * 90) << f.found << " of " << f.code << " code bytes found";
+            EXPECT_GE(f.found * 100, f.code * 95) << f.found << " of " << f.code << " code bytes found";
             EXPECT_GE(f.found * 1000, f.called * 995) << f.found << " of " << f.called << " bytes called code";
             all.found += f.found;
             all.code += f.code;
             all.called += f.called;
         }
     }
-    EXPECT_GE(programs, 7);
-    EXPECT_GE(all.found * 100, all.code * 95) << all.found << " of " << all.code;
+    EXPECT_GE(programs, 16);
+    EXPECT_GE(all.found * 100, all.code * 97) << all.found << " of " << all.code;
     EXPECT_GE(all.found * 1000, all.called * 995) << all.found << " of " << all.called;
 }

@@ -99,6 +99,9 @@ TEST(RoundTrip, EdgeImages) {
         " ORG $00FC\n LDX #$1234\n LDY 0,X\n RTS\n",            // code across $00FF/$0100
         " ORG $E000\nE LDX #TAB\n LDAA 0,X\n RTS\nTAB FCC /Don't/\n FCB 0,$27,$7F\n"
         " ORG $FFFE\n FDB E\n",                                  // vectors, data with an apostrophe
+        // A call into a gap: the path runs through the filled bytes up to
+        // the vectors, and its last instruction would reach past $FFFF.
+        " ORG $F000\n JSR $F900\n ORG $FFFE\n FDB $F000\n",
     };
     for (const char *src : sources) {
         EXPECT_EQ(roundtrip(src), "") << src;

@@ -174,6 +174,8 @@ TEST(Driver, InvalidStartAddressEndsBeforeAnyFile) {
         RunResult r = runtamsil(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.token;
         EXPECT_EQ(r.out, BANNER + "Invalid start address '" + c.token + "'\n");
+        // With -f every message that ends the run is also on standard error.
+        EXPECT_EQ(r.err, "tamsil: Invalid start address '" + c.token + "'\n");
         EXPECT_FALSE(testutil::fileexists(dir.file("prog.ASM"))) << c.token;
     }
 }
@@ -276,6 +278,7 @@ TEST(Driver, BinaryFailuresEndBeforeAnyFile) {
         const std::string names = c.message.rfind("Invalid", 0) == 0 ? "" : "Input  file:[" + c.args[0] + "]\nOutput file:[" +
                                   c.args[0].substr(0, c.args[0].find('.')) + ".ASM]\n";
         EXPECT_EQ(r.out, BANNER + names + c.message + "\n");
+        EXPECT_EQ(r.err, "tamsil: " + c.message + "\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
     // The largest binary fits exactly.
@@ -408,7 +411,8 @@ TEST(Driver, FileFailures) {
         EXPECT_EQ(cut.err, BANNER + "tamsil: warning: 'cut.hex' ends before its end record (type 01): loaded what it holds\n");
     }
     {
-        // -a on 64 KiB of noise: the search for tables stops, and says so.
+        // -a on 64 KiB of noise: the search for tables goes through all of
+        // it, stopped by no count, and the source assembles back.
         Folder dir;
         std::string noise(0x10000, '\0');
         std::uint32_t x = 12345;
@@ -416,10 +420,7 @@ TEST(Driver, FileFailures) {
         testutil::writefile(dir.file("noise.bin"), noise);
         RunResult r = runtamsil(dir, {"noise.bin", "-b", "-a"});
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.err.find("tamsil: warning: -a tried a guess for every two bytes of the image; the search for"
-                             " address tables stopped at $"),
-                  std::string::npos)
-            << r.err;
+        EXPECT_EQ(r.err, BANNER) << r.err;
     }
 }
 

@@ -126,6 +126,11 @@ TEST(Refusals, EveryCase) {
         {"an Intel HEX record after type 01", {{"e.hex", ":0110000001EE\n:00000001FF\n:0120000001DE\n"}},
          {"e.hex", "-g"}, 0, "\tORG\t$1000\nL1000\tNOP  \t                   \n\tEND\n",
          BANNER + "e.hex:3: warning: a record after the end record is not read\n", {}},
+        // The line told is that of the first data record after it, as for S-records.
+        {"an Intel HEX data record after type 01 and 02",
+         {{"f.hex", ":03E000008601395D\n:00000001FF\n:020000020000FC\n:01E10000AA74\n"}}, {"f.hex", "-g"}, 0,
+         "\tORG\t$E000\nLE000\tLDAA \t#$01               \n\tRTS  \t                   \n\tEND\n",
+         BANNER + "f.hex:4: warning: a record after the end record is not read\n", {}},
         // The last instruction's operand would lie past $FFFF.
         {"an instruction at $FFFF", {{"t.s19", s1(0xFFFF, {0x87}) + "\n"}}, {"t.s19", "-sFFFF"}, 0,
          "L0000\tEQU\t$0000\nL0087\tEQU\t$0087\n\tORG\t$FFFF\nLFFFF\tFCB\t$87\n\tEND\n", BANNER, {}},

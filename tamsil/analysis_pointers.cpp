@@ -1,0 +1,190 @@
+// The rules of the analysis that follow the code: the end record's start
+// address, the lowest address, pseudo-vectors, code pointers, computed
+// jumps and JMP tables.
+#include "analysis.h"
+
+#include <algorithm>
+
+#include "analysis_rules.h"
+#include "generation_options.h"
+#include "hex_text.h"
+
+namespace tamsil {
+
+using namespace analysis_rules;
+
+void Analyzer::findStartRecord() {
+    if (!startAddress_ || *startAddress_ == 0 || *startAddress_ > 0xFFFF) return;
+    auto start = static_cast<std::uint16_t>(*startAddress_);
+    if (!image_.contains(start) || !image_.isLoaded(start)) return;
+    accept(start);
+    addEntry(start, EntryReason::StartRecord, start);
+}
+
+void Analyzer::findLowestAddress() {
+    if (image_.reachesTop() || image_.isPastEnd(image_.lowest())) return;
+    std::uint32_t entry = image_.lowest();
+    while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
+    if (accept(static_cast<std::uint16_t>(entry)))
+        addEntry(static_cast<std::uint16_t>(entry), EntryReason::LowestAddress, static_cast<std::uint16_t>(entry));
+}
+
+// A JMP in a slot of a program loaded there: the slot and its target.
+void Analyzer::findPseudoVectors() {
+    for (int k = 0; k < pseudoVectorCount; k++) {
+        std::uint16_t slot = static_cast<std::uint16_t>(firstPseudoVector + 3 * k);
+        if (!image_.isLoaded(slot) || !image_.isLoaded(slot + 1u) || !image_.isLoaded(slot + 2u)) continue;
+        if (!jumpsExtended(image_.byteAt(slot)) || !image_.contains(slot)) continue;
+        if (!accept(slot)) continue;
+        addEntry(slot, EntryReason::PseudoVector, slot, k);
+        auto target = static_cast<std::uint16_t>(image_.byteAt(slot + 1u) << 8 | image_.byteAt(slot + 2u));
+        if (image_.contains(target) && isCode(target)) addEntry(target, EntryReason::PseudoVector, slot, k);
+    }
+}
+
+// LDX #handler then, within a few instructions on the same path, PSHX, a
+// jump through the register, or a store into memory: into a pseudo-vector
+// slot, into a word that the traced code loads and jumps through (LDX
+// vector / JMP 0,X), or elsewhere.  A store elsewhere may be any number
+// (LDD #0 / STD count): its value counts only outside the zero page and
+// when it is no round number.
+void Analyzer::findCodePointers(const TraceResult &) {
+    // The words the code jumps through.
+    std::vector<std::uint16_t> vectors;
+    for (std::uint16_t a : starts_) {
+        Opcode op = opcodeAt(image_, a);
+        Register reg = loadOf(op);
+        if (reg == Register::None || reg == Register::D) continue;
+        const Instruction load = decoder_.decodeWithoutText(a);
+        if (load.referenceCount != 1 || load.references[0].kind != ReferenceKind::Word) continue;
+        std::uint32_t next = a + load.length;
+        for (int step = 0; step < pointerWindow && isCode(next); step++) {
+            Opcode use = opcodeAt(image_, next);
+            if (jumpThrough(image_, next, use) == reg) {
+                vectors.push_back(load.references[0].address);
+                break;
+            }
+            const Instruction insn = decoder_.decodeWithoutText(next);
+            if (loadOf(use) == reg || insn.endsPath) break;
+            next += insn.length;
+        }
+    }
+    std::sort(vectors.begin(), vectors.end());
+    for (std::uint16_t a : starts_) {
+        Register reg = immediateLoad(opcodeAt(image_, a));
+        if (reg == Register::None) continue;
+        const Instruction load = decoder_.decodeWithoutText(a);
+        std::uint32_t valueAt = a + load.length - 2;
+        auto value = static_cast<std::uint16_t>(image_.byteAt(valueAt) << 8 | image_.byteAt(valueAt + 1));
+        if (value == 0 || !image_.contains(value) || !image_.isLoaded(value) || isData(value) || entryKnown_[value])
+            continue;
+        int slot = -1;
+        bool used = false;
+        std::uint32_t next = a + load.length;
+        for (int step = 0; step < pointerWindow && !used && isCode(next); step++) {
+            const Instruction insn = decoder_.decodeWithoutText(next);
+            Opcode op = opcodeAt(image_, next);
+            if (storeOf(op) == reg) {
+                bool named = insn.referenceCount == 1 && insn.references[0].kind == ReferenceKind::Word;
+                std::uint16_t into = named ? insn.references[0].address : 0;
+                if (named && pseudoVectorName(into - 1u)) slot = static_cast<int>((into - 1u - firstPseudoVector) / 3);
+                used = slot >= 0 || (named && std::binary_search(vectors.begin(), vectors.end(), into)) ||
+                       (value >= 0x100 && (value & 0xFF) != 0);
+                break;
+            }
+            if (pushOf(op) == reg || jumpThrough(image_, next, op) == reg)
+                used = true;
+            if (loadOf(op) == reg || insn.endsPath) break;
+            next += insn.length;
+        }
+        if (used && accept(value)) addEntry(value, EntryReason::CodePointer, a, slot);
+    }
+}
+
+// LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
+// LDX n,Y ... JMP 0,X): the words from table + n.
+void Analyzer::findComputedJumps(const TraceResult &) {
+    for (std::size_t i = 0; i < starts_.size(); i++) {
+        std::uint16_t a = starts_[i];
+        Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
+        if (reg == Register::None) continue;
+        int offset = -1;
+        Register index = Register::None;
+        std::optional<std::uint16_t> base;
+        std::uint32_t expected = a;
+        for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
+            std::uint16_t b = starts_[i - back];
+            const Instruction insn = decoder_.decodeWithoutText(b);
+            if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
+            expected = b;
+            Opcode op = opcodeAt(image_, b);
+            const IndexedLoad through = indexedLoad(op);
+            if (offset < 0 && through.loaded == reg) {
+                offset = image_.byteAt(b + insn.length - 1);
+                index = through.index;
+            } else if (offset >= 0 && immediateLoad(op) == index) {
+                std::uint32_t v = b + insn.length - 2;
+                base = static_cast<std::uint16_t>(image_.byteAt(v) << 8 | image_.byteAt(v + 1));
+                break;
+            } else if (loadOf(op) == (offset < 0 ? reg : index)) {
+                break;
+            }
+        }
+        if (offset < 0 || !base) continue;
+        std::uint32_t first = *base + static_cast<std::uint32_t>(offset);
+        std::vector<std::uint16_t> words;
+        Trial trial;
+        for (std::uint32_t w = first; w + 1 <= 0xFFFF && isWordFree(w) && isWordFree(w + 1); w += 2) {
+            auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1));
+            FoundRange claim{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(w + 1)};
+            if (!image_.contains(target) || !plausibleTarget(target) || !tryCode(target, claim, trial)) break;
+            words.push_back(static_cast<std::uint16_t>(w));
+        }
+        if (words.size() < 2) {
+            discard(trial);
+            continue;
+        }
+        commit(trial);
+        takeTable(words, words.front(), static_cast<std::uint16_t>(words.back() + 1));
+        for (std::uint16_t w : words)
+            addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
+                     EntryReason::ComputedJump, a);
+    }
+}
+
+// Three or more JMPs in a row, of which the paths follow at most some.
+void Analyzer::findJumpTables() {
+    if (image_.isPastEnd(image_.lowest())) return;
+    for (std::uint32_t a = image_.lowest(); a + 2 <= image_.highest();) {
+        auto isJump = [&](std::uint32_t s) {
+            return s + 2 <= image_.highest() && jumpsExtended(image_.byteAt(s)) &&
+                   (isCode(s) || (isFree(s) && isFree(s + 1) && isFree(s + 2)));
+        };
+        if (!isJump(a)) {
+            a++;
+            continue;
+        }
+        std::uint32_t end = a;
+        int untraced = 0;
+        while (isJump(end)) {
+            untraced += !isCode(end);
+            end += 3;
+        }
+        if ((end - a) / 3 >= shortestTable && untraced > 0) {
+            Trial trial;
+            bool all = true;
+            for (std::uint32_t s = a; s < end && all; s += 3)
+                if (!isCode(s)) all = tryCode(static_cast<std::uint16_t>(s), FoundRange{1, 0}, trial);
+            if (all) {
+                commit(trial);
+                for (std::uint32_t s = a; s < end; s += 3)
+                    addEntry(static_cast<std::uint16_t>(s), EntryReason::JumpTable, static_cast<std::uint16_t>(a));
+            } else {
+                discard(trial);
+            }
+        }
+        a = end;
+    }
+}
+
+}  // namespace tamsil

@@ -1,0 +1,351 @@
+// Runs of code on the engine for the analysis: from a call site, and from
+// an entry point forward.
+#include "code_runner.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "analysis_bus.h"
+#include "engine/cpu.h"
+
+namespace tamsil {
+
+namespace {
+
+using engine::Cpu;
+using engine::Status;
+using engine::Step;
+
+// One way through the code: the CPU, its memory, and the return addresses
+// of the calls it made, to tell a return from a jump through a pushed word.
+struct Way {
+    Cpu cpu;
+    AnalysisBus bus;
+    struct Call {
+        std::uint16_t returnAddress;  // the byte after the call
+        std::uint16_t sp;             // the stack pointer before it
+    };
+    std::vector<Call> calls;
+    std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
+};
+
+// The state of a way, for two ways that meet: registers, what was written,
+// how deep in calls.
+std::uint64_t stateOf(const Way &w) {
+    const engine::Registers &r = w.cpu.registers();
+    std::uint64_t h = w.bus.fingerprint();
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    };
+    // An unknown value is one state whatever the bits it happens to hold.
+    auto known = [](auto v) { return v.known ? static_cast<std::uint64_t>(v.value) << 1 | 1u : 0u; };
+    mix(known(r.a));
+    mix(known(r.b));
+    mix(known(r.x));
+    mix(known(r.y));
+    mix(known(r.sp));
+    mix(known(r.pc));
+    mix(static_cast<std::uint64_t>(r.ccr & r.ccrKnown) << 8 | r.ccrKnown);
+    mix(w.calls.size());
+    return h;
+}
+
+// Registers, RAM and inputs unknown; the CCR too.
+engine::Registers unknownRegisters(std::uint16_t pc) {
+    engine::Registers r;
+    r.a = {0, false};
+    r.b = {0, false};
+    r.x = {0, false};
+    r.y = {0, false};
+    r.sp = {0, false};
+    r.pc = {pc, true};
+    r.ccr = 0;
+    r.ccrKnown = 0;
+    return r;
+}
+
+// How an instruction that ran left the path.
+hc11::Flow flowOf(const Step &s) { return s.row ? hc11::facts(*s.row).flow : hc11::Flow::Next; }
+
+// Runs an unknown access once so the way goes on: a read gives an unknown
+// value, a write through an unknown address is dropped.
+Step goOn(Way &w, const Step &reported) {
+    if (reported.status == Status::UnknownWrite) {
+        w.bus.setDropWrites(true);
+        Step s = w.cpu.proceed(w.bus);
+        w.bus.setDropWrites(false);
+        return s;
+    }
+    return w.cpu.proceed(w.bus);
+}
+
+// The way a conditional branch did not take, after it ran as the chip
+// would: its target or the next instruction. The offset is its last byte.
+std::uint16_t otherWay(const Way &w, const Step &s) {
+    const auto next = static_cast<std::uint16_t>(s.pc + s.length);
+    const auto target = static_cast<std::uint16_t>(next + static_cast<std::int8_t>(s.bytes[s.length - 1u]));
+    return w.cpu.registers().pc.value == next ? target : next;
+}
+
+}  // namespace
+
+CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddress) {
+    CallOutcome outcome;
+    // Nothing known; whether some way read the return address, which tells
+    // whether another call site could fare otherwise.
+    auto unknownAfter = [&outcome](const Way &w) {
+        CallOutcome unknown;
+        unknown.readsReturnAddress = outcome.readsReturnAddress || w.bus.frameReads() > 0;
+        return unknown;
+    };
+    // The return address at frame, frame + 1, as JSR leaves it; the stack
+    // grows down from below it through the window.
+    const std::uint16_t first = static_cast<std::uint16_t>(stackPage_ << 8);
+    const std::uint16_t frame = static_cast<std::uint16_t>(first + 0xFD);
+    const std::uint16_t sp = static_cast<std::uint16_t>(frame - 1);
+    std::vector<Way> work;
+    {
+        Way w{Cpu(), AnalysisBus(image_), {}};
+        w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
+        w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
+        w.bus.write(static_cast<std::uint16_t>(frame + 1), {static_cast<std::uint8_t>(returnAddress), true});
+        engine::Registers r = unknownRegisters(routine);
+        r.sp = {sp, true};
+        w.cpu.setRegisters(r);
+        w.cpu.setUnknowns(engine::Unknowns::Report);
+        work.push_back(std::move(w));
+    }
+    std::unordered_set<std::uint64_t> seen;
+    // The state at each backward jump, and the way that was in it.
+    std::unordered_map<std::uint64_t, std::uint32_t> looped;
+    std::uint32_t ids = 1;
+    std::size_t steps = 0;
+    bool returned = false, loops = false;
+    std::uint16_t to = 0;
+    while (!work.empty()) {
+        Way w = std::move(work.back());
+        work.pop_back();
+        for (;;) {
+            if (steps++ == callSteps) {
+                steps--;
+                steps_ += steps;
+                return unknownAfter(w);
+            }
+            w.bus.beginStep();
+            Step s = w.cpu.step(w.bus);
+            if (s.status == Status::UnknownBranch) {
+                if (work.size() >= callWays) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
+                Way taken = w;
+                taken.id = ids++;
+                taken.cpu.completeBranch(taken.bus, true);
+                // A branch to itself waits for an input: the way out is the other.
+                if (s.target != s.pc && seen.insert(stateOf(taken)).second) work.push_back(std::move(taken));
+                w.cpu.completeBranch(w.bus, false);
+                if (!seen.insert(stateOf(w)).second) break;
+                continue;
+            }
+            const bool readUnknown = s.status == Status::UnknownRead;
+            if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
+            // A bit branch through an unknown address (BRCLR SCSR,Y): both ways.
+            if (readUnknown && s.status == Status::Executed && flowOf(s) == hc11::Flow::Branch) {
+                if (work.size() >= callWays) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
+                const std::uint16_t other = otherWay(w, s);
+                if (other != s.pc) {
+                    Way o = w;
+                    o.id = ids++;
+                    o.cpu.setPc(other);
+                    if (seen.insert(stateOf(o)).second) work.push_back(std::move(o));
+                }
+                if (w.cpu.registers().pc.value == s.pc || !seen.insert(stateOf(w)).second) break;
+                continue;
+            }
+            if (s.status != Status::Executed) {
+                // A jump through an unknown address, code nobody knows, a
+                // trap or a wait: nothing more can be known of the call.
+                steps_ += steps;
+                return unknownAfter(w);
+            }
+            const engine::Registers &r = w.cpu.registers();
+            const hc11::Flow flow = flowOf(s);
+            const std::uint16_t pc = r.pc.value;
+            if (flow == hc11::Flow::Call) {
+                // The stack pointer before the call: its length is known.
+                const auto before = static_cast<std::uint16_t>(r.sp.value + 2);
+                w.calls.push_back({static_cast<std::uint16_t>(s.pc + s.length), before});
+                continue;
+            }
+            const bool popped = r.sp.known && r.sp.value > sp;
+            bool out = false;
+            if (flow == hc11::Flow::Return || flow == hc11::Flow::ReturnFromInterrupt) {
+                // A nested call returns where the stack is as before it: after
+                // the call, or past the text of a print routine it called.
+                if (!w.calls.empty() && (w.calls.back().returnAddress == pc ||
+                                         (r.sp.known && r.sp.value == w.calls.back().sp))) {
+                    w.calls.pop_back();
+                    continue;
+                }
+                out = popped && w.calls.empty();
+                if (!out) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
+                // The RTS itself read the two bytes.
+                if (w.bus.frameReads() > 2) outcome.readsReturnAddress = true;
+            } else if (flow == hc11::Flow::Jump && hc11::indexed(s.row->mode) && !w.calls.empty() && r.sp.known &&
+                       r.sp.value == w.calls.back().sp) {
+                // A nested routine that pulled its return address and jumps
+                // through it (past its text).
+                w.calls.pop_back();
+                continue;
+            } else if (flow == hc11::Flow::Jump && hc11::indexed(s.row->mode) && popped && w.calls.empty()) {
+                out = true;
+                if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+            }
+            if (out) {
+                if (returned && to != pc) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
+                returned = true;
+                to = pc;
+                break;
+            }
+            // Back in a state it was in before: this way never comes back.
+            // One in the state of another way goes on as that one does.
+            if (flow != hc11::Flow::Next && pc <= s.pc) {
+                const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
+                if (!fresh) {
+                    if (at->second != w.id) break;
+                    loops = true;
+                    if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+                    break;
+                }
+            }
+        }
+    }
+    steps_ += steps;
+    if (returned) {
+        outcome.kind = CallOutcome::Kind::Returns;
+        outcome.to = to;
+    } else if (loops) {
+        outcome.kind = CallOutcome::Kind::NeverReturns;
+    }
+    return outcome;
+}
+
+std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
+    std::vector<RunFinding> found;
+    std::unordered_set<std::uint64_t> reported;
+    auto report = [&](RunFinding f) {
+        const std::uint64_t key = static_cast<std::uint64_t>(f.kind) << 32 | static_cast<std::uint64_t>(f.address) << 16 |
+                                  f.where;
+        if (reported.insert(key).second) found.push_back(f);
+    };
+    std::vector<Way> work;
+    {
+        Way w{Cpu(), AnalysisBus(image_), {}};
+        w.cpu.setRegisters(unknownRegisters(entry));
+        w.cpu.setUnknowns(engine::Unknowns::Report);
+        work.push_back(std::move(w));
+    }
+    std::unordered_set<std::uint64_t> seen;
+    std::unordered_map<std::uint64_t, std::uint32_t> looped;
+    std::uint32_t ids = 1;
+    std::vector<std::uint8_t> forks(0x10000, 0);
+    std::size_t ways = 1, steps = 0;
+    while (!work.empty() && steps < entrySteps) {
+        Way w = std::move(work.back());
+        work.pop_back();
+        while (++steps <= entrySteps) {
+            w.bus.beginStep();
+            Step s = w.cpu.step(w.bus);
+            if (s.status == Status::UnknownBranch) {
+                if (forks[s.pc] >= forksPerBranch) break;
+                forks[s.pc]++;
+                if (ways < entryWays && s.target != s.pc) {
+                    Way taken = w;
+                    taken.id = ids++;
+                    taken.cpu.completeBranch(taken.bus, true);
+                    if (seen.insert(stateOf(taken)).second) {
+                        ways++;
+                        work.push_back(std::move(taken));
+                    }
+                }
+                w.cpu.completeBranch(w.bus, false);
+                if (!seen.insert(stateOf(w)).second) break;
+                continue;
+            }
+            const bool readUnknown = s.status == Status::UnknownRead;
+            if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
+            if (readUnknown && s.status == Status::Executed && flowOf(s) == hc11::Flow::Branch) {
+                if (forks[s.pc] >= forksPerBranch) break;
+                forks[s.pc]++;
+                const std::uint16_t other = otherWay(w, s);
+                if (ways < entryWays && other != s.pc) {
+                    Way o = w;
+                    o.id = ids++;
+                    o.cpu.setPc(other);
+                    if (seen.insert(stateOf(o)).second) {
+                        ways++;
+                        work.push_back(std::move(o));
+                    }
+                }
+                if (w.cpu.registers().pc.value == s.pc || !seen.insert(stateOf(w)).second) break;
+                continue;
+            }
+            if (s.status != Status::Executed) break;
+            const engine::Registers &r = w.cpu.registers();
+            const hc11::Flow flow = flowOf(s);
+            const std::uint16_t pc = r.pc.value;
+            // A word of known value stored at a known address: STD, STX, STY.
+            if (hc11::facts(*s.row).access == hc11::Access::Write && hc11::facts(*s.row).width == 2 &&
+                w.bus.writeCount() == 2) {
+                const AnalysisBus::Write &h = w.bus.writeAt(0), &l = w.bus.writeAt(1);
+                if (h.byte.known && l.byte.known && l.address == static_cast<std::uint16_t>(h.address + 1)) {
+                    const auto value = static_cast<std::uint16_t>(h.byte.value << 8 | l.byte.value);
+                    const AnalysisBus::Cell before = w.bus.peek(static_cast<std::uint16_t>(h.address - 1));
+                    const bool slot = before.written && before.byte.known && before.byte.value == 0x7E;
+                    if (image_.isLoaded(value)) report({RunFinding::Kind::Stored, value, h.address, slot});
+                }
+            }
+            if (flow == hc11::Flow::Next) continue;
+            if (flow == hc11::Flow::Call)
+                w.calls.push_back({static_cast<std::uint16_t>(s.pc + s.length), static_cast<std::uint16_t>(r.sp.value + 2)});
+            bool through = hc11::jumpsThroughRegister(*s.row);
+            if (flow == hc11::Flow::Return) {
+                // A return elsewhere than after its call: a pushed address,
+                // or one the routine moved past its text.
+                if (w.calls.empty() || w.calls.back().returnAddress != pc) through = true;
+                if (!w.calls.empty()) w.calls.pop_back();
+            } else if (through && !w.calls.empty() && r.sp.known && r.sp.value == w.calls.back().sp) {
+                w.calls.pop_back();  // a JMP 0,X through the return address it pulled
+            }
+            // Code the run wrote into RAM, entered: where it was copied from.
+            if (w.bus.written(pc) && (!w.bus.written(s.pc) || s.row->mode == hc11::Mode::Extended)) {
+                const AnalysisBus::Cell c = w.bus.peek(pc);
+                if (c.from >= 0) report({RunFinding::Kind::Copied, static_cast<std::uint16_t>(c.from), pc});
+            } else if (through && image_.isLoaded(pc) && !w.bus.written(pc)) {
+                report({RunFinding::Kind::Jumped, pc, s.pc});
+            }
+            if (pc == s.pc) break;  // a loop on itself
+            // Back in a state of its own: a loop that waits for RAM an
+            // interrupt handler changes. What it read is forgotten once;
+            // a loop that reads nothing of the kind ends the way.
+            if (pc <= s.pc) {
+                const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
+                if (!fresh && (at->second != w.id || !w.bus.forgetReads())) break;
+                w.bus.clearReads();
+            }
+        }
+    }
+    steps_ += steps;
+    return found;
+}
+
+}  // namespace tamsil

@@ -1,0 +1,143 @@
+// Running code for the analysis: what a routine does when called from a
+// site, and what a run from an entry finds.
+#include <gtest/gtest.h>
+
+#include "code_runner.h"
+#include "helpers.h"
+
+using namespace tamsil;
+using namespace tamsiltest;
+
+namespace {
+
+struct CallCase {
+    const char *what;
+    std::vector<std::uint8_t> routine;  // at $E100; the call returns to $E010
+    std::vector<std::uint8_t> after;    // the bytes at $E010
+    CallOutcome::Kind kind;
+    std::uint16_t to;
+    bool readsReturnAddress;
+};
+
+const CallCase callCases[] = {
+    {"saves A and returns", {0x36, 0x32, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
+    {"a nested call", {0xBD, 0xE1, 0x04, 0x39, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
+    // PULX / LDAA 0,X / INX / TSTA / BPL / JMP 0,X: text ended by bit 7.
+    {"text ended by bit 7", {0x38, 0xA6, 0x00, 0x08, 0x4D, 0x2A, 0xFA, 0x6E, 0x00}, {'A', 'B', 0xC3, 0x01},
+     CallOutcome::Kind::Returns, 0xE013, true},
+    // TSX / LDD 0,X / ADDD #2 / STD 0,X / RTS: two parameter bytes.
+    {"two parameters", {0x30, 0xEC, 0x00, 0xC3, 0x00, 0x02, 0xED, 0x00, 0x39}, {0x04, 0xFF, 0x01},
+     CallOutcome::Kind::Returns, 0xE012, true},
+    // JSR $E110 / 'HI' / RTS, with the routine above at $E110: a call of a
+    // print routine inside, which returns past its own text.
+    {"calls a print routine",
+     {0xBD, 0xE1, 0x10, 'H', 'I' | 0x80, 0x39, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+      0x38, 0xA6, 0x00, 0x08, 0x4D, 0x2A, 0xFA, 0x6E, 0x00},
+     {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
+    // LDAA SCSR / BPL back / RTS: a loop that waits for an input.
+    {"waits for an input", {0xB6, 0x10, 0x2E, 0x2A, 0xFB, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
+    // BRCLR 0,Y $80 * / RTS with Y unknown: the bit is read through an
+    // unknown address, and the way out is followed.
+    {"waits through an unknown Y", {0x18, 0x1F, 0x00, 0x80, 0xFB, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010,
+     false},
+    // PULX / BRA *: drops its return address and stops.
+    {"never returns", {0x38, 0x20, 0xFE}, {0x01}, CallOutcome::Kind::NeverReturns, 0, true},
+    // INX / BRA back with X unknown: the same state again and again.
+    {"a loop on an unknown", {0x08, 0x20, 0xFD}, {0x01}, CallOutcome::Kind::NeverReturns, 0, false},
+    // LDX $40 / JMP 0,X: through RAM nobody wrote.
+    {"jumps through RAM", {0xDE, 0x40, 0x6E, 0x00}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
+    // LDAA PORTA / BMI +1 / RTS / PULX / INX / PSHX / RTS: the ways disagree.
+    {"ways disagree", {0xB6, 0x10, 0x00, 0x2B, 0x01, 0x39, 0x38, 0x08, 0x3C, 0x39}, {0x01},
+     CallOutcome::Kind::Unknown, 0, false},
+    // LDX #0 / INX / BNE back / RTS: 65,536 rounds, past the bound.
+    {"past the bound", {0xCE, 0x00, 0x00, 0x08, 0x26, 0xFD, 0x39}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
+    // SWI: a trap nothing can follow.
+    {"a trap", {0x3F}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
+};
+
+TEST(CodeRunner, RunsARoutineFromItsCall) {
+    for (const CallCase &c : callCases) {
+        SCOPED_TRACE(c.what);
+        const Image image = imageOf({{0xE000, std::vector<std::uint8_t>(16, 0x01)}, {0xE010, c.after},
+                                     {0xE100, c.routine}, {0xFFFE, {0xE0, 0x00}}});
+        CodeRunner runner(image, 0x7F);
+        const CallOutcome o = runner.runCall(0xE100, 0xE010);
+        EXPECT_EQ(o.kind, c.kind);
+        if (c.kind == CallOutcome::Kind::Returns) {
+            EXPECT_EQ(o.to, c.to);
+        }
+        if (c.kind != CallOutcome::Kind::Unknown) {
+            EXPECT_EQ(o.readsReturnAddress, c.readsReturnAddress);
+        }
+        EXPECT_LE(runner.steps(), CodeRunner::callSteps);
+    }
+}
+
+// The stack window lies over the image where the image fills all memory.
+TEST(CodeRunner, KeepsItsStackOverTheImage) {
+    std::vector<std::uint8_t> all(0x10000, 0x01);
+    const std::vector<std::uint8_t> routine = {0x38, 0xA6, 0x00, 0x08, 0x4D, 0x2A, 0xFA, 0x6E, 0x00};
+    std::copy(routine.begin(), routine.end(), all.begin() + 0xE100);
+    all[0xE010] = 'O';
+    all[0xE011] = 'K' | 0x80;
+    const Image image = imageOf({{0x0000, all}});
+    CodeRunner runner(image, 0x7F);
+    const CallOutcome o = runner.runCall(0xE100, 0xE010);
+    EXPECT_EQ(o.kind, CallOutcome::Kind::Returns);
+    EXPECT_EQ(o.to, 0xE012);
+}
+
+struct EntryCase {
+    const char *what;
+    std::vector<Piece> pieces;  // the entry at $E000
+    RunFinding want;
+};
+
+const EntryCase entryCases[] = {
+    // LDAA #$7E / STAA $0100 / LDX #$E200 / STX $0101 / BRA *: a RAM jump slot.
+    {"a jump slot",
+     {{0xE000, {0x86, 0x7E, 0xB7, 0x01, 0x00, 0xCE, 0xE2, 0x00, 0xFF, 0x01, 0x01, 0x20, 0xFE}}, {0xE200, {0x3B}}},
+     {RunFinding::Kind::Stored, 0xE200, 0x0101, true}},
+    // LDX #$E300 / LDY #$0040 / LDAA 0,X / STAA 0,Y / INX / INY / CPX #$E303 /
+    // BNE back / JSR $0040 / BRA *: copied into RAM and entered there.
+    {"code copied into RAM",
+     {{0xE000, {0xCE, 0xE3, 0x00, 0x18, 0xCE, 0x00, 0x40, 0xA6, 0x00, 0x18, 0xA7, 0x00, 0x08, 0x18, 0x08, 0x8C,
+                0xE3, 0x03, 0x26, 0xF3, 0x9D, 0x40, 0x20, 0xFE}},
+      {0xE300, {0x01, 0x01, 0x39}}},
+     {RunFinding::Kind::Copied, 0xE300, 0x0040, false}},
+    // LDAB $E400 / ASLB / LDX #$E402 / ABX / LDX 0,X / JMP 0,X: a table with a known index.
+    {"a table with a known index",
+     {{0xE000, {0xF6, 0xE4, 0x00, 0x58, 0xCE, 0xE4, 0x02, 0x3A, 0xEE, 0x00, 0x6E, 0x00}},
+      {0xE400, {0x01, 0x00, 0xE5, 0x00, 0xE5, 0x10}},
+      {0xE500, {0x20, 0xFE}},
+      {0xE510, {0x20, 0xFE}}},
+     {RunFinding::Kind::Jumped, 0xE510, 0xE00A, false}},
+    // CLR $10 / LDAA $10 / BEQ back / LDX #$E600 / STX $0200 / BRA *: waits for
+    // an interrupt handler to change the byte.
+    {"a loop that waits for a handler",
+     {{0xE000, {0x7F, 0x00, 0x10, 0x96, 0x10, 0x27, 0xFC, 0xCE, 0xE6, 0x00, 0xFF, 0x02, 0x00, 0x20, 0xFE}},
+      {0xE600, {0x3B}}},
+     {RunFinding::Kind::Stored, 0xE600, 0x0200, false}},
+    // LDS #$01FF / LDX #$E700 / PSHX / RTS: a pushed address.
+    {"a pushed address", {{0xE000, {0x8E, 0x01, 0xFF, 0xCE, 0xE7, 0x00, 0x3C, 0x39}}, {0xE700, {0x20, 0xFE}}},
+     {RunFinding::Kind::Jumped, 0xE700, 0xE007, false}},
+};
+
+TEST(CodeRunner, RunsAnEntryForward) {
+    for (const EntryCase &c : entryCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Piece> pieces = c.pieces;
+        pieces.push_back({0xFFFE, {0xE0, 0x00}});
+        const Image image = imageOf(pieces);
+        CodeRunner runner(image, 0x7F);
+        const std::vector<RunFinding> found = runner.runEntry(0xE000);
+        bool seen = false;
+        for (const RunFinding &f : found)
+            seen = seen || (f.kind == c.want.kind && f.address == c.want.address && f.where == c.want.where &&
+                            f.jumpSlot == c.want.jumpSlot);
+        EXPECT_TRUE(seen) << found.size() << " findings";
+        EXPECT_LE(runner.steps(), CodeRunner::entrySteps);
+    }
+}
+
+}  // namespace
