@@ -30,66 +30,15 @@
 #include <vector>
 
 #include "decoder.h"
+#include "findings.h"
 #include "generation_options.h"
 #include "image.h"
 #include "code_runner.h"
 #include "info_file.h"
 #include "tracer.h"
+#include "trial_decoding.h"
 
 namespace tamsil {
-
-enum class EntryReason : std::uint8_t {
-    StartRecord,    // the start address of the end record
-    LowestAddress,  // the first loaded byte of an image without vectors
-    AddressTable,   // a word of an address table; source: the table's first byte
-    CodePointer,    // a 16-bit immediate stored to memory; source: the load
-    PseudoVector,   // a JMP slot at $00C4-$00FF; source: the slot
-    JumpTable,      // a JMP in a table of JMPs; source: the table's first JMP
-    ComputedJump,   // a word of the table a LDX n,X / JMP 0,X reads; source: the JMP
-    AfterPathEnd,   // a run of instructions right after code; source: the path's last instruction
-    // Found by running the code (by: the entry the run started from):
-    AfterCallData,  // where a run of the routine returns past its call; source: the routine;
-                    // slot: 1 when the bytes between are text, 0 for parameters
-    StoredByRun,    // a word a run stores into memory; source: where
-    JumpedByRun,    // a jump through a register or a pushed address; source: the jump
-    CopiedByRun,    // code a run copies into RAM and enters there; source: the RAM address
-};
-
-struct FoundEntry {
-    std::uint16_t address;
-    EntryReason reason;
-    std::uint16_t source;
-    // CodePointer: the pseudo-vector slot the pointer is stored into, or -1.
-    int slot = -1;
-    // Found by a run: the vector it started from (0 the SCI, 20 reset), or
-    // runFrom plus the address where it started without a vector; else -1.
-    std::int32_t by = -1;
-};
-
-constexpr std::int32_t runFrom = 0x10000;
-
-// Both ends included.
-struct FoundRange {
-    std::uint16_t first;
-    std::uint16_t last;
-};
-
-struct Findings {
-    std::vector<FoundEntry> entries;
-    // The high bytes of the words of the address tables, in address order
-    // within each table.
-    std::vector<std::uint16_t> tableWords;
-    // Each table from its first to its last byte; the bytes between its
-    // words (the names of a command table) are text.
-    std::vector<FoundRange> tables;
-    // Text after a call; the code goes on after its last byte.
-    std::vector<FoundRange> texts;
-    // Routines that never return (every path ends in a loop on itself or
-    // in a jump to one): the bytes after a call of one are not followed.
-    std::vector<std::uint16_t> noReturn;
-
-    std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
-};
 
 // The pseudo-vector slots: three bytes each from $00C4 (SCI) to $00FD
 // (clock monitor), in the order of the vectors at $FFD6.
@@ -139,7 +88,8 @@ class Analyzer {
 public:
     Analyzer(const Image &image, const Decoder &decoder, const Annotations *annotations,
              std::optional<std::uint32_t> startAddress)
-        : image_(image), decoder_(decoder), annotations_(annotations), startAddress_(startAddress) {}
+        : image_(image), decoder_(decoder), annotations_(annotations), startAddress_(startAddress),
+          trials_(image, decoder, annotations, [this](std::uint16_t routine) { return callEnds(routine); }) {}
 
     // The findings so far and those of this round: a result of the same
     // size as `before` means that the round found nothing new.
@@ -148,28 +98,13 @@ public:
     bool searched() const { return searched_; }
 
 private:
-    enum class Cover : std::uint8_t { None, Start, Inside };
-    struct Trial;
-
-    void mapTrace(const TraceResult &trace, const Findings &before);
-    bool isData(std::uint32_t address) const;
-    bool isCode(std::uint32_t address) const { return address <= 0xFFFF && cover_[address] == Cover::Start; }
-    bool isFree(std::uint32_t address) const { return isWordFree(address) && dataFlags_[address] == 0; }
-    // Free for a word of a table: the traced code may read it as data.
-    bool isWordFree(std::uint32_t address) const {
-        if (!wordFree_.empty()) return address <= 0xFFFF && wordFree_[address] != 0;
-        return address <= 0xFFFF && cover_[address] == Cover::None && image_.contains(address) &&
-               image_.isLoaded(address) && dataFlags_[address] != knownData;
+    using Trial = TrialDecoding::Trial;
+    // Whether a call of the routine does not come back to the byte after
+    // it: it reads the text after its calls, never returns, or a run saw it
+    // return past its call.
+    bool callEnds(std::uint16_t routine) const {
+        return printRoutine_[routine] >= 0 || noReturn_[routine] || (!passesCall_.empty() && passesCall_[routine]);
     }
-    // Decodes the code of a guess in a trial; when it holds, takes its
-    // instructions into the map and gives true.  extraData: bytes the
-    // guess itself claims as data (its table).
-    bool accept(std::uint16_t entry, FoundRange extraData = {1, 0});
-    // Adds the code of one more entry to the trial; on failure the trial
-    // is left as it was.
-    bool tryCode(std::uint16_t entry, FoundRange extraData, Trial &trial);
-    void commit(Trial &trial);
-    void discard(Trial &trial);
     void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1,
                   std::int32_t by = -1);
 
@@ -214,20 +149,13 @@ private:
     const Decoder &decoder_;
     const Annotations *annotations_;
     std::optional<std::uint32_t> startAddress_;
+    // The trial decoding every guess goes through, and the map of the round.
+    TrialDecoding trials_;
     Findings found_;
     const TraceResult *trace_ = nullptr;  // of the round
     bool searched_ = false;
-    std::vector<Cover> cover_;
-    // Bytes that no guess may decode: tables, texts, the info file's data
-    // (knownData), and bytes the traced code reads or writes (readAsData).
-    static constexpr std::uint8_t knownData = 1, readAsData = 2;
-    std::vector<std::uint8_t> dataFlags_;
-    std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
     mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
     mutable std::vector<std::uint8_t> noWord_;    // 1: wordAt was false this round
-    // isWordFree of every address while the searches run (empty before):
-    // the searches ask it at every byte.
-    std::vector<std::uint8_t> wordFree_;
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).
     std::vector<std::int16_t> printRoutine_;
@@ -243,15 +171,6 @@ private:
     std::size_t textsSeen_ = 0;             // texts of the findings when returns_ was made
     std::vector<std::uint8_t> seen_;        // the instructions mayReturn has been through
     std::vector<std::uint32_t> returnWork_, returnVisited_;  // its work list and what it marked
-    // Decoded once, since the image never changes: the length of the
-    // instruction at an address (a long prefix run counts 255; 0 before it
-    // is decoded), and that length again when the instruction is one a
-    // program holds (defined, not TEST, all of it loaded), else 0.
-    std::uint32_t lengthAt(std::uint32_t address) const;
-    mutable std::vector<std::uint8_t> lengths_;
-    mutable std::vector<std::int8_t> firstLength_;
-    std::vector<std::uint8_t> trialMark_;   // 1: an instruction start of the trial, 2: inside one
-    std::vector<std::uint16_t> starts_;     // the instruction starts of the trace, in order
     std::optional<CodeRunner> runner_;
     // What running a routine from a call showed, by routine: not asked,
     // the same from every site (returns, or never does), or to be run from

@@ -21,7 +21,7 @@ std::int16_t Analyzer::printRoutineAt(std::uint16_t routine) {
     std::int16_t &known = printRoutine_[routine];
     if (known != unknownRoutine) return known;
     known = noPrintRoutine;
-    if (!isCode(routine)) return known;
+    if (!trials_.isCode(routine)) return known;
     Opcode first = opcodeAt(image_, routine);
     Register pointer = first.row && pullsWord(hc11::facts(*first.row)) ? wordRegister(hc11::facts(*first.row).writes)
                                                                         : Register::None;
@@ -36,7 +36,7 @@ std::int16_t Analyzer::terminatorRead(std::uint32_t from, int pointerRegister, i
     std::uint32_t a = from;
     bool loaded = false;
     int compared = -1;
-    for (int step = 0; step < 12 && isCode(a); step++) {
+    for (int step = 0; step < 12 && trials_.isCode(a); step++) {
         const Instruction insn = decoder_.decodeWithoutText(a);
         Opcode op = opcodeAt(image_, a);
         const Mnemonic m = op.row ? op.row->mnemonic : Mnemonic::NOP;
@@ -54,7 +54,7 @@ std::int16_t Analyzer::terminatorRead(std::uint32_t from, int pointerRegister, i
         if (loadOf(op) == pointer) break;
         // PULX then JSR OUTSTR: the loop may be in the routine called.
         if (!loaded && calls > 0 && goesTo(op) && insn.referenceCount == 1 &&
-            isCode(insn.references[0].address)) {
+            trials_.isCode(insn.references[0].address)) {
             std::int16_t inCalled = terminatorRead(insn.references[0].address, pointerRegister, calls - 1);
             if (inCalled != noPrintRoutine || !isCall(op)) return inCalled;
         }
@@ -85,7 +85,7 @@ std::optional<std::uint16_t> Analyzer::textEnd(std::uint32_t from, std::int16_t 
 
 bool Analyzer::findTextAfterCalls(const TraceResult &) {
     const std::size_t before = found_.texts.size();
-    for (std::uint16_t a : starts_) {
+    for (std::uint16_t a : trials_.starts()) {
         Opcode op = opcodeAt(image_, a);
         if (!isCall(op)) continue;
         // A call whose run decided where it returns to.
@@ -96,7 +96,7 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
         std::int16_t terminator = printRoutineAt(routine);
         if (terminator < 0) continue;
         std::uint32_t after = a + insn.length;
-        if (after > 0xFFFF || dataFlags_[after] == knownData) continue;
+        if (after > 0xFFFF || trials_.isKnownData(after)) continue;
         std::optional<std::uint16_t> end = textEnd(after, terminator);
         if (!end) continue;
         // The code must go on after the text.
@@ -105,7 +105,7 @@ bool Analyzer::findTextAfterCalls(const TraceResult &) {
         const Instruction following = decoder_.decodeWithoutText(next);
         if (following.undefined || following.runsPastEnd || isTest(image_.byteAt(next))) continue;
         found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), *end});
-        for (std::uint32_t t = after; t <= *end; t++) dataFlags_[t] = knownData;
+        trials_.markData(after, *end);
     }
     return found_.texts.size() != before;
 }
@@ -133,7 +133,7 @@ bool Analyzer::mayReturn(std::uint16_t routine) {
         if (a > 0xFFFF || seen_[a]) continue;
         seen_[a] = 1;
         visited.push_back(a);
-        if (!isCode(a)) return true;
+        if (!trials_.isCode(a)) return true;
         Opcode op = opcodeAt(image_, a);
         // As the text reads it, after any prefix.
         const hc11::MnemonicFacts *f = op.named();
@@ -147,7 +147,7 @@ bool Analyzer::mayReturn(std::uint16_t routine) {
         const bool turns = flow == hc11::Flow::Branch || flow == hc11::Flow::BranchAlways ||
                            flow == hc11::Flow::BranchNever || (flow == hc11::Flow::Jump && !throughRegister);
         if (!turns) {
-            work.push_back(a + lengthAt(a));
+            work.push_back(a + trials_.lengthAt(a));
             continue;
         }
         const Instruction insn = decoder_.decodeWithoutText(a);
@@ -165,11 +165,11 @@ bool Analyzer::mayReturn(std::uint16_t routine) {
 
 bool Analyzer::findCallsThatDoNotReturn() {
     const std::size_t before = found_.noReturn.size();
-    for (std::uint16_t a : starts_) {
+    for (std::uint16_t a : trials_.starts()) {
         if (!isCall(opcodeAt(image_, a))) continue;
         const Instruction insn = decoder_.decodeWithoutText(a);
         const std::uint16_t routine = insn.references[0].address;
-        if (!image_.contains(routine) || !isCode(routine) || noReturn_[routine]) continue;
+        if (!image_.contains(routine) || !trials_.isCode(routine) || noReturn_[routine]) continue;
         // A routine that a run saw return: the run wins.
         if (!called_.empty() && (called_[routine] == Called::Returns || passesCall_[routine])) continue;
         if (!siteRun_.empty() && siteRun_[a] == siteDecided) continue;

@@ -15,22 +15,22 @@ using namespace analysis_rules;
 // of instructions ending a path of their own, with nothing undefined, are
 // a routine no path reaches.
 void Analyzer::findCodeAfterPathEnds() {
-    for (std::uint16_t end : starts_) {
+    for (std::uint16_t end : trials_.starts()) {
         Opcode op = opcodeAt(image_, end);
         // Defined by the chip: RTS, RTI, JMP, BRA.
         if (!op.row || !op.reading->endsPath) continue;
-        const std::uint32_t start = end + lengthAt(end);
-        if (!isFree(start) || failed_[start]) continue;
+        const std::uint32_t start = end + trials_.lengthAt(end);
+        if (!trials_.isFree(start) || trials_.failed(start)) continue;
         std::uint32_t a = start;
         int count = 0, withOperand = 0;
         std::uint32_t bytes = 0, printableBytes = 0;
         bool closed = false;
         bool lastSeldom = false;
-        while (count < longestRun && isFree(a)) {
-            const std::uint32_t length = lengthAt(a);
-            if (firstLength_[a] == 0) break;
+        while (count < longestRun && trials_.isFree(a)) {
+            const std::uint32_t length = trials_.lengthAt(a);
+            if (trials_.heldLength(a) == 0) break;
             bool free = true;
-            for (std::uint32_t i = 1; i < length; i++) free = free && isFree(a + i);
+            for (std::uint32_t i = 1; i < length; i++) free = free && trials_.isFree(a + i);
             if (!free) break;
             Opcode here = opcodeAt(image_, a);
             bool seldom = seldomInCode(here);
@@ -60,7 +60,7 @@ void Analyzer::findCodeAfterPathEnds() {
         // Text decodes well: "0123456789" is TSX INS PULA PULB DES TXS PSHA
         // PSHB PULX RTS.  A routine has operands and few printable bytes.
         if (!closed || count < shortestRun || withOperand * 4 < count || printableBytes * 2 > bytes) continue;
-        if (accept(static_cast<std::uint16_t>(start)))
+        if (trials_.accept(static_cast<std::uint16_t>(start)))
             addEntry(static_cast<std::uint16_t>(start), EntryReason::AfterPathEnd, end);
     }
 }

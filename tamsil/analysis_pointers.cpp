@@ -17,7 +17,7 @@ void Analyzer::findStartRecord() {
     if (!startAddress_ || *startAddress_ == 0 || *startAddress_ > 0xFFFF) return;
     auto start = static_cast<std::uint16_t>(*startAddress_);
     if (!image_.contains(start) || !image_.isLoaded(start)) return;
-    accept(start);
+    trials_.accept(start);
     addEntry(start, EntryReason::StartRecord, start);
 }
 
@@ -25,7 +25,7 @@ void Analyzer::findLowestAddress() {
     if (image_.reachesTop() || image_.isPastEnd(image_.lowest())) return;
     std::uint32_t entry = image_.lowest();
     while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
-    if (accept(static_cast<std::uint16_t>(entry)))
+    if (trials_.accept(static_cast<std::uint16_t>(entry)))
         addEntry(static_cast<std::uint16_t>(entry), EntryReason::LowestAddress, static_cast<std::uint16_t>(entry));
 }
 
@@ -35,10 +35,10 @@ void Analyzer::findPseudoVectors() {
         std::uint16_t slot = static_cast<std::uint16_t>(firstPseudoVector + 3 * k);
         if (!image_.isLoaded(slot) || !image_.isLoaded(slot + 1u) || !image_.isLoaded(slot + 2u)) continue;
         if (!jumpsExtended(image_.byteAt(slot)) || !image_.contains(slot)) continue;
-        if (!accept(slot)) continue;
+        if (!trials_.accept(slot)) continue;
         addEntry(slot, EntryReason::PseudoVector, slot, k);
         auto target = static_cast<std::uint16_t>(image_.byteAt(slot + 1u) << 8 | image_.byteAt(slot + 2u));
-        if (image_.contains(target) && isCode(target)) addEntry(target, EntryReason::PseudoVector, slot, k);
+        if (image_.contains(target) && trials_.isCode(target)) addEntry(target, EntryReason::PseudoVector, slot, k);
     }
 }
 
@@ -51,14 +51,14 @@ void Analyzer::findPseudoVectors() {
 void Analyzer::findCodePointers(const TraceResult &) {
     // The words the code jumps through.
     std::vector<std::uint16_t> vectors;
-    for (std::uint16_t a : starts_) {
+    for (std::uint16_t a : trials_.starts()) {
         Opcode op = opcodeAt(image_, a);
         Register reg = loadOf(op);
         if (reg == Register::None || reg == Register::D) continue;
         const Instruction load = decoder_.decodeWithoutText(a);
         if (load.referenceCount != 1 || load.references[0].kind != ReferenceKind::Word) continue;
         std::uint32_t next = a + load.length;
-        for (int step = 0; step < pointerWindow && isCode(next); step++) {
+        for (int step = 0; step < pointerWindow && trials_.isCode(next); step++) {
             Opcode use = opcodeAt(image_, next);
             if (jumpThrough(image_, next, use) == reg) {
                 vectors.push_back(load.references[0].address);
@@ -70,18 +70,18 @@ void Analyzer::findCodePointers(const TraceResult &) {
         }
     }
     std::sort(vectors.begin(), vectors.end());
-    for (std::uint16_t a : starts_) {
+    for (std::uint16_t a : trials_.starts()) {
         Register reg = immediateLoad(opcodeAt(image_, a));
         if (reg == Register::None) continue;
         const Instruction load = decoder_.decodeWithoutText(a);
         std::uint32_t valueAt = a + load.length - 2;
         auto value = static_cast<std::uint16_t>(image_.byteAt(valueAt) << 8 | image_.byteAt(valueAt + 1));
-        if (value == 0 || !image_.contains(value) || !image_.isLoaded(value) || isData(value) || entryKnown_[value])
+        if (value == 0 || !image_.contains(value) || !image_.isLoaded(value) || trials_.isData(value) || entryKnown_[value])
             continue;
         int slot = -1;
         bool used = false;
         std::uint32_t next = a + load.length;
-        for (int step = 0; step < pointerWindow && !used && isCode(next); step++) {
+        for (int step = 0; step < pointerWindow && !used && trials_.isCode(next); step++) {
             const Instruction insn = decoder_.decodeWithoutText(next);
             Opcode op = opcodeAt(image_, next);
             if (storeOf(op) == reg) {
@@ -97,15 +97,15 @@ void Analyzer::findCodePointers(const TraceResult &) {
             if (loadOf(op) == reg || insn.endsPath) break;
             next += insn.length;
         }
-        if (used && accept(value)) addEntry(value, EntryReason::CodePointer, a, slot);
+        if (used && trials_.accept(value)) addEntry(value, EntryReason::CodePointer, a, slot);
     }
 }
 
 // LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
 // LDX n,Y ... JMP 0,X): the words from table + n.
 void Analyzer::findComputedJumps(const TraceResult &) {
-    for (std::size_t i = 0; i < starts_.size(); i++) {
-        std::uint16_t a = starts_[i];
+    for (std::size_t i = 0; i < trials_.starts().size(); i++) {
+        std::uint16_t a = trials_.starts()[i];
         Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
         if (reg == Register::None) continue;
         int offset = -1;
@@ -113,7 +113,7 @@ void Analyzer::findComputedJumps(const TraceResult &) {
         std::optional<std::uint16_t> base;
         std::uint32_t expected = a;
         for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
-            std::uint16_t b = starts_[i - back];
+            std::uint16_t b = trials_.starts()[i - back];
             const Instruction insn = decoder_.decodeWithoutText(b);
             if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
             expected = b;
@@ -134,17 +134,17 @@ void Analyzer::findComputedJumps(const TraceResult &) {
         std::uint32_t first = *base + static_cast<std::uint32_t>(offset);
         std::vector<std::uint16_t> words;
         Trial trial;
-        for (std::uint32_t w = first; w + 1 <= 0xFFFF && isWordFree(w) && isWordFree(w + 1); w += 2) {
+        for (std::uint32_t w = first; w + 1 <= 0xFFFF && trials_.isWordFree(w) && trials_.isWordFree(w + 1); w += 2) {
             auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1));
             FoundRange claim{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(w + 1)};
-            if (!image_.contains(target) || !plausibleTarget(target) || !tryCode(target, claim, trial)) break;
+            if (!image_.contains(target) || !plausibleTarget(target) || !trials_.tryCode(target, claim, trial)) break;
             words.push_back(static_cast<std::uint16_t>(w));
         }
         if (words.size() < 2) {
-            discard(trial);
+            trials_.discard(trial);
             continue;
         }
-        commit(trial);
+        trials_.commit(trial);
         takeTable(words, words.front(), static_cast<std::uint16_t>(words.back() + 1));
         for (std::uint16_t w : words)
             addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
@@ -158,7 +158,7 @@ void Analyzer::findJumpTables() {
     for (std::uint32_t a = image_.lowest(); a + 2 <= image_.highest();) {
         auto isJump = [&](std::uint32_t s) {
             return s + 2 <= image_.highest() && jumpsExtended(image_.byteAt(s)) &&
-                   (isCode(s) || (isFree(s) && isFree(s + 1) && isFree(s + 2)));
+                   (trials_.isCode(s) || (trials_.isFree(s) && trials_.isFree(s + 1) && trials_.isFree(s + 2)));
         };
         if (!isJump(a)) {
             a++;
@@ -167,20 +167,20 @@ void Analyzer::findJumpTables() {
         std::uint32_t end = a;
         int untraced = 0;
         while (isJump(end)) {
-            untraced += !isCode(end);
+            untraced += !trials_.isCode(end);
             end += 3;
         }
         if ((end - a) / 3 >= shortestTable && untraced > 0) {
             Trial trial;
             bool all = true;
             for (std::uint32_t s = a; s < end && all; s += 3)
-                if (!isCode(s)) all = tryCode(static_cast<std::uint16_t>(s), FoundRange{1, 0}, trial);
+                if (!trials_.isCode(s)) all = trials_.tryCode(static_cast<std::uint16_t>(s), FoundRange{1, 0}, trial);
             if (all) {
-                commit(trial);
+                trials_.commit(trial);
                 for (std::uint32_t s = a; s < end; s += 3)
                     addEntry(static_cast<std::uint16_t>(s), EntryReason::JumpTable, static_cast<std::uint16_t>(a));
             } else {
-                discard(trial);
+                trials_.discard(trial);
             }
         }
         a = end;

@@ -200,12 +200,4 @@ inline bool textControl(std::uint8_t b) { return b == 0x07 || b == 0x08 || b == 
 
 }  // namespace analysis_rules
 
-struct Analyzer::Trial {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> instructions;  // address, length
-    std::vector<std::uint32_t> work;
-    // A path stopped at a call with text after it: the bytes there are
-    // not known until the next round finds the text.
-    bool leavesText = false;
-};
-
 }  // namespace tamsil

@@ -71,7 +71,7 @@ bool Analyzer::touchesItsFrame(std::uint16_t routine) {
     while (!work.empty() && !touches && visited.size() < frameSearch) {
         const std::uint32_t a = work.back();
         work.pop_back();
-        if (a > 0xFFFF || !isCode(a) || std::find(visited.begin(), visited.end(), a) != visited.end()) continue;
+        if (a > 0xFFFF || !trials_.isCode(a) || std::find(visited.begin(), visited.end(), a) != visited.end()) continue;
         visited.push_back(a);
         const Instruction insn = decoder_.decodeWithoutText(a);
         const hc11::MnemonicFacts *f = factsOf(insn);
@@ -95,8 +95,7 @@ bool Analyzer::touchesItsFrame(std::uint16_t routine) {
 bool Analyzer::holdsCode(std::uint16_t address) {
     std::uint32_t a = address;
     for (int i = 0; i < 4 && a <= 0xFFFF; i++) {
-        lengthAt(a);
-        if (firstLength_[a] == 0) return false;
+        if (trials_.heldLength(a) == 0) return false;
         const Instruction insn = decoder_.decodeWithoutText(a);
         // What follows a call or a branch may be text or data again.
         const hc11::MnemonicFacts *f = factsOf(insn);
@@ -114,13 +113,13 @@ bool Analyzer::runCallsFromTheirSites() {
         passesCall_.assign(0x10000, 0);
     }
     const std::size_t texts = found_.texts.size(), noReturn = found_.noReturn.size();
-    for (std::uint16_t a : starts_) {
+    for (std::uint16_t a : trials_.starts()) {
         if (siteRun_[a]) continue;
         const Instruction insn = decoder_.decodeWithoutText(a);
         if (!namedCall(insn)) continue;
         const std::uint16_t routine = insn.references[0].address;
         const std::uint32_t after = a + insn.length;
-        if (!image_.contains(routine) || !isCode(routine) || after > 0xFFFF) continue;
+        if (!image_.contains(routine) || !trials_.isCode(routine) || after > 0xFFFF) continue;
         Called &kind = called_[routine];
         if (kind == Called::NotAsked) kind = touchesItsFrame(routine) ? Called::EachSite : Called::NotRun;
         if (kind == Called::NotRun) continue;
@@ -157,7 +156,7 @@ bool Analyzer::runCallsFromTheirSites() {
         if (outcome.to < after || outcome.to - after > longestCallData || !image_.contains(outcome.to)) continue;
         bool free = true, text = true;
         for (std::uint32_t b = after; b < outcome.to && free; b++) {
-            free = image_.isLoaded(b) && dataFlags_[b] != knownData;
+            free = image_.isLoaded(b) && !trials_.isKnownData(b);
             text = text && printableOrControl(image_.byteAt(b));
         }
         // The code the call comes back to must hold as every guess's does.
@@ -168,7 +167,7 @@ bool Analyzer::runCallsFromTheirSites() {
         passesCall_[routine] = 1;
         const auto last = static_cast<std::uint16_t>(outcome.to - 1);
         found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});
-        for (std::uint32_t b = after; b <= last; b++) dataFlags_[b] = knownData;
+        trials_.markData(after, last);
         addEntry(outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0);
     }
     return found_.texts.size() != texts || found_.noReturn.size() != noReturn;
@@ -204,21 +203,21 @@ void Analyzer::runEntriesForward() {
             continue;
         entriesRun_.push_back(entry);
         for (const RunFinding &f : runner().runEntry(entry)) {
-            if (!image_.contains(f.address) || isData(f.address)) continue;
+            if (!image_.contains(f.address) || trials_.isData(f.address)) continue;
             switch (f.kind) {
             case RunFinding::Kind::Stored: {
                 // A word may be any number: a JMP slot, a pseudo-vector or
                 // a value no counter starts from.
                 const bool slot = f.jumpSlot || pseudoVectorName(f.where - 1u);
                 if (!slot && (f.address < 0x100 || (f.address & 0xFF) == 0)) continue;
-                if (accept(f.address)) addEntry(f.address, EntryReason::StoredByRun, f.where, -1, by);
+                if (trials_.accept(f.address)) addEntry(f.address, EntryReason::StoredByRun, f.where, -1, by);
                 break;
             }
             case RunFinding::Kind::Jumped:
-                if (accept(f.address)) addEntry(f.address, EntryReason::JumpedByRun, f.where, -1, by);
+                if (trials_.accept(f.address)) addEntry(f.address, EntryReason::JumpedByRun, f.where, -1, by);
                 break;
             case RunFinding::Kind::Copied:
-                if (accept(f.address)) addEntry(f.address, EntryReason::CopiedByRun, f.where, -1, by);
+                if (trials_.accept(f.address)) addEntry(f.address, EntryReason::CopiedByRun, f.where, -1, by);
                 break;
             }
         }

@@ -16,23 +16,22 @@ using namespace analysis_rules;
 bool Analyzer::plausibleTarget(std::uint16_t target) const {
     // Known for the round: what the round adds only makes a target less
     // plausible, and the trial of a target looks again.
-    if (failed_[target]) return false;
+    if (trials_.failed(target)) return false;
     std::int8_t &known = plausible_[target];
     if (known < 0) known = isPlausible(target);
     return known != 0;
 }
 
 bool Analyzer::isPlausible(std::uint16_t target) const {
-    if (!image_.contains(target) || !image_.isLoaded(target) || isData(target)) return false;
+    if (!image_.contains(target) || !image_.isLoaded(target) || trials_.isData(target)) return false;
     // Known code is the target of a table only where a routine starts:
     // where something jumps, branches or calls, or an entry found.
-    if (isCode(target)) return trace_->flags.has(target, AddressFlag::Label) || entryKnown_[target];
-    if (cover_[target] != Cover::None || failed_[target]) return false;
-    lengthAt(target);
-    const int length = firstLength_[target];
+    if (trials_.isCode(target)) return trace_->flags.has(target, AddressFlag::Label) || entryKnown_[target];
+    if (!trials_.isUncovered(target) || trials_.failed(target)) return false;
+    const int length = trials_.heldLength(target);
     if (length == 0) return false;
     for (int i = 1; i < length; i++)
-        if (!isFree(target + static_cast<std::uint32_t>(i))) return false;
+        if (!trials_.isFree(target + static_cast<std::uint32_t>(i))) return false;
     return true;
 }
 
@@ -40,7 +39,7 @@ bool Analyzer::wordAt(std::uint32_t a) const {
     // Within a round a byte only stops being free and a target only stops
     // being plausible: a word that fails once fails for the round.
     if (a + 1 > 0xFFFF || noWord_[a]) return false;
-    const bool word = isWordFree(a) && isWordFree(a + 1) &&
+    const bool word = trials_.isWordFree(a) && trials_.isWordFree(a + 1) &&
                       plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
     if (!word) noWord_[a] = 1;
     return word;
@@ -53,7 +52,7 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
     // Whether the bytes before this word are printable: the bytes after
     // the last word (the end mark of the table) do not count.
     bool textBefore = true;
-    for (std::uint32_t a = at; a + 1 <= 0xFFFF && isWordFree(a) && isWordFree(a + 1);) {
+    for (std::uint32_t a = at; a + 1 <= 0xFFFF && trials_.isWordFree(a) && trials_.isWordFree(a + 1);) {
         auto target = static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1));
         if (!plausibleTarget(target)) break;
         words.push_back(static_cast<std::uint16_t>(a));
@@ -65,7 +64,7 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
             // of one record each (a key code, a period).
             std::uint32_t k = 0;
             bool letter = false;
-            while (k < stride - 2 && isWordFree(next + k)) {
+            while (k < stride - 2 && trials_.isWordFree(next + k)) {
                 std::uint8_t b = image_.byteAt(next + k);
                 if (!printable(b)) textBefore = false;
                 letter = letter || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
@@ -77,17 +76,17 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
             next += k;
         } else if (stride == 1) {
             // A name after its length byte, 1 to 16 characters.
-            std::uint32_t length = isWordFree(next) ? image_.byteAt(next) : 0;
+            std::uint32_t length = trials_.isWordFree(next) ? image_.byteAt(next) : 0;
             if (length == 0 || length > longestCommandName) break;
             std::uint32_t k = 0;
-            while (k < length && isWordFree(next + 1 + k) && printable(image_.byteAt(next + 1 + k))) k++;
+            while (k < length && trials_.isWordFree(next + 1 + k) && printable(image_.byteAt(next + 1 + k))) k++;
             if (k != length) break;
             next += 1 + length;
         } else if (stride == 0) {
             // A name ended by $00 or by a character with bit 7 set.
             std::uint32_t k = 0;
             bool ended = false;
-            while (k < longestCommandName && isWordFree(next + k)) {
+            while (k < longestCommandName && trials_.isWordFree(next + k)) {
                 std::uint8_t b = image_.byteAt(next + k++);
                 if (b == 0x00 || ((b & 0x80) && printable(b & 0x7F))) {
                     ended = k > 1;
@@ -105,24 +104,19 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
 void Analyzer::takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last) {
     found_.tables.push_back(FoundRange{first, last});
     for (std::uint16_t w : words) found_.tableWords.push_back(w);
-    for (std::uint32_t a = first; a <= last; a++) {
-        dataFlags_[a] = knownData;
-        if (!wordFree_.empty()) wordFree_[a] = 0;
-    }
+    trials_.markData(first, last);
 }
 
 void Analyzer::findAddressTables(const TraceResult &trace) {
     if (image_.isPastEnd(image_.lowest())) return;
-    // From here to the end of the round only trials (commit) and tables
-    // (takeTable) take free bytes, and both keep wordFree_ up to date.
-    std::vector<std::uint8_t> free(0x10000, 0);
-    for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) free[a] = isWordFree(a);
-    wordFree_ = std::move(free);
+    // From here to the end of the round only trials and tables take free
+    // bytes.
+    trials_.beginSearch();
     const FlagSet referenced = AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::ByteReference |
                                AddressFlag::WordReference | AddressFlag::Named;
     std::vector<std::uint16_t> words;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
-        if (!isWordFree(a) || !isWordFree(a + 1) ||
+        if (!trials_.isWordFree(a) || !trials_.isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
             a++;
             continue;
@@ -145,7 +139,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             // The name or other bytes before the first word belong to the table.
             const unsigned nameLength = stride > 2 ? stride - 2 : 0;
             std::uint32_t first = a;
-            for (unsigned k = 0; k < nameLength && first > image_.lowest() && isWordFree(first - 1) &&
+            for (unsigned k = 0; k < nameLength && first > image_.lowest() && trials_.isWordFree(first - 1) &&
                                  (!textBetween || printable(image_.byteAt(first - 1)));
                  k++)
                 first--;
@@ -165,15 +159,15 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                 std::uint16_t w = words[held];
                 auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u));
                 // A word that points into its own table points at data.
-                if ((target >= claim.first && target <= claim.last) || !tryCode(target, claim, trial)) break;
+                if ((target >= claim.first && target <= claim.last) || !trials_.tryCode(target, claim, trial)) break;
             }
             if (held < shortest + (isReferenced ? 0 : 1)) {
-                discard(trial);
+                trials_.discard(trial);
                 continue;
             }
             words.resize(held);
             const bool leavesText = trial.leavesText;
-            commit(trial);
+            trials_.commit(trial);
             std::uint16_t last = static_cast<std::uint16_t>(words.back() + 1);
             takeTable(words, static_cast<std::uint16_t>(first), last);
             for (std::uint16_t w : words)

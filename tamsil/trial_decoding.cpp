@@ -1,0 +1,243 @@
+// The trial decoding (trial_decoding.h).
+#include "trial_decoding.h"
+
+#include "analysis_rules.h"
+
+namespace tamsil {
+
+using namespace analysis_rules;
+
+void TrialDecoding::newRound(const TraceResult &trace, const Findings &before) {
+    if (firstLength_.empty()) {
+        firstLength_.assign(0x10000, 0);
+        lengths_.assign(0x10000, 0);
+    }
+    wordFree_.clear();
+    failed_.assign(0x10000, 0);
+    trialMark_.assign(0x10000, 0);
+    cover_.assign(0x10000, Cover::None);
+    dataFlags_.assign(0x10000, 0);
+    starts_.clear();
+    if (image_.isPastEnd(image_.lowest())) return;
+    const std::uint8_t code = static_cast<std::uint8_t>(AddressFlag::Code);
+    const std::uint8_t dataUse = (AddressFlag::ByteReference | AddressFlag::WordReference).bits();
+    for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) {
+        const std::uint8_t bits = trace.flags.bits(static_cast<std::uint16_t>(a));
+        if (!(bits & code)) {
+            if (bits & dataUse) dataFlags_[a] = readAsData;
+            continue;
+        }
+        starts_.push_back(static_cast<std::uint16_t>(a));
+        cover_[a] = Cover::Start;
+        const std::uint32_t length = lengthAt(a);
+        for (std::uint32_t i = 1; i < length && a + i <= 0xFFFF; i++)
+            if (cover_[a + i] == Cover::None) cover_[a + i] = Cover::Inside;
+    }
+    // What is known as data outside the trace: the findings so far, the
+    // info file's ranges, and the vector table, which has its own rule.
+    auto known = [&](std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t a = first; a <= last && a <= 0xFFFF; a++) dataFlags_[a] = knownData;
+    };
+    for (const FoundRange &t : before.tables) known(t.first, t.last);
+    for (std::uint16_t w : before.tableWords) known(w, w + 1u);
+    for (const FoundRange &t : before.texts) known(t.first, t.last);
+    if (annotations_ && annotations_->hasRanges())
+        for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++)
+            if (annotations_->isTable(a)) dataFlags_[a] = knownData;
+    if (image_.reachesTop()) known(firstVector, 0xFFFF);
+}
+
+namespace {
+
+// What the prefix and the opcode alone tell of an instruction: its length,
+// and whether a program holds it (defined, encoded as the assembler does).
+struct OpcodeFacts {
+    std::uint8_t length = 0;
+    bool held = false;
+};
+
+// For each prefix kind (none, 18, 1A, CD) and opcode, decoded once from a
+// small image; an opcode that is itself a prefix stays 0 (a run of
+// prefixes, decoded in full where it occurs).
+struct OpcodeFactsTable {
+    OpcodeFacts of[4][256];
+};
+
+const OpcodeFactsTable &opcodeFacts() {
+    static const OpcodeFactsTable table = [] {
+        OpcodeFactsTable t;
+        Image image;
+        for (std::uint16_t a = 0x1000; a < 0x1008; a++) image.store(a, 0x01);
+        image.setLoadedRange(0x1000, 0x1007);
+        Decoder decoder(image);
+        for (int p = 0; p < 4; p++) {
+            for (int op = 0; op < 256; op++) {
+                if (isPrefix(static_cast<std::uint8_t>(op))) continue;
+                std::uint16_t at = 0x1000;
+                if (p) image.store(at++, hc11::prefixByte(static_cast<hc11::Page>(p)));
+                image.store(at, static_cast<std::uint8_t>(op));
+                const Instruction insn = decoder.decodeWithoutText(0x1000);
+                t.of[p][op] = OpcodeFacts{static_cast<std::uint8_t>(insn.length),
+                                          !insn.undefined && !insn.textAssemblesDifferently};
+                image.store(0x1000, 0x01);
+                image.store(0x1001, 0x01);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+int prefixColumn(std::uint8_t byte) { return static_cast<int>(hc11::pageOpenedBy(byte)); }
+
+}  // namespace
+
+// The length comes from the prefix and the opcode; only near the end of the
+// range and for runs of prefixes is the instruction decoded in full.
+std::uint32_t TrialDecoding::lengthAt(std::uint32_t address) const {
+    if (lengths_[address] != 0) return lengths_[address];
+    const std::uint8_t first = image_.byteAt(address);
+    const int column = prefixColumn(first);
+    const std::uint8_t opcode = column ? image_.byteAt(address + 1) : first;
+    if (address + 6 <= image_.highest() && !isPrefix(opcode)) {
+        const OpcodeFacts &facts = opcodeFacts().of[column][opcode];
+        bool loaded = true;
+        for (std::uint32_t i = 0; i < facts.length; i++) loaded = loaded && image_.isLoaded(address + i);
+        firstLength_[address] = static_cast<std::int8_t>(facts.held && loaded && !isTest(first) ? facts.length : 0);
+        lengths_[address] = facts.length;
+        return facts.length;
+    }
+    {
+        const Instruction insn = decoder_.decodeWithoutText(address);
+        bool defined = !insn.undefined && !insn.runsPastEnd && !insn.readsUnloaded &&
+                       !insn.textAssemblesDifferently && insn.length <= 5 && !isTest(image_.byteAt(address));
+        firstLength_[address] = static_cast<std::int8_t>(defined ? insn.length : 0);
+        lengths_[address] = insn.length > 255 ? 255 : static_cast<std::uint8_t>(insn.length);
+    }
+    return lengths_[address];
+}
+
+bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
+    const std::size_t before = trial.instructions.size();
+    bool claimHit = false;
+    auto claimed = [&](std::uint32_t a) {
+        bool hit = a >= extra.first && a <= extra.last;
+        claimHit = claimHit || hit;
+        return hit;
+    };
+    auto fail = [&]() {
+        // A failure that the guess's own table did not cause stays one for the round.
+        if (!claimHit) failed_[entry] = 1;
+        for (std::size_t i = before; i < trial.instructions.size(); i++)
+            for (std::uint32_t k = 0; k < trial.instructions[i].second; k++)
+                trialMark_[trial.instructions[i].first + k] = 0;
+        trial.instructions.resize(before);
+        return false;
+    };
+    if (failed_[entry]) return false;
+    trial.work.assign(1, entry);
+    while (!trial.work.empty()) {
+        std::uint32_t a = trial.work.back();
+        trial.work.pop_back();
+        bool lastSeldom = false;
+        int straight = 0;  // instructions since the last write or change of flow
+        for (;;) {
+            if (a > 0xFFFF) return fail();
+            if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
+            if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
+            const Instruction insn = decoder_.decodeWithoutText(a);
+            if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
+                insn.length > 5 || isTest(image_.byteAt(a)))
+                return fail();
+            for (std::uint32_t i = 1; i < insn.length; i++) {
+                std::uint32_t b = a + i;
+                if (b > 0xFFFF || cover_[b] != Cover::None || trialMark_[b] != 0 || !isFree(b) || claimed(b))
+                    return fail();
+            }
+            const Opcode op = opcodeAt(image_, a);
+            const bool seldom = seldomInCode(op);
+            if (seldom && lastSeldom) return fail();
+            lastSeldom = seldom;
+            const bool turns = insn.endsPath || (insn.referenceCount > 0 && insn.references[insn.referenceCount - 1].kind ==
+                                                                                 ReferenceKind::Label);
+            straight = turns || writesMemory(op) ? 0 : straight + 1;
+            if (straight > longestStraightRun) return fail();
+            trialMark_[a] = 1;
+            for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
+            trial.instructions.emplace_back(a, insn.length);
+            if (trial.instructions.size() - before > longestTrial) {
+                trial.work.clear();
+                return true;
+            }
+            bool callsPrinter = false;
+            for (int r = 0; r < insn.referenceCount; r++) {
+                const OperandReference &ref = insn.references[r];
+                if (ref.kind != ReferenceKind::Label) continue;
+                // A branch stays near; only a jump or call leaves the image.
+                bool branch = !op.row || hc11::branches(op.row->mode);
+                if (!image_.contains(ref.address)) {
+                    if (branch) return fail();
+                    continue;
+                }
+                if (isCall(op) && callEnds_(ref.address)) callsPrinter = true;
+                if (cover_[ref.address] != Cover::Start && trialMark_[ref.address] != 1)
+                    trial.work.push_back(ref.address);
+            }
+            // After a call of a routine that reads the text after it, the
+            // next round finds where the code goes on.
+            if (callsPrinter) trial.leavesText = true;
+            if (insn.endsPath || callsPrinter) break;
+            a += insn.length;
+        }
+    }
+    return true;
+}
+
+void TrialDecoding::commit(Trial &trial) {
+    for (const auto &[a, length] : trial.instructions) {
+        cover_[a] = Cover::Start;
+        trialMark_[a] = 0;
+        if (!wordFree_.empty())
+            for (std::uint32_t i = 0; i < length; i++) wordFree_[a + i] = 0;
+        for (std::uint32_t i = 1; i < length; i++) {
+            cover_[a + i] = Cover::Inside;
+            trialMark_[a + i] = 0;
+        }
+    }
+    trial.instructions.clear();
+}
+
+void TrialDecoding::discard(Trial &trial) {
+    for (const auto &[a, length] : trial.instructions)
+        for (std::uint32_t i = 0; i < length; i++) trialMark_[a + i] = 0;
+    trial.instructions.clear();
+}
+
+bool TrialDecoding::accept(std::uint16_t entry, FoundRange extra) {
+    if (isCode(entry)) return true;
+    const bool plain = extra.first > extra.last;
+    if (plain && failed_[entry]) return false;
+    Trial trial;
+    if (!tryCode(entry, extra, trial)) {
+        if (plain) failed_[entry] = 1;
+        return false;
+    }
+    commit(trial);
+    return true;
+}
+
+
+void TrialDecoding::markData(std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t a = first; a <= last; a++) {
+        dataFlags_[a] = knownData;
+        if (!wordFree_.empty()) wordFree_[a] = 0;
+    }
+}
+
+void TrialDecoding::beginSearch() {
+    std::vector<std::uint8_t> free(0x10000, 0);
+    for (std::uint32_t a = image_.lowest(); a <= image_.highest(); a++) free[a] = isWordFree(a);
+    wordFree_ = std::move(free);
+}
+
+}  // namespace tamsil
