@@ -115,6 +115,8 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
     const FlagSet referenced = AddressFlag::Label | AddressFlag::ImmediateValue | AddressFlag::ByteReference |
                                AddressFlag::WordReference | AddressFlag::Named;
     std::vector<std::uint16_t> words;
+    // One trial for every guess (discarded or committed, it is empty again).
+    Trial trial;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
         if (!trials_.isWordFree(a) || !trials_.isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
@@ -153,7 +155,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             // first that does not.
             const std::uint16_t lastByte = static_cast<std::uint16_t>(words.back() + 1 + (stride > 2 ? stride - 2 : 0));
             FoundRange claim{static_cast<std::uint16_t>(first), lastByte};
-            Trial trial;
+            trial.leavesText = false;
             std::size_t held = 0;
             for (; held < words.size(); held++) {
                 std::uint16_t w = words[held];

@@ -117,6 +117,34 @@ std::uint32_t TrialDecoding::lengthAt(std::uint32_t address) const {
     return lengths_[address];
 }
 
+// What a trial needs of the instruction at an address, decoded the first
+// time a trial meets it.
+const TrialDecoding::Step &TrialDecoding::stepAt(std::uint32_t a) const {
+    if (steps_.empty()) steps_.assign(0x10000, Step{});
+    Step &step = steps_[a];
+    if (step.bits & Step::decoded) return step;
+    const Instruction insn = decoder_.decodeWithoutText(a);
+    step.bits = Step::decoded;
+    if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
+        insn.length > 5 || isTest(image_.byteAt(a))) {
+        step.bits |= Step::bad;
+        return step;
+    }
+    step.length = static_cast<std::uint8_t>(insn.length);
+    const Opcode op = opcodeAt(image_, a);
+    if (seldomInCode(op)) step.bits |= Step::seldom;
+    if (insn.endsPath ||
+        (insn.referenceCount > 0 && insn.references[insn.referenceCount - 1].kind == ReferenceKind::Label))
+        step.bits |= Step::turns;
+    if (writesMemory(op)) step.bits |= Step::writes;
+    if (insn.endsPath) step.bits |= Step::endsPath;
+    if (isCall(op)) step.bits |= Step::call;
+    if (!op.row || hc11::branches(op.row->mode)) step.bits |= Step::branch;
+    for (int r = 0; r < insn.referenceCount; r++)
+        if (insn.references[r].kind == ReferenceKind::Label) step.labels[step.labelCount++] = insn.references[r].address;
+    return step;
+}
+
 bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
     const std::size_t before = trial.instructions.size();
     bool claimHit = false;
@@ -145,22 +173,17 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
             if (a > 0xFFFF) return fail();
             if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
             if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
-            const Instruction insn = decoder_.decodeWithoutText(a);
-            if (insn.runsPastEnd || insn.undefined || insn.readsUnloaded || insn.textAssemblesDifferently ||
-                insn.length > 5 || isTest(image_.byteAt(a)))
-                return fail();
+            const Step &insn = stepAt(a);
+            if (insn.bits & Step::bad) return fail();
             for (std::uint32_t i = 1; i < insn.length; i++) {
                 std::uint32_t b = a + i;
                 if (b > 0xFFFF || cover_[b] != Cover::None || trialMark_[b] != 0 || !isFree(b) || claimed(b))
                     return fail();
             }
-            const Opcode op = opcodeAt(image_, a);
-            const bool seldom = seldomInCode(op);
+            const bool seldom = (insn.bits & Step::seldom) != 0;
             if (seldom && lastSeldom) return fail();
             lastSeldom = seldom;
-            const bool turns = insn.endsPath || (insn.referenceCount > 0 && insn.references[insn.referenceCount - 1].kind ==
-                                                                                 ReferenceKind::Label);
-            straight = turns || writesMemory(op) ? 0 : straight + 1;
+            straight = (insn.bits & (Step::turns | Step::writes)) ? 0 : straight + 1;
             if (straight > longestStraightRun) return fail();
             trialMark_[a] = 1;
             for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
@@ -170,23 +193,20 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
                 return true;
             }
             bool callsPrinter = false;
-            for (int r = 0; r < insn.referenceCount; r++) {
-                const OperandReference &ref = insn.references[r];
-                if (ref.kind != ReferenceKind::Label) continue;
+            for (int r = 0; r < insn.labelCount; r++) {
+                const std::uint16_t target = insn.labels[r];
                 // A branch stays near; only a jump or call leaves the image.
-                bool branch = !op.row || hc11::branches(op.row->mode);
-                if (!image_.contains(ref.address)) {
-                    if (branch) return fail();
+                if (!image_.contains(target)) {
+                    if (insn.bits & Step::branch) return fail();
                     continue;
                 }
-                if (isCall(op) && callEnds_(ref.address)) callsPrinter = true;
-                if (cover_[ref.address] != Cover::Start && trialMark_[ref.address] != 1)
-                    trial.work.push_back(ref.address);
+                if ((insn.bits & Step::call) && callEnds_(target)) callsPrinter = true;
+                if (cover_[target] != Cover::Start && trialMark_[target] != 1) trial.work.push_back(target);
             }
             // After a call of a routine that reads the text after it, the
             // next round finds where the code goes on.
             if (callsPrinter) trial.leavesText = true;
-            if (insn.endsPath || callsPrinter) break;
+            if ((insn.bits & Step::endsPath) || callsPrinter) break;
             a += insn.length;
         }
     }
@@ -217,7 +237,9 @@ bool TrialDecoding::accept(std::uint16_t entry, FoundRange extra) {
     if (isCode(entry)) return true;
     const bool plain = extra.first > extra.last;
     if (plain && failed_[entry]) return false;
-    Trial trial;
+    // One trial for every guess, so that its lists keep their room.
+    Trial &trial = scratch_;
+    trial.leavesText = false;
     if (!tryCode(entry, extra, trial)) {
         if (plain) failed_[entry] = 1;
         return false;

@@ -98,6 +98,17 @@ private:
     // (knownData), and bytes the traced code reads or writes (readAsData).
     static constexpr std::uint8_t knownData = 1, readAsData = 2;
 
+    // What a trial reads of an instruction (bad: one a program does not hold).
+    struct Step {
+        static constexpr std::uint8_t decoded = 0x01, bad = 0x02, seldom = 0x04, turns = 0x08, writes = 0x10,
+                                      endsPath = 0x20, call = 0x40, branch = 0x80;
+        std::uint8_t bits = 0;
+        std::uint8_t length = 0;
+        std::uint8_t labelCount = 0;
+        std::uint16_t labels[2] = {0, 0};  // the addresses the operand names as labels, in order
+    };
+    const Step &stepAt(std::uint32_t address) const;
+
     const Image &image_;
     const Decoder &decoder_;
     const Annotations *annotations_;
@@ -111,6 +122,8 @@ private:
     std::vector<std::uint16_t> starts_;
     mutable std::vector<std::uint8_t> lengths_;      // 0: not decoded yet
     mutable std::vector<std::int8_t> firstLength_;
+    mutable std::vector<Step> steps_;  // by address, the image never changing
+    Trial scratch_;
 };
 
 }  // namespace tamsil
