@@ -139,9 +139,26 @@ private:
     // byte.  Gives the addresses of its words in `words`, and whether all
     // bytes between them are printable.
     void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
-    bool plausibleTarget(std::uint16_t target) const;
+    // Whether a word may point at code: at an instruction start of the
+    // trace, or at free bytes whose first instruction is one the chip
+    // defines. Known for the round: what the round adds only makes a
+    // target less plausible, and the trial of a target looks again.
+    bool plausibleTarget(std::uint16_t target) const {
+        if (trials_.failed(target)) return false;
+        std::int8_t known = plausible_[target];
+        if (known < 0) known = plausible_[target] = isPlausible(target);
+        return known != 0;
+    }
     // A word at a that a table may hold: free bytes, a plausible target.
-    bool wordAt(std::uint32_t a) const;
+    // Within a round a byte only stops being free and a target only stops
+    // being plausible: a word that fails once fails for the round.
+    bool wordAt(std::uint32_t a) const {
+        if (a + 1 > 0xFFFF || noWord_[a]) return false;
+        const bool word = trials_.isWordFree(a) && trials_.isWordFree(a + 1) &&
+                          plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
+        if (!word) noWord_[a] = 1;
+        return word;
+    }
     bool isPlausible(std::uint16_t target) const;
     void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
 

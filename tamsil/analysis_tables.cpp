@@ -11,17 +11,6 @@ namespace tamsil {
 
 using namespace analysis_rules;
 
-// Whether a word may point at code: at an instruction start of the trace,
-// or at free bytes whose first instruction is one the chip defines.
-bool Analyzer::plausibleTarget(std::uint16_t target) const {
-    // Known for the round: what the round adds only makes a target less
-    // plausible, and the trial of a target looks again.
-    if (trials_.failed(target)) return false;
-    std::int8_t &known = plausible_[target];
-    if (known < 0) known = isPlausible(target);
-    return known != 0;
-}
-
 bool Analyzer::isPlausible(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || trials_.isData(target)) return false;
     // Known code is the target of a table only where a routine starts:
@@ -33,16 +22,6 @@ bool Analyzer::isPlausible(std::uint16_t target) const {
     for (int i = 1; i < length; i++)
         if (!trials_.isFree(target + static_cast<std::uint32_t>(i))) return false;
     return true;
-}
-
-bool Analyzer::wordAt(std::uint32_t a) const {
-    // Within a round a byte only stops being free and a target only stops
-    // being plausible: a word that fails once fails for the round.
-    if (a + 1 > 0xFFFF || noWord_[a]) return false;
-    const bool word = trials_.isWordFree(a) && trials_.isWordFree(a + 1) &&
-                      plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
-    if (!word) noWord_[a] = 1;
-    return word;
 }
 
 void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
