@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "analysis_path_ends.h"
 #include "analysis_rules.h"
 #include "generation_options.h"
 #include "hex_text.h"
@@ -140,7 +141,8 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     searched_ = found_.size() == before.size();
     if (!searched_) return std::move(found_);
     findAddressTables(trace);
-    findCodeAfterPathEnds();
+    for (const FoundEntry &e : PathEndSearch(image_, decoder_, trace, trials_).run())
+        addEntry(e.address, e.reason, e.source);
     return std::move(found_);
 }
 

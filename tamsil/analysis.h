@@ -132,7 +132,6 @@ private:
     void findComputedJumps(const TraceResult &trace);
     void findJumpTables();
     void findAddressTables(const TraceResult &trace);
-    void findCodeAfterPathEnds();
     // A run of address words from `at` with the given stride: 2 for bare
     // words, more for names of one length between them; 0 for names ended
     // by $00 or a character with bit 7 set, 1 for names after a length

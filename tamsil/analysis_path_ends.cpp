@@ -1,5 +1,5 @@
-// The search for routines right after the end of a path.
-#include "analysis.h"
+// The search for routines right after the end of a path (analysis_path_ends.h).
+#include "analysis_path_ends.h"
 
 #include <algorithm>
 
@@ -14,7 +14,8 @@ using namespace analysis_rules;
 // Right after a path ends (RTS, RTI, JMP, BRA), bytes that decode as a run
 // of instructions ending a path of their own, with nothing undefined, are
 // a routine no path reaches.
-void Analyzer::findCodeAfterPathEnds() {
+std::vector<FoundEntry> PathEndSearch::run() {
+    std::vector<FoundEntry> found;
     for (std::uint16_t end : trials_.starts()) {
         Opcode op = opcodeAt(image_, end);
         // Defined by the chip: RTS, RTI, JMP, BRA.
@@ -46,7 +47,7 @@ void Analyzer::findCodeAfterPathEnds() {
                 const OperandReference &ref = operands.references[r];
                 if (ref.kind != ReferenceKind::Byte && ref.kind != ReferenceKind::Word) continue;
                 known = known && (ref.address < 0x100 || image_.contains(ref.address) ||
-                                  trace_->flags.hasAny(ref.address, namingFlags));
+                                  trace_.flags.hasAny(ref.address, namingFlags));
             }
             if (!known) break;
             for (std::uint32_t i = 0; i < length; i++) printableBytes += printable(image_.byteAt(a + i));
@@ -61,8 +62,9 @@ void Analyzer::findCodeAfterPathEnds() {
         // PSHB PULX RTS.  A routine has operands and few printable bytes.
         if (!closed || count < shortestRun || withOperand * 4 < count || printableBytes * 2 > bytes) continue;
         if (trials_.accept(static_cast<std::uint16_t>(start)))
-            addEntry(static_cast<std::uint16_t>(start), EntryReason::AfterPathEnd, end);
+            found.push_back(FoundEntry{static_cast<std::uint16_t>(start), EntryReason::AfterPathEnd, end});
     }
+    return found;
 }
 
 }  // namespace tamsil
