@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "analysis_path_ends.h"
+#include "analysis_pointers.h"
 #include "analysis_rules.h"
 #include "generation_options.h"
 #include "hex_text.h"
@@ -130,19 +131,17 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     // the bytes no path reaches only run on a trace that those left as it
     // was, so that they never take bytes that a later path would decode.
     searched_ = false;
-    findStartRecord();
-    findLowestAddress();
-    findPseudoVectors();
-    findCodePointers(trace);
+    take(StartEntries(image_, decoder_, trials_).run(startAddress_));
+    take(PseudoVectorRule(image_, decoder_, trials_).run());
+    take(CodePointerRule(image_, decoder_, trials_).run(entryKnown_));
     findComputedJumps(trace);
-    findJumpTables();
+    take(JumpTableRule(image_, decoder_, trials_).run());
     // What the rules found keeps their comment; the runs add the rest.
     runEntriesForward();
     searched_ = found_.size() == before.size();
     if (!searched_) return std::move(found_);
     findAddressTables(trace);
-    for (const FoundEntry &e : PathEndSearch(image_, decoder_, trace, trials_).run())
-        addEntry(e.address, e.reason, e.source);
+    take(PathEndSearch(image_, decoder_, trace, trials_).run());
     return std::move(found_);
 }
 

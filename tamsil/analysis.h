@@ -107,6 +107,10 @@ private:
     }
     void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1,
                   std::int32_t by = -1);
+    // Takes the entries a pass gives back into the findings, in order.
+    void take(const std::vector<FoundEntry> &entries) {
+        for (const FoundEntry &e : entries) addEntry(e.address, e.reason, e.source, e.slot, e.by);
+    }
 
     // The passes that run code on the engine.
     CodeRunner &runner();
@@ -125,12 +129,7 @@ private:
     // Whether the traced code from a routine on reaches RTS, RTI, an
     // indexed jump or code the trace does not know.
     bool mayReturn(std::uint16_t routine);
-    void findStartRecord();
-    void findLowestAddress();
-    void findPseudoVectors();
-    void findCodePointers(const TraceResult &trace);
     void findComputedJumps(const TraceResult &trace);
-    void findJumpTables();
     void findAddressTables(const TraceResult &trace);
     // A run of address words from `at` with the given stride: 2 for bare
     // words, more for names of one length between them; 0 for names ended

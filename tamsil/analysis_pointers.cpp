@@ -1,6 +1,8 @@
 // The rules of the analysis that follow the code: the end record's start
 // address, the lowest address, pseudo-vectors, code pointers, computed
 // jumps and JMP tables.
+#include "analysis_pointers.h"
+
 #include "analysis.h"
 
 #include <algorithm>
@@ -13,33 +15,37 @@ namespace tamsil {
 
 using namespace analysis_rules;
 
-void Analyzer::findStartRecord() {
-    if (!startAddress_ || *startAddress_ == 0 || *startAddress_ > 0xFFFF) return;
-    auto start = static_cast<std::uint16_t>(*startAddress_);
-    if (!image_.contains(start) || !image_.isLoaded(start)) return;
-    trials_.accept(start);
-    addEntry(start, EntryReason::StartRecord, start);
-}
-
-void Analyzer::findLowestAddress() {
-    if (image_.reachesTop() || image_.isPastEnd(image_.lowest())) return;
+std::vector<FoundEntry> StartEntries::run(std::optional<std::uint32_t> startAddress) {
+    std::vector<FoundEntry> found;
+    if (startAddress && *startAddress != 0 && *startAddress <= 0xFFFF) {
+        auto start = static_cast<std::uint16_t>(*startAddress);
+        if (image_.contains(start) && image_.isLoaded(start)) {
+            trials_.accept(start);
+            found.push_back(FoundEntry{start, EntryReason::StartRecord, start});
+        }
+    }
+    if (image_.reachesTop() || image_.isPastEnd(image_.lowest())) return found;
     std::uint32_t entry = image_.lowest();
     while (entry < image_.highest() && !image_.isLoaded(entry)) entry++;
     if (trials_.accept(static_cast<std::uint16_t>(entry)))
-        addEntry(static_cast<std::uint16_t>(entry), EntryReason::LowestAddress, static_cast<std::uint16_t>(entry));
+        found.push_back(FoundEntry{static_cast<std::uint16_t>(entry), EntryReason::LowestAddress,
+                                   static_cast<std::uint16_t>(entry)});
+    return found;
 }
 
-// A JMP in a slot of a program loaded there: the slot and its target.
-void Analyzer::findPseudoVectors() {
+std::vector<FoundEntry> PseudoVectorRule::run() {
+    std::vector<FoundEntry> found;
     for (int k = 0; k < pseudoVectorCount; k++) {
         std::uint16_t slot = static_cast<std::uint16_t>(firstPseudoVector + 3 * k);
         if (!image_.isLoaded(slot) || !image_.isLoaded(slot + 1u) || !image_.isLoaded(slot + 2u)) continue;
         if (!jumpsExtended(image_.byteAt(slot)) || !image_.contains(slot)) continue;
         if (!trials_.accept(slot)) continue;
-        addEntry(slot, EntryReason::PseudoVector, slot, k);
+        found.push_back(FoundEntry{slot, EntryReason::PseudoVector, slot, k});
         auto target = static_cast<std::uint16_t>(image_.byteAt(slot + 1u) << 8 | image_.byteAt(slot + 2u));
-        if (image_.contains(target) && trials_.isCode(target)) addEntry(target, EntryReason::PseudoVector, slot, k);
+        if (image_.contains(target) && trials_.isCode(target))
+            found.push_back(FoundEntry{target, EntryReason::PseudoVector, slot, k});
     }
+    return found;
 }
 
 // LDX #handler then, within a few instructions on the same path, PSHX, a
@@ -48,7 +54,8 @@ void Analyzer::findPseudoVectors() {
 // vector / JMP 0,X), or elsewhere.  A store elsewhere may be any number
 // (LDD #0 / STD count): its value counts only outside the zero page and
 // when it is no round number.
-void Analyzer::findCodePointers(const TraceResult &) {
+std::vector<FoundEntry> CodePointerRule::run(const std::vector<std::uint8_t> &entryKnown) {
+    std::vector<FoundEntry> found;
     // The words the code jumps through.
     std::vector<std::uint16_t> vectors;
     for (std::uint16_t a : trials_.starts()) {
@@ -76,7 +83,7 @@ void Analyzer::findCodePointers(const TraceResult &) {
         const Instruction load = decoder_.decodeWithoutText(a);
         std::uint32_t valueAt = a + load.length - 2;
         auto value = static_cast<std::uint16_t>(image_.byteAt(valueAt) << 8 | image_.byteAt(valueAt + 1));
-        if (value == 0 || !image_.contains(value) || !image_.isLoaded(value) || trials_.isData(value) || entryKnown_[value])
+        if (value == 0 || !image_.contains(value) || !image_.isLoaded(value) || trials_.isData(value) || entryKnown[value])
             continue;
         int slot = -1;
         bool used = false;
@@ -97,8 +104,9 @@ void Analyzer::findCodePointers(const TraceResult &) {
             if (loadOf(op) == reg || insn.endsPath) break;
             next += insn.length;
         }
-        if (used && trials_.accept(value)) addEntry(value, EntryReason::CodePointer, a, slot);
+        if (used && trials_.accept(value)) found.push_back(FoundEntry{value, EntryReason::CodePointer, a, slot});
     }
+    return found;
 }
 
 // LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
@@ -152,9 +160,9 @@ void Analyzer::findComputedJumps(const TraceResult &) {
     }
 }
 
-// Three or more JMPs in a row, of which the paths follow at most some.
-void Analyzer::findJumpTables() {
-    if (image_.isPastEnd(image_.lowest())) return;
+std::vector<FoundEntry> JumpTableRule::run() {
+    std::vector<FoundEntry> found;
+    if (image_.isPastEnd(image_.lowest())) return found;
     for (std::uint32_t a = image_.lowest(); a + 2 <= image_.highest();) {
         auto isJump = [&](std::uint32_t s) {
             return s + 2 <= image_.highest() && jumpsExtended(image_.byteAt(s)) &&
@@ -171,20 +179,22 @@ void Analyzer::findJumpTables() {
             end += 3;
         }
         if ((end - a) / 3 >= shortestTable && untraced > 0) {
-            Trial trial;
+            TrialDecoding::Trial trial;
             bool all = true;
             for (std::uint32_t s = a; s < end && all; s += 3)
                 if (!trials_.isCode(s)) all = trials_.tryCode(static_cast<std::uint16_t>(s), FoundRange{1, 0}, trial);
             if (all) {
                 trials_.commit(trial);
                 for (std::uint32_t s = a; s < end; s += 3)
-                    addEntry(static_cast<std::uint16_t>(s), EntryReason::JumpTable, static_cast<std::uint16_t>(a));
+                    found.push_back(FoundEntry{static_cast<std::uint16_t>(s), EntryReason::JumpTable,
+                                               static_cast<std::uint16_t>(a)});
             } else {
                 trials_.discard(trial);
             }
         }
         a = end;
     }
+    return found;
 }
 
 }  // namespace tamsil
