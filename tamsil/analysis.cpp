@@ -1,10 +1,12 @@
-// The analysis: the names of what its passes find, the trial decoding
-// that checks every guess, and the rounds. The passes live in files of
-// their own: analysis_runs.cpp (calls run from their sites, entries run
-// forward), analysis_calls.cpp (text after calls, calls that never
-// return), analysis_pointers.cpp (the end record, pseudo-vectors, code
-// pointers, computed jumps, JMP tables), analysis_tables.cpp (address
-// tables), analysis_path_ends.cpp (runs after path ends).
+// The analysis: the names of what its passes find, and the rounds. The
+// trial decoding that checks every guess is a stage of its own
+// (trial_decoding.h). The passes live in files of their own:
+// analysis_runs.cpp (calls run from their sites, entries run forward),
+// analysis_calls.cpp (text after calls, calls that never return), and, as
+// classes that give back what they found, analysis_pointers.h (the end
+// record, pseudo-vectors, code pointers, JMP tables), analysis_tables.h
+// (computed jumps, address tables), analysis_path_ends.h (runs after path
+// ends).
 #include "analysis.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "analysis_path_ends.h"
 #include "analysis_pointers.h"
 #include "analysis_rules.h"
+#include "analysis_tables.h"
 #include "generation_options.h"
 #include "hex_text.h"
 
@@ -108,8 +111,6 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     found_ = before;
     trace_ = &trace;
     trials_.newRound(trace, before);
-    plausible_.assign(0x10000, -1);
-    noWord_.assign(0x10000, 0);
     if (printRoutine_.empty()) printRoutine_.assign(0x10000, unknownRoutine);
     entryKnown_.assign(0x10000, 0);
     for (const FoundEntry &e : found_.entries) entryKnown_[e.address] = 1;
@@ -134,13 +135,14 @@ Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
     take(StartEntries(image_, decoder_, trials_).run(startAddress_));
     take(PseudoVectorRule(image_, decoder_, trials_).run());
     take(CodePointerRule(image_, decoder_, trials_).run(entryKnown_));
-    findComputedJumps(trace);
+    TableSearch tables(image_, decoder_, trace, trials_, entryKnown_);
+    take(tables.computedJumps());
     take(JumpTableRule(image_, decoder_, trials_).run());
     // What the rules found keeps their comment; the runs add the rest.
     runEntriesForward();
     searched_ = found_.size() == before.size();
     if (!searched_) return std::move(found_);
-    findAddressTables(trace);
+    take(tables.addressTables());
     take(PathEndSearch(image_, decoder_, trace, trials_).run());
     return std::move(found_);
 }

@@ -111,6 +111,12 @@ private:
     void take(const std::vector<FoundEntry> &entries) {
         for (const FoundEntry &e : entries) addEntry(e.address, e.reason, e.source, e.slot, e.by);
     }
+    // Takes the tables, their words and the entries a pass gives back.
+    void take(const Findings &found) {
+        found_.tables.insert(found_.tables.end(), found.tables.begin(), found.tables.end());
+        found_.tableWords.insert(found_.tableWords.end(), found.tableWords.begin(), found.tableWords.end());
+        take(found.entries);
+    }
 
     // The passes that run code on the engine.
     CodeRunner &runner();
@@ -129,36 +135,6 @@ private:
     // Whether the traced code from a routine on reaches RTS, RTI, an
     // indexed jump or code the trace does not know.
     bool mayReturn(std::uint16_t routine);
-    void findComputedJumps(const TraceResult &trace);
-    void findAddressTables(const TraceResult &trace);
-    // A run of address words from `at` with the given stride: 2 for bare
-    // words, more for names of one length between them; 0 for names ended
-    // by $00 or a character with bit 7 set, 1 for names after a length
-    // byte.  Gives the addresses of its words in `words`, and whether all
-    // bytes between them are printable.
-    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
-    // Whether a word may point at code: at an instruction start of the
-    // trace, or at free bytes whose first instruction is one the chip
-    // defines. Known for the round: what the round adds only makes a
-    // target less plausible, and the trial of a target looks again.
-    bool plausibleTarget(std::uint16_t target) const {
-        if (trials_.failed(target)) return false;
-        std::int8_t known = plausible_[target];
-        if (known < 0) known = plausible_[target] = isPlausible(target);
-        return known != 0;
-    }
-    // A word at a that a table may hold: free bytes, a plausible target.
-    // Within a round a byte only stops being free and a target only stops
-    // being plausible: a word that fails once fails for the round.
-    bool wordAt(std::uint32_t a) const {
-        if (a + 1 > 0xFFFF || noWord_[a]) return false;
-        const bool word = trials_.isWordFree(a) && trials_.isWordFree(a + 1) &&
-                          plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)));
-        if (!word) noWord_[a] = 1;
-        return word;
-    }
-    bool isPlausible(std::uint16_t target) const;
-    void takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last);
 
     const Image &image_;
     const Decoder &decoder_;
@@ -169,8 +145,6 @@ private:
     Findings found_;
     const TraceResult *trace_ = nullptr;  // of the round
     bool searched_ = false;
-    mutable std::vector<std::int8_t> plausible_;  // plausibleTarget of the round; -1: not asked yet
-    mutable std::vector<std::uint8_t> noWord_;    // 1: wordAt was false this round
     // Per routine address: unknown, none, or the byte that ends the text
     // after its calls (highBit: the last character has bit 7 set).
     std::vector<std::int16_t> printRoutine_;

@@ -1,6 +1,6 @@
-// The rules of the analysis that follow the code: the end record's start
-// address, the lowest address, pseudo-vectors, code pointers, computed
-// jumps and JMP tables.
+// The passes of the analysis that follow the code (analysis_pointers.h):
+// the end record's start address, the lowest address, pseudo-vectors, code
+// pointers and JMP tables.
 #include "analysis_pointers.h"
 
 #include "analysis.h"
@@ -107,57 +107,6 @@ std::vector<FoundEntry> CodePointerRule::run(const std::vector<std::uint8_t> &en
         if (used && trials_.accept(value)) found.push_back(FoundEntry{value, EntryReason::CodePointer, a, slot});
     }
     return found;
-}
-
-// LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
-// LDX n,Y ... JMP 0,X): the words from table + n.
-void Analyzer::findComputedJumps(const TraceResult &) {
-    for (std::size_t i = 0; i < trials_.starts().size(); i++) {
-        std::uint16_t a = trials_.starts()[i];
-        Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
-        if (reg == Register::None) continue;
-        int offset = -1;
-        Register index = Register::None;
-        std::optional<std::uint16_t> base;
-        std::uint32_t expected = a;
-        for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
-            std::uint16_t b = trials_.starts()[i - back];
-            const Instruction insn = decoder_.decodeWithoutText(b);
-            if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
-            expected = b;
-            Opcode op = opcodeAt(image_, b);
-            const IndexedLoad through = indexedLoad(op);
-            if (offset < 0 && through.loaded == reg) {
-                offset = image_.byteAt(b + insn.length - 1);
-                index = through.index;
-            } else if (offset >= 0 && immediateLoad(op) == index) {
-                std::uint32_t v = b + insn.length - 2;
-                base = static_cast<std::uint16_t>(image_.byteAt(v) << 8 | image_.byteAt(v + 1));
-                break;
-            } else if (loadOf(op) == (offset < 0 ? reg : index)) {
-                break;
-            }
-        }
-        if (offset < 0 || !base) continue;
-        std::uint32_t first = *base + static_cast<std::uint32_t>(offset);
-        std::vector<std::uint16_t> words;
-        Trial trial;
-        for (std::uint32_t w = first; w + 1 <= 0xFFFF && trials_.isWordFree(w) && trials_.isWordFree(w + 1); w += 2) {
-            auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1));
-            FoundRange claim{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(w + 1)};
-            if (!image_.contains(target) || !plausibleTarget(target) || !trials_.tryCode(target, claim, trial)) break;
-            words.push_back(static_cast<std::uint16_t>(w));
-        }
-        if (words.size() < 2) {
-            trials_.discard(trial);
-            continue;
-        }
-        trials_.commit(trial);
-        takeTable(words, words.front(), static_cast<std::uint16_t>(words.back() + 1));
-        for (std::uint16_t w : words)
-            addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
-                     EntryReason::ComputedJump, a);
-    }
 }
 
 std::vector<FoundEntry> JumpTableRule::run() {

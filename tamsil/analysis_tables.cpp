@@ -1,4 +1,6 @@
-// The search for address tables in the bytes no path reaches.
+// The passes that find tables of addresses (analysis_tables.h).
+#include "analysis_tables.h"
+
 #include "analysis.h"
 
 #include <algorithm>
@@ -11,11 +13,11 @@ namespace tamsil {
 
 using namespace analysis_rules;
 
-bool Analyzer::isPlausible(std::uint16_t target) const {
+bool TableSearch::isPlausible(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || trials_.isData(target)) return false;
     // Known code is the target of a table only where a routine starts:
     // where something jumps, branches or calls, or an entry found.
-    if (trials_.isCode(target)) return trace_->flags.has(target, AddressFlag::Label) || entryKnown_[target];
+    if (trials_.isCode(target)) return trace_.flags.has(target, AddressFlag::Label) || entryKnown_[target] || mine_[target];
     if (!trials_.isUncovered(target) || trials_.failed(target)) return false;
     const int length = trials_.heldLength(target);
     if (length == 0) return false;
@@ -24,7 +26,7 @@ bool Analyzer::isPlausible(std::uint16_t target) const {
     return true;
 }
 
-void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
+void TableSearch::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
                        bool &textBetween) const {
     words.clear();
     textBetween = true;
@@ -80,14 +82,74 @@ void Analyzer::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint1
     }
 }
 
-void Analyzer::takeTable(const std::vector<std::uint16_t> &words, std::uint16_t first, std::uint16_t last) {
-    found_.tables.push_back(FoundRange{first, last});
-    for (std::uint16_t w : words) found_.tableWords.push_back(w);
+void TableSearch::takeTable(Findings &found, const std::vector<std::uint16_t> &words, std::uint16_t first,
+                            std::uint16_t last) {
+    found.tables.push_back(FoundRange{first, last});
+    for (std::uint16_t w : words) found.tableWords.push_back(w);
     trials_.markData(first, last);
 }
 
-void Analyzer::findAddressTables(const TraceResult &trace) {
-    if (image_.isPastEnd(image_.lowest())) return;
+void TableSearch::addEntry(Findings &found, FoundEntry entry) {
+    mine_[entry.address] = 1;
+    found.entries.push_back(entry);
+}
+
+// LDX #table ... LDX n,X ... JMP 0,X (or through Y, or LDY #table ...
+// LDX n,Y ... JMP 0,X): the words from table + n.
+Findings TableSearch::computedJumps() {
+    Findings found;
+    for (std::size_t i = 0; i < trials_.starts().size(); i++) {
+        std::uint16_t a = trials_.starts()[i];
+        Register reg = jumpThrough(image_, a, opcodeAt(image_, a));
+        if (reg == Register::None) continue;
+        int offset = -1;
+        Register index = Register::None;
+        std::optional<std::uint16_t> base;
+        std::uint32_t expected = a;
+        for (std::size_t back = 1; back <= computedJumpWindow && back <= i; back++) {
+            std::uint16_t b = trials_.starts()[i - back];
+            const Instruction insn = decoder_.decodeWithoutText(b);
+            if (b + insn.length != expected || insn.endsPath) break;  // not on the same path
+            expected = b;
+            Opcode op = opcodeAt(image_, b);
+            const IndexedLoad through = indexedLoad(op);
+            if (offset < 0 && through.loaded == reg) {
+                offset = image_.byteAt(b + insn.length - 1);
+                index = through.index;
+            } else if (offset >= 0 && immediateLoad(op) == index) {
+                std::uint32_t v = b + insn.length - 2;
+                base = static_cast<std::uint16_t>(image_.byteAt(v) << 8 | image_.byteAt(v + 1));
+                break;
+            } else if (loadOf(op) == (offset < 0 ? reg : index)) {
+                break;
+            }
+        }
+        if (offset < 0 || !base) continue;
+        std::uint32_t first = *base + static_cast<std::uint32_t>(offset);
+        std::vector<std::uint16_t> words;
+        TrialDecoding::Trial trial;
+        for (std::uint32_t w = first; w + 1 <= 0xFFFF && trials_.isWordFree(w) && trials_.isWordFree(w + 1); w += 2) {
+            auto target = static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1));
+            FoundRange claim{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(w + 1)};
+            if (!image_.contains(target) || !plausibleTarget(target) || !trials_.tryCode(target, claim, trial)) break;
+            words.push_back(static_cast<std::uint16_t>(w));
+        }
+        if (words.size() < 2) {
+            trials_.discard(trial);
+            continue;
+        }
+        trials_.commit(trial);
+        takeTable(found, words, words.front(), static_cast<std::uint16_t>(words.back() + 1));
+        for (std::uint16_t w : words)
+            addEntry(found, FoundEntry{static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
+                                       EntryReason::ComputedJump, a});
+    }
+    return found;
+}
+
+Findings TableSearch::addressTables() {
+    Findings found;
+    if (image_.isPastEnd(image_.lowest())) return found;
     // From here to the end of the round only trials and tables take free
     // bytes.
     trials_.beginSearch();
@@ -95,7 +157,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
                                AddressFlag::WordReference | AddressFlag::Named;
     std::vector<std::uint16_t> words;
     // One trial for every guess (discarded or committed, it is empty again).
-    Trial trial;
+    TrialDecoding::Trial trial;
     for (std::uint32_t a = image_.lowest(); a < image_.highest();) {
         if (!trials_.isWordFree(a) || !trials_.isWordFree(a + 1) ||
             !plausibleTarget(static_cast<std::uint16_t>(image_.byteAt(a) << 8 | image_.byteAt(a + 1)))) {
@@ -129,7 +191,7 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             std::uint32_t from = first > reach ? first - reach : 0;
             bool isReferenced = false;
             for (std::uint32_t r = from; r <= a; r++)
-                if (trace.flags.hasAny(static_cast<std::uint16_t>(r), referenced)) isReferenced = true;
+                if (trace_.flags.hasAny(static_cast<std::uint16_t>(r), referenced)) isReferenced = true;
             // Every target must hold in one trial, or the run is cut at the
             // first that does not.
             const std::uint16_t lastByte = static_cast<std::uint16_t>(words.back() + 1 + (stride > 2 ? stride - 2 : 0));
@@ -150,18 +212,19 @@ void Analyzer::findAddressTables(const TraceResult &trace) {
             const bool leavesText = trial.leavesText;
             trials_.commit(trial);
             std::uint16_t last = static_cast<std::uint16_t>(words.back() + 1);
-            takeTable(words, static_cast<std::uint16_t>(first), last);
+            takeTable(found, words, static_cast<std::uint16_t>(first), last);
             for (std::uint16_t w : words)
-                addEntry(static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
-                         EntryReason::AddressTable, static_cast<std::uint16_t>(first));
+                addEntry(found, FoundEntry{static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
+                                           EntryReason::AddressTable, static_cast<std::uint16_t>(first)});
             // Bytes after the text may be code the next round decodes.
-            if (leavesText) return;
+            if (leavesText) return found;
             a = last + 1u;
             taken = true;
             break;
         }
         if (!taken) a++;
     }
+    return found;
 }
 
 }  // namespace tamsil
