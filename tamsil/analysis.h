@@ -11,13 +11,14 @@
 //
 // A guess is never taken on trust (the start address aside; the lowest
 // address of an image without vectors, which the trace takes without -a,
-// is a guess here): its code is first decoded in a trial, following its
-// branches and calls, and the guess is dropped with everything the trial
-// would have added when any path meets an undefined opcode, TEST, two
-// seldom opcodes in a row, a long run without a write or change of flow,
-// the middle of an instruction already known, bytes known as data (the
-// info file's ranges, the findings, bytes the traced code reads or writes
-// as data), an unloaded byte, or the end of the image.  No count cuts the
+// is a guess here): its code is first decoded in a trial (trial_decoding.h,
+// the one stage every pass calls), following its branches and calls, and
+// the guess is dropped with everything the trial would have added when any
+// path meets an undefined opcode, TEST, two seldom opcodes in a row, a
+// long run without a write or change of flow, the middle of an
+// instruction already known, bytes known as data (the info file's ranges,
+// the findings, bytes the traced code reads or writes as data), an
+// unloaded byte, or the end of the image.  No count cuts the
 // search short: what a trial learns of a byte is kept for the round, so the
 // work grows with the image, not with the guesses it holds.  It never
 // changes the trace result and writes no text.
