@@ -1,5 +1,5 @@
-// What the CPU core and the machine around it exchange. The CPU
-// (engine/cpu.h) is a template over a bus class that gives it memory and
+// What the CPU core and the machine around it exchange. The CPU's steps
+// (engine/cpu.h) are templates over a bus class that gives them memory and
 // interrupts; the simulated chip (engine/machine.h) is one such bus, the
 // analysis of tamsil -a another, the tests of the CPU a third (plain memory
 // at every address). Every byte carries whether its value is known: a value
@@ -50,7 +50,7 @@ enum class Vector : std::uint16_t {
     Sci = 0xFFD6,
 };
 
-// The shape of a bus, as the CPU template uses it:
+// The shape of a bus, as the CPU's steps use it:
 //
 //   Byte read(std::uint16_t address);              // a data read by the program
 //   Byte fetch(std::uint16_t address);             // an opcode or operand byte
