@@ -220,7 +220,6 @@ constexpr const char *HELP[] = {
     "\t-x -X    : extended source language (';' comments, INCLUDE, ASxxxx directives ...)\n",
     "\t-e -E    : messages also to standard error as FILE:LINE:COLUMN: error: MESSAGE: DETAIL\n",
     "\t-z -Z    : direct forms for forward references below $100\n",
-    "\t-y -Y    : E-clock cycles of each instruction in the listing, totals from each label (also --cycles)\n",
     "\t-DNAME[=VALUE] : define NAME (1 or VALUE) before the first line\n",
     "\t-IDIR    : search DIR for included files\n",
     "\t--object=FILE, --listing=FILE : name the object and listing files\n",
@@ -236,7 +235,6 @@ constexpr const char *OPTION_SUMMARY[] = {
     "\tx or X : extended source language\n",
     "\te or E : messages also to standard error as FILE:LINE\n",
     "\tz or Z : direct forms for forward references below $100\n",
-    "\ty or Y : E-clock cycles of each instruction in the listing\n",
     "\t-DNAME[=VALUE], -IDIR : define a name, search a folder (command line only)\n",
 };
 constexpr const char *VERSION = "orvek 1.00\n";

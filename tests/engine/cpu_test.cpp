@@ -30,8 +30,8 @@ struct State {
 
 unsigned hex(const std::string &text) { return static_cast<unsigned>(std::stoul(text, nullptr, 16)); }
 
-void apply(const std::string &spec, State &state) {
-    std::istringstream in(spec);
+void apply(const std::string &text, State &state) {
+    std::istringstream in(text);
     std::string token;
     while (in >> token) {
         const auto eq = token.find('=');
@@ -71,7 +71,7 @@ std::string show(const Registers &r) {
 }
 
 // A CPU at $C000 with the code loaded, RAM $0000-$01FF and the operands'
-// memory known, registers from the spec (all known).
+// memory known, registers as the case sets them (all known).
 struct Bench {
     std::unique_ptr<FlatMemory> memory = std::make_unique<FlatMemory>();
     Cpu cpu;

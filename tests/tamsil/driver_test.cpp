@@ -39,13 +39,12 @@ TEST(Driver, UsageWithoutArguments) {
     RunResult r = runtamsil(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER +
-                         "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x [--cycles]] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
+                         "usage: tamsil file[.S19] [-f] [-a] [-g] [-v] [-x] [-b[XXXX]] [-iFILE]... [@resfile] [-sXXXX]...\n\n"
                          "\t-f : generate source to file.asm\n"
                          "\t-a : find the code reached through tables, pointers and pseudo-vectors\n"
                          "\t-g : keep the gaps: the source loads only the loaded addresses\n"
                          "\t-v : trace from all 21 interrupt vectors, vector table as FDB\n"
                          "\t-x : extended source to keep: names, users, text, FILL (orvek -x)\n"
-                         "\t--cycles : with -x, each instruction's E-clock cycles in its comment\n"
                          "\t-b[XXXX] : raw binary file loaded at XXXX (default: ending at $FFFF)\n"
                          "\t-iFILE : info file of entries, names, tables and comments\n"
                          "\t-sXXXX : start address of code segment\n"
