@@ -905,16 +905,18 @@ void ExtendedWriter::writeDataLine(const Item &item) {
 // orvek -x reads the quotes of a list as the classic character constants
 // wherever they read so ('M aaaa' is the character M and a comment), and
 // as string items only where they do not. A string item in apostrophes
-// is sure to be one when its second character is a letter or a digit,
-// which cannot follow the constant of its first ('Ready'); others are
-// written in double quotes, which never begin a constant ("M aaaa").
+// is sure to be one when its second character cannot follow the constant
+// of its first: neither a blank, a list comma nor a character that goes on
+// with an expression ('Ready', '?? unknown'); others are written in double
+// quotes, which never begin a constant ("M aaaa", "%/HHHH").
 char ExtendedWriter::itemQuote(const Item &item, std::uint32_t start) const {
     const std::uint32_t last = item.address + item.length - 1;
     const std::uint8_t first = image_.byteAt(start), second = start < last ? image_.byteAt(start + 1) : 0;
     // A character alone reads the same either way.
     if (!textCharacter(second)) return '\'';
-    const bool alphanumeric = (second >= '0' && second <= '9') || ((second | 0x20) >= 'a' && (second | 0x20) <= 'z');
-    return first != '\'' && first != '\\' && alphanumeric ? '\'' : '"';
+    constexpr std::string_view goesOn = " \t,;+-*/&|^%<>=!'\"";
+    const bool endsConstant = goesOn.find(static_cast<char>(second)) == std::string_view::npos;
+    return first != '\'' && first != '\\' && endsConstant ? '\'' : '"';
 }
 
 }  // namespace tamsil

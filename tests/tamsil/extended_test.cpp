@@ -356,7 +356,7 @@ TEST(Extended, MonitorRomReadsAsText) {
     std::string source = testutil::readfile(std::string(GOLDEN_DIR) + "/extended/rom8k.asm");
     for (const char *piece : {"'MINIMON 2.3 for MC68HC11A1 boards - (C) 1995 Northfield Instruments Co'",
                               "'HELP',0", "'DUMP',0", "'MODIFY',0", "'GO',0", "'FILL',0", "'TICKS',0", "'REGS',0",
-                              "'RESET',0", "\"?? unknown command - type HELP\",$0D,$0A,0", "\tFILL\t$FF,6887\n",
+                              "'RESET',0", "'?? unknown command - type HELP',$0D,$0A,0", "\tFILL\t$FF,6887\n",
                               "\tFDB\tsci\t; SCI serial system\n", "\tFDB\treset\t; reset\n"})
         EXPECT_NE(source.find(piece), std::string::npos) << piece;
     // No text piece shorter than four characters stands next to another.

@@ -310,8 +310,8 @@ dat_E2DE	FCB	$0D,$0A
 ; address loaded by loc_E06F
 dat_E2E1	FCB	$08,$20,$08,$00
 ; address loaded by loc_E03E
-str_E2E5	FCB	"?? unknown command - type HELP",$0D,$0A,0
-	FCB	"?? a hex address is missing",$0D,$0A,0
+str_E2E5	FCB	'?? unknown command - type HELP',$0D,$0A,0
+	FCB	'?? a hex address is missing',$0D,$0A,0
 	FCB	' not written (ROM?)',0
 	FCB	$0D,$0A,'back in MINIMON',$0D,$0A,0
 	FCB	'ticks: ',0

@@ -433,9 +433,9 @@ dat_E2DE	FCB	$0D,$0A
 ; address loaded by loc_E06F
 dat_E2E1	FCB	$08,$20,$08,$00
 ; address loaded by loc_E03E
-str_E2E5	FCB	"?? unknown command - type HELP",$0D,$0A,0
+str_E2E5	FCB	'?? unknown command - type HELP',$0D,$0A,0
 ; address loaded by loc_E146
-str_E306	FCB	"?? a hex address is missing",$0D,$0A,0
+str_E306	FCB	'?? a hex address is missing',$0D,$0A,0
 ; address loaded by cmd_modify
 str_E324	FCB	' not written (ROM?)',0
 ; address loaded by cmd_go
