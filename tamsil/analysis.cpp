@@ -1,16 +1,22 @@
-// The analysis: the names of what its passes find, and the rounds. The
-// trial decoding that checks every guess is a stage of its own
-// (trial_decoding.h). The passes live in files of their own:
-// analysis_runs.cpp (calls run from their sites, entries run forward),
-// analysis_calls.cpp (text after calls, calls that never return), and, as
-// classes that give back what they found, analysis_pointers.h (the end
-// record, pseudo-vectors, code pointers, JMP tables), analysis_tables.h
-// (computed jumps, address tables), analysis_path_ends.h (runs after path
-// ends).
+// The analysis: the names of what its passes find, the list of the passes
+// and the rounds. The trial decoding that checks every guess is a stage of
+// its own (trial_decoding.h). Each pass lives in a file of its own:
+// analysis_call_runs.h (calls run from their sites), analysis_call_text.h
+// (text after calls), analysis_no_return.h (calls that never return),
+// analysis_entry_runs.h (entries run forward), analysis_pointers.h (the
+// end record, pseudo-vectors, code pointers, JMP tables),
+// analysis_tables.h (computed jumps, address tables), analysis_path_ends.h
+// (runs after path ends).
 #include "analysis.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
+#include "analysis_call_runs.h"
+#include "analysis_call_text.h"
+#include "analysis_entry_runs.h"
+#include "analysis_no_return.h"
 #include "analysis_path_ends.h"
 #include "analysis_pointers.h"
 #include "analysis_rules.h"
@@ -107,50 +113,143 @@ std::vector<std::string> FindingsIndex::commentsAt(std::uint16_t address) const 
     return lines;
 }
 
-Findings Analyzer::analyse(const TraceResult &trace, const Findings &before) {
-    found_ = before;
-    trace_ = &trace;
-    trials_.newRound(trace, before);
-    if (printRoutine_.empty()) printRoutine_.assign(0x10000, unknownRoutine);
-    entryKnown_.assign(0x10000, 0);
-    for (const FoundEntry &e : found_.entries) entryKnown_[e.address] = 1;
-    noReturn_.assign(0x10000, 0);
-    for (std::uint16_t r : found_.noReturn) noReturn_[r] = 1;
-    // What the traced code of a routine reaches stays as it is from round
-    // to round, the trace having followed every path of it, unless text
-    // found since took some of that code away.
-    if (returns_.empty() || before.texts.size() != textsSeen_) returns_.assign(0x10000, -1);
-    textsSeen_ = before.texts.size();
-    // Text that the paths ran into is decoded as code until the trace is
-    // made again: the other passes wait for that round. Running a routine
-    // from its call decides first; the rules guess where it could not.
-    if (runCallsFromTheirSites()) return std::move(found_);
-    if (findTextAfterCalls(trace)) return std::move(found_);
-    // So does a call that never returns.
-    if (findCallsThatDoNotReturn()) return std::move(found_);
-    // The passes that follow the code come first; the searches through
-    // the bytes no path reaches only run on a trace that those left as it
-    // was, so that they never take bytes that a later path would decode.
-    searched_ = false;
-    take(StartEntries(image_, decoder_, trials_).run(startAddress_));
-    take(PseudoVectorRule(image_, decoder_, trials_).run());
-    take(CodePointerRule(image_, decoder_, trials_).run(entryKnown_));
-    TableSearch tables(image_, decoder_, trace, trials_, entryKnown_);
-    take(tables.computedJumps());
-    take(JumpTableRule(image_, decoder_, trials_).run());
-    // What the rules found keeps their comment; the runs add the rest.
-    runEntriesForward();
-    searched_ = found_.size() == before.size();
-    if (!searched_) return std::move(found_);
-    take(tables.addressTables());
-    take(PathEndSearch(image_, decoder_, trace, trials_).run());
-    return std::move(found_);
+AnalysisRound::AnalysisRound(const TraceResult &trace, Findings before)
+    : trace_(&trace), found_(std::move(before)), entryKnown_(0x10000, 0), entryAt_(0x10000, -1),
+      calls_(0x10000, 0) {
+    for (std::size_t i = 0; i < found_.entries.size(); i++) {
+        entryKnown_[found_.entries[i].address] = 1;
+        entryAt_[found_.entries[i].address] = static_cast<std::int32_t>(i);
+    }
+    for (std::uint16_t r : found_.noReturn) calls_[r] |= neverReturnsBit;
+    for (const FoundCall &c : found_.calls) calls_[c.address] |= bitOf(c.fact);
+    textsAtStart_ = found_.texts.size();
+    noReturnAtStart_ = found_.noReturn.size();
 }
 
-void Analyzer::addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot, std::int32_t by) {
-    if (entryKnown_[address]) return;
-    entryKnown_[address] = 1;
-    found_.entries.push_back(FoundEntry{address, reason, source, slot, by});
+std::uint8_t AnalysisRound::bitOf(CallFact fact) {
+    switch (fact) {
+    case CallFact::ReadsItsText: return readsTextBit;
+    case CallFact::ReturnsPastItsCall: return returnsPastBit;
+    case CallFact::ReturnsToItsCall: return returnsBackBit;
+    case CallFact::DecidedByItsRun: return decidedBit;
+    }
+    return 0;
+}
+
+void AnalysisRound::takeEntry(const FoundEntry &entry) {
+    const std::int32_t at = entryAt_[entry.address];
+    if (at < 0) {
+        entryKnown_[entry.address] = 1;
+        entryAt_[entry.address] = static_cast<std::int32_t>(found_.entries.size());
+        found_.entries.push_back(entry);
+        return;
+    }
+    // Running the code shows what a rule guessed: the run's finding stands.
+    FoundEntry &known = found_.entries[static_cast<std::size_t>(at)];
+    if (foundByRun(entry.reason) && !foundByRun(known.reason)) known = entry;
+}
+
+void AnalysisRound::take(const Findings &found) {
+    found_.tables.insert(found_.tables.end(), found.tables.begin(), found.tables.end());
+    found_.tableWords.insert(found_.tableWords.end(), found.tableWords.begin(), found.tableWords.end());
+    found_.texts.insert(found_.texts.end(), found.texts.begin(), found.texts.end());
+    for (std::uint16_t r : found.noReturn) {
+        if (calls_[r] & neverReturnsBit) continue;
+        calls_[r] |= neverReturnsBit;
+        found_.noReturn.push_back(r);
+    }
+    for (const FoundCall &c : found.calls) {
+        if (calls_[c.address] & bitOf(c.fact)) continue;
+        calls_[c.address] |= bitOf(c.fact);
+        found_.calls.push_back(c);
+    }
+    for (const FoundEntry &e : found.entries) takeEntry(e);
+}
+
+namespace {
+
+// A rule class of analysis_pointers.h, analysis_tables.h or
+// analysis_path_ends.h as a pass: made each round, it gives its findings.
+class RulePass : public AnalysisPass {
+public:
+    using Run = std::function<Findings(const AnalysisRound &)>;
+    explicit RulePass(Run run) : run_(std::move(run)) {}
+    Findings run(const AnalysisRound &round) override { return run_(round); }
+
+private:
+    Run run_;
+};
+
+Findings entriesOf(std::vector<FoundEntry> entries) {
+    Findings found;
+    found.entries = std::move(entries);
+    return found;
+}
+
+}  // namespace
+
+Analysis::Analysis(const Image &image, const Decoder &decoder, const Annotations *annotations,
+                   std::optional<std::uint32_t> startAddress)
+    : trials_(image, decoder, annotations, [this](std::uint16_t routine) { return round_ && round_->callEnds(routine); }) {
+    TrialDecoding &trials = trials_;
+    auto rule = [&](const char *job, RunsOn runsOn, RulePass::Run run) {
+        passes_.push_back(Pass{job, runsOn, std::make_unique<RulePass>(std::move(run))});
+    };
+    // Running a routine from its calls decides first; the rules for calls
+    // guess where it could not.
+    passes_.push_back(Pass{"calls run from their sites", RunsOn::DecodedTrace,
+                           std::make_unique<CallRuns>(image, decoder, trials)});
+    passes_.push_back(Pass{"text after calls", RunsOn::DecodedTrace,
+                           std::make_unique<TextAfterCalls>(image, decoder, trials, annotations)});
+    passes_.push_back(Pass{"calls that never return", RunsOn::DecodedTrace,
+                           std::make_unique<CallsThatNeverReturn>(image, decoder, trials)});
+    // The passes that follow the code.
+    rule("the end record", RunsOn::DecodedTrace, [&image, &decoder, &trials, startAddress](const AnalysisRound &) {
+        return entriesOf(StartEntries(image, decoder, trials).run(startAddress));
+    });
+    rule("pseudo-vectors", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &) {
+        return entriesOf(PseudoVectorRule(image, decoder, trials).run());
+    });
+    rule("code pointers", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
+        return entriesOf(CodePointerRule(image, decoder, trials).run(round.entryKnown()));
+    });
+    rule("computed jumps", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
+        return TableSearch(image, decoder, round.trace(), trials, round.entryKnown()).computedJumps();
+    });
+    rule("JMP tables", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &) {
+        return entriesOf(JumpTableRule(image, decoder, trials).run());
+    });
+    passes_.push_back(Pass{"entries run forward", RunsOn::DecodedTrace,
+                           std::make_unique<EntryRuns>(image, trials, startAddress)});
+    // The searches through the bytes no path reaches.
+    rule("address tables", RunsOn::UnchangedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
+        return TableSearch(image, decoder, round.trace(), trials, round.entryKnown()).addressTables();
+    });
+    rule("runs after path ends", RunsOn::UnchangedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
+        return entriesOf(PathEndSearch(image, decoder, round.trace(), trials).run());
+    });
+}
+
+Analysis::~Analysis() = default;
+
+Findings Analysis::round(const TraceResult &trace, const Findings &before) {
+    AnalysisRound round(trace, before);
+    round_ = &round;
+    trials_.newRound(trace, before);
+    searched_ = false;
+    std::size_t bySearches = 0;  // what the searches of this round found
+    for (Pass &p : passes_) {
+        if (round.readingChanged()) break;
+        const std::size_t size = round.findings().size();
+        if (p.runsOn == RunsOn::UnchangedTrace && size - bySearches != before.size()) continue;
+        round.take(p.pass->run(round));
+        if (p.runsOn == RunsOn::UnchangedTrace) {
+            searched_ = true;
+            bySearches += round.findings().size() - size;
+        }
+    }
+    round_ = nullptr;
+    return round.release();
 }
 
 namespace {
@@ -168,12 +267,17 @@ TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, Genera
                               const Annotations *annotations, const AddressFlags &startAddresses,
                               std::optional<std::uint32_t> startAddress, Findings &findings) {
     TraceResult trace = Tracer(image, decoder, options, annotations).trace(startAddresses);
-    Analyzer analyzer(image, decoder, annotations, startAddress);
+    Analysis analysis(image, decoder, annotations, startAddress);
     for (int round = 0; round < longestAnalysis; round++) {
-        Findings next = analyzer.analyse(trace, findings);
-        if (next.size() == findings.size()) break;
+        Findings next = analysis.round(trace, findings);
+        const bool grew = next.size() != findings.size();
         const bool newText =
             next.texts.size() != findings.texts.size() || next.noReturn.size() != findings.noReturn.size();
+        if (!grew) {
+            // A run may have named what a rule found before it.
+            findings = std::move(next);
+            break;
+        }
         findings = std::move(next);
         FindingsIndex index(findings);
         Tracer tracer(image, decoder, options, annotations, &index);
@@ -181,7 +285,7 @@ TraceResult traceWithAnalysis(const Image &image, const Decoder &decoder, Genera
         trace = newText || trace.ranPastEnd ? tracer.trace(startAddresses) : tracer.resume(std::move(trace));
         // A round that searched and whose entries were all known code (the
         // targets of table words, mostly) leaves nothing for another.
-        if (analyzer.searched() && !newText && instructionStarts(image, trace) == before) break;
+        if (analysis.searched() && !newText && instructionStarts(image, trace) == before) break;
     }
     return trace;
 }

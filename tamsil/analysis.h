@@ -25,16 +25,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "analysis_pass.h"
 #include "decoder.h"
 #include "findings.h"
 #include "generation_options.h"
 #include "image.h"
-#include "code_runner.h"
 #include "info_file.h"
 #include "tracer.h"
 #include "trial_decoding.h"
@@ -85,95 +86,44 @@ private:
     std::unordered_map<std::uint16_t, std::uint16_t> textEnds_;
 };
 
-class Analyzer {
+// The analysis: the list of its passes (analysis_pass.h), run in rounds.
+// A round runs the passes in the order of the list, each on the trace of
+// the round and the findings so far, and takes what each found into the
+// findings; a pass is left out of the round as its entry in the list says:
+// passes that read the trace's code run only while no pass of the round
+// has found text or a call that never returns (the trace then reads some
+// bytes wrongly until it is made again), and the searches through the
+// bytes no path reaches only while no pass of the round has found
+// anything, so that they never take bytes that a later path would decode.
+class Analysis {
 public:
-    Analyzer(const Image &image, const Decoder &decoder, const Annotations *annotations,
-             std::optional<std::uint32_t> startAddress)
-        : image_(image), decoder_(decoder), annotations_(annotations), startAddress_(startAddress),
-          trials_(image, decoder, annotations, [this](std::uint16_t routine) { return callEnds(routine); }) {}
+    Analysis(const Image &image, const Decoder &decoder, const Annotations *annotations,
+             std::optional<std::uint32_t> startAddress);
+    ~Analysis();
 
     // The findings so far and those of this round: a result of the same
     // size as `before` means that the round found nothing new.
-    Findings analyse(const TraceResult &trace, const Findings &before);
+    Findings round(const TraceResult &trace, const Findings &before);
     // Whether the last round ran the searches through unreached bytes.
     bool searched() const { return searched_; }
 
 private:
-    using Trial = TrialDecoding::Trial;
-    // Whether a call of the routine does not come back to the byte after
-    // it: it reads the text after its calls, never returns, or a run saw it
-    // return past its call.
-    bool callEnds(std::uint16_t routine) const {
-        return printRoutine_[routine] >= 0 || noReturn_[routine] || (!passesCall_.empty() && passesCall_[routine]);
-    }
-    void addEntry(std::uint16_t address, EntryReason reason, std::uint16_t source, int slot = -1,
-                  std::int32_t by = -1);
-    // Takes the entries a pass gives back into the findings, in order.
-    void take(const std::vector<FoundEntry> &entries) {
-        for (const FoundEntry &e : entries) addEntry(e.address, e.reason, e.source, e.slot, e.by);
-    }
-    // Takes the tables, their words and the entries a pass gives back.
-    void take(const Findings &found) {
-        found_.tables.insert(found_.tables.end(), found.tables.begin(), found.tables.end());
-        found_.tableWords.insert(found_.tableWords.end(), found.tableWords.begin(), found.tableWords.end());
-        take(found.entries);
-    }
+    // Which rounds a pass runs in.
+    enum class RunsOn : std::uint8_t {
+        DecodedTrace,    // while no pass of the round has found text or a call that never returns
+        UnchangedTrace,  // while no pass of the round has found anything
+    };
+    struct Pass {
+        const char *job;
+        RunsOn runsOn;
+        std::unique_ptr<AnalysisPass> pass;
+    };
 
-    // The passes that run code on the engine.
-    CodeRunner &runner();
-    // Each call runs its routine from the call site; gives whether text
-    // or a routine that never returns was found.
-    bool runCallsFromTheirSites();
-    // Whether the traced code of a routine pulls, moves the stack pointer
-    // up or reads through it (TSX, TSY) before it returns.
-    bool touchesItsFrame(std::uint16_t routine);
-    void runEntriesForward();
-    bool holdsCode(std::uint16_t address);
-
-    // The passes, each adding to found_.
-    bool findTextAfterCalls(const TraceResult &trace);
-    bool findCallsThatDoNotReturn();
-    // Whether the traced code from a routine on reaches RTS, RTI, an
-    // indexed jump or code the trace does not know.
-    bool mayReturn(std::uint16_t routine);
-
-    const Image &image_;
-    const Decoder &decoder_;
-    const Annotations *annotations_;
-    std::optional<std::uint32_t> startAddress_;
     // The trial decoding every guess goes through, and the map of the round.
     TrialDecoding trials_;
-    Findings found_;
-    const TraceResult *trace_ = nullptr;  // of the round
+    const AnalysisRound *round_ = nullptr;  // while a round runs
+    std::vector<Pass> passes_;
     bool searched_ = false;
-    // Per routine address: unknown, none, or the byte that ends the text
-    // after its calls (highBit: the last character has bit 7 set).
-    std::vector<std::int16_t> printRoutine_;
-    static constexpr std::int16_t unknownRoutine = -2, noPrintRoutine = -1, highBit = 256;
-    std::int16_t printRoutineAt(std::uint16_t routine);
-    // The end byte of a text read through the register from `from` on, in
-    // the routine or, `calls` deep, in one it calls or jumps to.
-    std::int16_t terminatorRead(std::uint32_t from, int pointerRegister, int calls) const;
-    std::optional<std::uint16_t> textEnd(std::uint32_t from, std::int16_t terminator) const;
-    std::vector<std::uint8_t> entryKnown_;  // 1: already an entry of the findings
-    std::vector<std::uint8_t> noReturn_;    // 1: a routine of the findings that never returns
-    std::vector<std::int8_t> returns_;      // mayReturn of a routine; -1: not asked yet
-    std::size_t textsSeen_ = 0;             // texts of the findings when returns_ was made
-    std::vector<std::uint8_t> seen_;        // the instructions mayReturn has been through
-    std::vector<std::uint32_t> returnWork_, returnVisited_;  // its work list and what it marked
-    std::optional<CodeRunner> runner_;
-    // What running a routine from a call showed, by routine: not asked,
-    // the same from every site (returns, or never does), or to be run from
-    // each site, or not run at all (it leaves its frame alone).
-    enum class Called : std::uint8_t { NotAsked, Returns, NeverReturns, EachSite, NotRun };
-    std::vector<Called> called_;
-    // By call site: run, and the run decided (its outcome stands over the rules).
-    std::vector<std::uint8_t> siteRun_;
-    std::vector<std::uint8_t> unknownRuns_;  // by routine: runs in a row that told nothing
-    static constexpr std::uint8_t siteDecided = 2;
-    // Routines a run saw return past their call.
-    std::vector<std::uint8_t> passesCall_;
-    std::vector<std::uint16_t> entriesRun_;  // the entries run forward
 };
 
 // -a as the driver runs it: trace, analyse what the trace left, trace again

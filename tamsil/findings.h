@@ -1,7 +1,8 @@
 // What the analysis finds (analysis.h), as a plain value that its passes
 // and the trial decoding (trial_decoding.h) pass on and the tracer and the
 // emitter read: entry points each with the reason it was found, address
-// tables with their words, text after calls and routines that never return.
+// tables with their words, text after calls and routines that never return;
+// and what the passes learnt of calls, which only they ask.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,26 @@ struct FoundEntry {
 
 constexpr std::int32_t runFrom = 0x10000;
 
+// Whether running the code found the entry: its finding stands over a rule's.
+inline bool foundByRun(EntryReason reason) {
+    return reason == EntryReason::AfterCallData || reason == EntryReason::StoredByRun ||
+           reason == EntryReason::JumpedByRun || reason == EntryReason::CopiedByRun;
+}
+
+// What a pass learnt of a routine or a call that the other passes ask.
+enum class CallFact : std::uint8_t {
+    ReadsItsText,        // the routine reads the text after its calls (a rule); address: the routine
+    ReturnsPastItsCall,  // a run saw the routine return past its call; address: the routine
+    ReturnsToItsCall,    // a run saw it return to the byte after its call without reading its
+                         // return address, so from every site; address: the routine
+    DecidedByItsRun,     // the run of the call decided where it comes back to; address: the call
+};
+
+struct FoundCall {
+    std::uint16_t address;
+    CallFact fact;
+};
+
 // Both ends included.
 struct FoundRange {
     std::uint16_t first;
@@ -59,6 +80,8 @@ struct Findings {
     // Routines that never return (every path ends in a loop on itself or
     // in a jump to one): the bytes after a call of one are not followed.
     std::vector<std::uint16_t> noReturn;
+    // Not counted in size(): they change no reading of the bytes by themselves.
+    std::vector<FoundCall> calls;
 
     std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
 };

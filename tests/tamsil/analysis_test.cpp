@@ -94,13 +94,24 @@ TEST(Analysis, TextAfterACallIsData) {
 }
 
 TEST(Analysis, HandlersInstalledAndPseudoVectors) {
-    // LDD #$E200 / STD $00EC: the real-time interrupt's slot.
-    Image installed = rom({{0xE000, {0xCC, 0xE2, 0x00, 0xDD, 0xEC, 0x20, 0xFE}}, {0xE200, {0x3B}}});
-    Analysed a = analyse(installed);
-    EXPECT_TRUE(isCode(a, 0xE200));
-    EXPECT_NE(a.source.find("* entry: address stored into the real-time interrupt pseudo-vector at $E000\nLE200"),
-              std::string::npos)
-        << a.source;
+    // LDD #$E200 / STD $00EC: the real-time interrupt's slot. The run of
+    // reset stores it, and its finding stands over the rule's; after a
+    // call through an unknown pointer (LDX $40 / JSR 0,X) no run gets
+    // there, and the rule names it.
+    const struct {
+        std::vector<std::uint8_t> reset;
+        const char *comment;
+    } installs[] = {
+        {{0xCC, 0xE2, 0x00, 0xDD, 0xEC, 0x20, 0xFE}, "* entry: stored into $00EC by reset\nLE200"},
+        {{0xDE, 0x40, 0xAD, 0x00, 0xCC, 0xE2, 0x00, 0xDD, 0xEC, 0x20, 0xFE},
+         "* entry: address stored into the real-time interrupt pseudo-vector at $E004\nLE200"},
+    };
+    for (const auto &install : installs) {
+        Analysed a = analyse(rom({{0xE000, install.reset}, {0xE200, {0x3B}}}));
+        EXPECT_TRUE(isCode(a, 0xE200));
+        EXPECT_NE(a.source.find(install.comment), std::string::npos) << a.source;
+        EXPECT_EQ(a.source.find("* entry", a.source.find("* entry") + 1), std::string::npos) << a.source;
+    }
     // A program in internal RAM with a JMP in the SCI slot.
     Image ram = imageOf({{0x0000, {0x20, 0xFE}}, {0x0010, {0x3B}}, {0x00C4, {0x7E, 0x00, 0x10}}});
     Analysed b = analyse(ram);

@@ -426,11 +426,12 @@ TEST(Driver, FileFailures) {
 // With -x -a the header says what found each entry point.
 TEST(Driver, ExtendedHeaderNamesWhatTheAnalysisFound) {
     Folder dir;
-    // LDX #$E005 / JMP 0,X / RTS: the analysis takes $E005 for code.
+    // LDX #$E005 / JMP 0,X / RTS: the analysis takes $E005 for code, and
+    // the run that jumps there names it.
     testutil::writefile(dir.file("ptr.S19"), srecfile(0xE000, {0xCE, 0xE0, 0x05, 0x6E, 0x00, 0x39}));
     RunResult r = runtamsil(dir, {"ptr", "-a", "-x"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find(";   $E005  loc_E005  (-a: address loaded at $E000)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(";   $E005  loc_E005  (-a: jumped to from $E003 in the run of the code at $E000)\n"), std::string::npos) << r.out;
 }
 
 TEST(Driver, WriteFailuresAreReported) {

@@ -1,9 +1,10 @@
-// The passes of the analysis that run code on the engine (code_runner.h):
-// calls run from their sites, and entries run forward. What a run shows
-// is checked by the trial decoding as every other guess is.
+// Calls run from their sites (analysis_call_runs.h). What a run shows is
+// checked as every other guess is.
+#include "analysis_call_runs.h"
+
 #include <algorithm>
 
-#include "analysis.h"
+#include "hc11/instruction_set.h"
 
 namespace tamsil {
 
@@ -42,7 +43,7 @@ constexpr std::size_t frameSearch = 64;
 
 }  // namespace
 
-CodeRunner &Analyzer::runner() {
+CodeRunner &CallRuns::runner(const TraceResult &trace) {
     if (!runner_) {
         // A page for the stack of the call runs that the image does not
         // load and the traced code does not name, from $7F00 down.
@@ -50,7 +51,7 @@ CodeRunner &Analyzer::runner() {
         for (int page = 0x7F; page >= 0x02 && chosen < 0; page--) {
             bool free = true;
             for (std::uint32_t a = static_cast<std::uint32_t>(page) << 8; free && a < (page + 1u) << 8; a++)
-                free = !image_.isLoaded(a) && (!trace_ || trace_->flags.bits(static_cast<std::uint16_t>(a)) == 0);
+                free = !image_.isLoaded(a) && trace.flags.bits(static_cast<std::uint16_t>(a)) == 0;
             if (free) chosen = page;
         }
         for (int page = 0xFE; page >= 0x02 && chosen < 0; page--) {
@@ -64,7 +65,7 @@ CodeRunner &Analyzer::runner() {
     return *runner_;
 }
 
-bool Analyzer::touchesItsFrame(std::uint16_t routine) {
+bool CallRuns::touchesItsFrame(std::uint16_t routine) const {
     std::vector<std::uint32_t> work{routine};
     std::vector<std::uint32_t> visited;
     bool touches = false;
@@ -92,7 +93,7 @@ bool Analyzer::touchesItsFrame(std::uint16_t routine) {
 // first that changes the flow: defined by the chip, no TEST, loaded. (A
 // trial would meet the bytes after the call, which the trace decoded
 // before their text was known.)
-bool Analyzer::holdsCode(std::uint16_t address) {
+bool CallRuns::holdsCode(std::uint16_t address) const {
     std::uint32_t a = address;
     for (int i = 0; i < 4 && a <= 0xFFFF; i++) {
         if (trials_.heldLength(a) == 0) return false;
@@ -105,14 +106,13 @@ bool Analyzer::holdsCode(std::uint16_t address) {
     return a <= 0xFFFF;
 }
 
-bool Analyzer::runCallsFromTheirSites() {
-    if (called_.empty()) {
-        called_.assign(0x10000, Called::NotAsked);
-        siteRun_.assign(0x10000, 0);
-        unknownRuns_.assign(0x10000, 0);
-        passesCall_.assign(0x10000, 0);
-    }
-    const std::size_t texts = found_.texts.size(), noReturn = found_.noReturn.size();
+void CallRuns::decided(Findings &found, std::uint16_t site) {
+    siteRun_[site] = siteDecided;
+    found.calls.push_back(FoundCall{site, CallFact::DecidedByItsRun});
+}
+
+Findings CallRuns::run(const AnalysisRound &round) {
+    Findings found;
     for (std::uint16_t a : trials_.starts()) {
         if (siteRun_[a]) continue;
         const Instruction insn = decoder_.decodeWithoutText(a);
@@ -124,20 +124,17 @@ bool Analyzer::runCallsFromTheirSites() {
         if (kind == Called::NotAsked) kind = touchesItsFrame(routine) ? Called::EachSite : Called::NotRun;
         if (kind == Called::NotRun) continue;
         if (kind == Called::Returns || kind == Called::NeverReturns) {
-            siteRun_[a] = siteDecided;
+            decided(found, a);
             continue;
         }
         siteRun_[a] = 1;
-        const CallOutcome outcome = runner().runCall(routine, static_cast<std::uint16_t>(after));
+        const CallOutcome outcome = runner(round.trace()).runCall(routine, static_cast<std::uint16_t>(after));
         if (outcome.kind == CallOutcome::Kind::NeverReturns) {
             // Also one that drops its return address (PULX) first: the
             // error stop of a program that restarts through the watchdog.
             kind = Called::NeverReturns;
-            siteRun_[a] = siteDecided;
-            if (!noReturn_[routine]) {
-                noReturn_[routine] = 1;
-                found_.noReturn.push_back(routine);
-            }
+            decided(found, a);
+            if (!round.neverReturns(routine)) found.noReturn.push_back(routine);
             continue;
         }
         if (outcome.kind == CallOutcome::Kind::Unknown) {
@@ -147,9 +144,12 @@ bool Analyzer::runCallsFromTheirSites() {
             continue;
         }
         if (outcome.to == after) {
-            siteRun_[a] = siteDecided;
+            decided(found, a);
             unknownRuns_[routine] = 0;
-            if (!outcome.readsReturnAddress) kind = Called::Returns;
+            if (!outcome.readsReturnAddress) {
+                kind = Called::Returns;
+                found.calls.push_back(FoundCall{routine, CallFact::ReturnsToItsCall});
+            }
             continue;
         }
         // Past the call: the bytes between are its text or parameters.
@@ -162,66 +162,18 @@ bool Analyzer::runCallsFromTheirSites() {
         // The code the call comes back to must hold as every guess's does.
         if (!free || !image_.isLoaded(outcome.to)) continue;
         if (!holdsCode(outcome.to)) continue;
-        siteRun_[a] = siteDecided;
+        decided(found, a);
         unknownRuns_[routine] = 0;
-        passesCall_[routine] = 1;
+        if (!passesCall_[routine]) {
+            passesCall_[routine] = 1;
+            found.calls.push_back(FoundCall{routine, CallFact::ReturnsPastItsCall});
+        }
         const auto last = static_cast<std::uint16_t>(outcome.to - 1);
-        found_.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});
+        found.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});
         trials_.markData(after, last);
-        addEntry(outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0);
+        found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0});
     }
-    return found_.texts.size() != texts || found_.noReturn.size() != noReturn;
-}
-
-void Analyzer::runEntriesForward() {
-    if (image_.isPastEnd(image_.lowest())) return;
-    // Reset first, then the interrupts, then an entry without a vector.
-    std::vector<std::pair<std::uint16_t, std::int32_t>> entries;
-    auto add = [&](std::uint32_t address, std::int32_t by) {
-        if (address > 0xFFFF || !image_.isLoaded(address)) return;
-        for (const auto &e : entries)
-            if (e.first == address) return;
-        entries.emplace_back(static_cast<std::uint16_t>(address), by);
-    };
-    if (image_.reachesTop()) {
-        for (int i = vectorCount - 1; i >= 0; i--) {
-            const std::uint32_t v = firstVector + 2u * static_cast<std::uint32_t>(i);
-            if (image_.isLoaded(v) && image_.isLoaded(v + 1)) add(image_.byteAt(v) << 8 | image_.byteAt(v + 1), i);
-        }
-    }
-    if (startAddress_ && *startAddress_ != 0) add(*startAddress_, runFrom + static_cast<std::int32_t>(*startAddress_));
-    if (!image_.reachesTop()) {
-        std::uint32_t lowest = image_.lowest();
-        while (lowest < image_.highest() && !image_.isLoaded(lowest)) lowest++;
-        add(lowest, runFrom + static_cast<std::int32_t>(lowest));
-    }
-    for (const auto &[entry, by] : entries) {
-        // Once from each, when the trace has followed it: the rules have
-        // then seen its code.
-        if (!trace_->flags.has(entry, AddressFlag::Code) ||
-            std::find(entriesRun_.begin(), entriesRun_.end(), entry) != entriesRun_.end())
-            continue;
-        entriesRun_.push_back(entry);
-        for (const RunFinding &f : runner().runEntry(entry)) {
-            if (!image_.contains(f.address) || trials_.isData(f.address)) continue;
-            switch (f.kind) {
-            case RunFinding::Kind::Stored: {
-                // A word may be any number: a JMP slot, a pseudo-vector or
-                // a value no counter starts from.
-                const bool slot = f.jumpSlot || pseudoVectorName(f.where - 1u);
-                if (!slot && (f.address < 0x100 || (f.address & 0xFF) == 0)) continue;
-                if (trials_.accept(f.address)) addEntry(f.address, EntryReason::StoredByRun, f.where, -1, by);
-                break;
-            }
-            case RunFinding::Kind::Jumped:
-                if (trials_.accept(f.address)) addEntry(f.address, EntryReason::JumpedByRun, f.where, -1, by);
-                break;
-            case RunFinding::Kind::Copied:
-                if (trials_.accept(f.address)) addEntry(f.address, EntryReason::CopiedByRun, f.where, -1, by);
-                break;
-            }
-        }
-    }
+    return found;
 }
 
 }  // namespace tamsil

@@ -1,0 +1,57 @@
+// Entries run forward (analysis_entry_runs.h).
+#include "analysis_entry_runs.h"
+
+#include "analysis.h"
+
+namespace tamsil {
+
+void EntryRuns::runForward(std::uint16_t entry, std::int32_t by, Findings &found) {
+    run_[entry] = 1;
+    for (const RunFinding &f : runner_.runEntry(entry)) {
+        if (!image_.contains(f.address) || trials_.isData(f.address)) continue;
+        EntryReason reason = EntryReason::StoredByRun;
+        switch (f.kind) {
+        case RunFinding::Kind::Stored: {
+            // A word may be any number: a JMP slot, a pseudo-vector or a
+            // value no counter starts from.
+            const bool slot = f.jumpSlot || pseudoVectorName(f.where - 1u);
+            if (!slot && (f.address < 0x100 || (f.address & 0xFF) == 0)) continue;
+            break;
+        }
+        case RunFinding::Kind::Jumped: reason = EntryReason::JumpedByRun; break;
+        case RunFinding::Kind::Copied: reason = EntryReason::CopiedByRun; break;
+        }
+        if (trials_.accept(f.address)) found.entries.push_back(FoundEntry{f.address, reason, f.where, -1, by});
+    }
+}
+
+Findings EntryRuns::run(const AnalysisRound &round) {
+    Findings found;
+    if (image_.isPastEnd(image_.lowest())) return found;
+    // Once from each, when the trace has followed it: the rules have then
+    // seen its code.
+    auto ready = [&](std::uint32_t address) {
+        return address <= 0xFFFF && image_.isLoaded(address) && !run_[address] &&
+               round.trace().flags.has(static_cast<std::uint16_t>(address), AddressFlag::Code);
+    };
+    // Reset first, then the interrupts, then an entry without a vector.
+    if (image_.reachesTop()) {
+        for (int i = vectorCount - 1; i >= 0; i--) {
+            const std::uint32_t v = firstVector + 2u * static_cast<std::uint32_t>(i);
+            if (!image_.isLoaded(v) || !image_.isLoaded(v + 1)) continue;
+            const std::uint32_t entry = image_.byteAt(v) << 8 | image_.byteAt(v + 1);
+            if (ready(entry)) runForward(static_cast<std::uint16_t>(entry), i, found);
+        }
+    }
+    if (startAddress_ && *startAddress_ != 0 && ready(*startAddress_))
+        runForward(static_cast<std::uint16_t>(*startAddress_), tamsil::runFrom + static_cast<std::int32_t>(*startAddress_),
+                found);
+    if (!image_.reachesTop()) {
+        std::uint32_t lowest = image_.lowest();
+        while (lowest < image_.highest() && !image_.isLoaded(lowest)) lowest++;
+        if (ready(lowest)) runForward(static_cast<std::uint16_t>(lowest), tamsil::runFrom + static_cast<std::int32_t>(lowest), found);
+    }
+    return found;
+}
+
+}  // namespace tamsil

@@ -1,0 +1,44 @@
+// A pass of the analysis (analysis_pass.h): entries run forward.  Takes the
+// image, the decoder, the trial decoding and the start address of the end
+// record, and each round the trace and the findings so far; runs each entry
+// point on the engine (code_runner.h) with registers, RAM and inputs
+// unknown, bounded as CodeRunner::runEntry is: the reset vector first, then
+// the other vectors, the start address, the lowest address of an image
+// without vectors, then every entry of the findings in the order found,
+// whatever found it.  Each runs once, in the first round whose trace has
+// followed it.  Gives back as entries, each naming the run, the known code
+// addresses a run stores (RAM jump slots, pseudo-vectors, tables built at
+// run time), jumps to through a register or a pushed address, and the code
+// it copies into RAM and enters there; each holds in a trial first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "analysis_pass.h"
+#include "code_runner.h"
+#include "image.h"
+#include "trial_decoding.h"
+
+namespace tamsil {
+
+class EntryRuns : public AnalysisPass {
+public:
+    EntryRuns(const Image &image, TrialDecoding &trials, std::optional<std::uint32_t> startAddress)
+        : image_(image), trials_(trials), startAddress_(startAddress), runner_(image, 0x7F), run_(0x10000, 0) {}
+
+    Findings run(const AnalysisRound &round) override;
+
+private:
+    // Runs the entry forward and adds what it found.
+    void runForward(std::uint16_t entry, std::int32_t by, Findings &found);
+
+    const Image &image_;
+    TrialDecoding &trials_;
+    std::optional<std::uint32_t> startAddress_;
+    CodeRunner runner_;
+    std::vector<std::uint8_t> run_;  // by address, 1: the entry was run
+};
+
+}  // namespace tamsil
