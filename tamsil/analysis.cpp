@@ -64,7 +64,11 @@ std::string whatFound(const FoundEntry &entry) {
     case EntryReason::AfterPathEnd: return "instructions after the end of the path at " + dollar4(entry.source);
     case EntryReason::AfterCallData:
         return "return address of L" + hex4(entry.source) + (entry.slot ? " after its text" : " after its parameters");
-    case EntryReason::StoredByRun: return "stored into " + dollar4(entry.source) + " by " + runName(entry.by);
+    case EntryReason::StoredByRun:
+        // The word of a slot follows its JMP opcode.
+        if (const char *slot = pseudoVectorName(entry.source - 1u))
+            return "stored into " + dollar4(entry.source) + ", the " + slot + " pseudo-vector, by " + runName(entry.by);
+        return "stored into " + dollar4(entry.source) + " by " + runName(entry.by);
     case EntryReason::JumpedByRun:
         return "jumped to from " + dollar4(entry.source) + " in the run of " + runName(entry.by);
     case EntryReason::CopiedByRun:

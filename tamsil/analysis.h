@@ -90,11 +90,11 @@ private:
 // A round runs the passes in the order of the list, each on the trace of
 // the round and the findings so far, and takes what each found into the
 // findings; a pass is left out of the round as its entry in the list says:
-// passes that read the trace's code run only while no pass of the round
+// every pass reads the trace's code, so none runs once a pass of the round
 // has found text or a call that never returns (the trace then reads some
 // bytes wrongly until it is made again), and the searches through the
-// bytes no path reaches only while no pass of the round has found
-// anything, so that they never take bytes that a later path would decode.
+// bytes no path reaches run only while the passes before them have found
+// nothing, so that they never take bytes that a later path would decode.
 class Analysis {
 public:
     Analysis(const Image &image, const Decoder &decoder, const Annotations *annotations,
@@ -111,7 +111,7 @@ private:
     // Which rounds a pass runs in.
     enum class RunsOn : std::uint8_t {
         DecodedTrace,    // while no pass of the round has found text or a call that never returns
-        UnchangedTrace,  // while no pass of the round has found anything
+        UnchangedTrace,  // and while the passes before it that are no searches have found nothing
     };
     struct Pass {
         const char *job;

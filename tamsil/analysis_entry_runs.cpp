@@ -51,6 +51,10 @@ Findings EntryRuns::run(const AnalysisRound &round) {
         while (lowest < image_.highest() && !image_.isLoaded(lowest)) lowest++;
         if (ready(lowest)) runForward(static_cast<std::uint16_t>(lowest), tamsil::runFrom + static_cast<std::int32_t>(lowest), found);
     }
+    // What the passes found, whatever found it: a handler a table names may
+    // install others.
+    for (const FoundEntry &e : round.findings().entries)
+        if (ready(e.address)) runForward(e.address, tamsil::runFrom + e.address, found);
     return found;
 }
 

@@ -102,7 +102,7 @@ TEST(Analysis, HandlersInstalledAndPseudoVectors) {
         std::vector<std::uint8_t> reset;
         const char *comment;
     } installs[] = {
-        {{0xCC, 0xE2, 0x00, 0xDD, 0xEC, 0x20, 0xFE}, "* entry: stored into $00EC by reset\nLE200"},
+        {{0xCC, 0xE2, 0x00, 0xDD, 0xEC, 0x20, 0xFE}, "* entry: stored into $00EC, the real-time interrupt pseudo-vector, by reset\nLE200"},
         {{0xDE, 0x40, 0xAD, 0x00, 0xCC, 0xE2, 0x00, 0xDD, 0xEC, 0x20, 0xFE},
          "* entry: address stored into the real-time interrupt pseudo-vector at $E004\nLE200"},
     };
@@ -118,6 +118,22 @@ TEST(Analysis, HandlersInstalledAndPseudoVectors) {
     EXPECT_TRUE(isCode(b, 0x00C4));
     EXPECT_TRUE(isCode(b, 0x0010));
     EXPECT_NE(b.source.find("* entry: SCI pseudo-vector\n"), std::string::npos) << b.source;
+}
+
+// Every entry a rule finds is run forward too: a command handler that a
+// computed jump's table names (its index unknown, so the run of reset
+// stops there) installs a routine into a RAM JMP slot at $0100.
+TEST(Analysis, EntriesOfTheRulesRunForward) {
+    // LDX #$E100 / LDAB $40 / ABX / LDX 0,X / JMP 0,X; the words $E200, $E210.
+    // $E200: LDAA #$7E / STAA $0100 / LDD #$E300 / STD $0101 / RTS.
+    Analysed a = analyse(rom({{0xE000, {0xCE, 0xE1, 0x00, 0xD6, 0x40, 0x3A, 0xEE, 0x00, 0x6E, 0x00}},
+                              {0xE100, {0xE2, 0x00, 0xE2, 0x10}},
+                              {0xE200, {0x86, 0x7E, 0xB7, 0x01, 0x00, 0xCC, 0xE3, 0x00, 0xFD, 0x01, 0x01, 0x39}},
+                              {0xE210, {0x39}},
+                              {0xE300, {0x39}}}));
+    EXPECT_TRUE(isCode(a, 0xE200)) << a.source;
+    EXPECT_TRUE(isCode(a, 0xE300)) << a.source;
+    EXPECT_NE(a.source.find("* entry: stored into $0101 by the code at $E200\nLE300"), std::string::npos) << a.source;
 }
 
 TEST(Analysis, ComputedJumpJumpTableAndStartRecord) {
