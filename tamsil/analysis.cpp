@@ -194,43 +194,42 @@ Findings entriesOf(std::vector<FoundEntry> entries) {
 
 Analysis::Analysis(const Image &image, const Decoder &decoder, const Annotations *annotations,
                    std::optional<std::uint32_t> startAddress)
-    : trials_(image, decoder, annotations, [this](std::uint16_t routine) { return round_ && round_->callEnds(routine); }) {
-    TrialDecoding &trials = trials_;
-    auto rule = [&](const char *job, RunsOn runsOn, RulePass::Run run) {
-        passes_.push_back(Pass{job, runsOn, std::make_unique<RulePass>(std::move(run))});
+    : image_(image), decoder_(decoder), startAddress_(startAddress),
+      trials_(image, decoder, annotations, [this](std::uint16_t routine) { return round_ && round_->callEnds(routine); }) {
+    auto pass = [this](const char *job, RunsOn runsOn, std::unique_ptr<AnalysisPass> p) {
+        passes_.push_back(Pass{job, runsOn, std::move(p)});
+    };
+    auto rule = [&pass](const char *job, RunsOn runsOn, RulePass::Run run) {
+        pass(job, runsOn, std::make_unique<RulePass>(std::move(run)));
     };
     // Running a routine from its calls decides first; the rules for calls
     // guess where it could not.
-    passes_.push_back(Pass{"calls run from their sites", RunsOn::DecodedTrace,
-                           std::make_unique<CallRuns>(image, decoder, trials)});
-    passes_.push_back(Pass{"text after calls", RunsOn::DecodedTrace,
-                           std::make_unique<TextAfterCalls>(image, decoder, trials, annotations)});
-    passes_.push_back(Pass{"calls that never return", RunsOn::DecodedTrace,
-                           std::make_unique<CallsThatNeverReturn>(image, decoder, trials)});
+    pass("calls run from their sites", RunsOn::DecodedTrace, std::make_unique<CallRuns>(image, decoder, trials_));
+    pass("text after calls", RunsOn::DecodedTrace,
+         std::make_unique<TextAfterCalls>(image, decoder, trials_, annotations));
+    pass("calls that never return", RunsOn::DecodedTrace,
+         std::make_unique<CallsThatNeverReturn>(image, decoder, trials_));
     // The passes that follow the code.
-    rule("the end record", RunsOn::DecodedTrace, [&image, &decoder, &trials, startAddress](const AnalysisRound &) {
-        return entriesOf(StartEntries(image, decoder, trials).run(startAddress));
+    rule("the end record", RunsOn::DecodedTrace, [this](const AnalysisRound &) {
+        return entriesOf(StartEntries(image_, decoder_, trials_).run(startAddress_));
     });
-    rule("pseudo-vectors", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &) {
-        return entriesOf(PseudoVectorRule(image, decoder, trials).run());
+    rule("pseudo-vectors", RunsOn::DecodedTrace,
+         [this](const AnalysisRound &) { return entriesOf(PseudoVectorRule(image_, decoder_, trials_).run()); });
+    rule("code pointers", RunsOn::DecodedTrace, [this](const AnalysisRound &round) {
+        return entriesOf(CodePointerRule(image_, decoder_, trials_).run(round.entryKnown()));
     });
-    rule("code pointers", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
-        return entriesOf(CodePointerRule(image, decoder, trials).run(round.entryKnown()));
+    rule("computed jumps", RunsOn::DecodedTrace, [this](const AnalysisRound &round) {
+        return TableSearch(image_, decoder_, round.trace(), trials_, round.entryKnown()).computedJumps();
     });
-    rule("computed jumps", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
-        return TableSearch(image, decoder, round.trace(), trials, round.entryKnown()).computedJumps();
-    });
-    rule("JMP tables", RunsOn::DecodedTrace, [&image, &decoder, &trials](const AnalysisRound &) {
-        return entriesOf(JumpTableRule(image, decoder, trials).run());
-    });
-    passes_.push_back(Pass{"entries run forward", RunsOn::DecodedTrace,
-                           std::make_unique<EntryRuns>(image, trials, startAddress)});
+    rule("JMP tables", RunsOn::DecodedTrace,
+         [this](const AnalysisRound &) { return entriesOf(JumpTableRule(image_, decoder_, trials_).run()); });
+    pass("entries run forward", RunsOn::DecodedTrace, std::make_unique<EntryRuns>(image, trials_, startAddress));
     // The searches through the bytes no path reaches.
-    rule("address tables", RunsOn::UnchangedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
-        return TableSearch(image, decoder, round.trace(), trials, round.entryKnown()).addressTables();
+    rule("address tables", RunsOn::UnchangedTrace, [this](const AnalysisRound &round) {
+        return TableSearch(image_, decoder_, round.trace(), trials_, round.entryKnown()).addressTables();
     });
-    rule("runs after path ends", RunsOn::UnchangedTrace, [&image, &decoder, &trials](const AnalysisRound &round) {
-        return entriesOf(PathEndSearch(image, decoder, round.trace(), trials).run());
+    rule("runs after path ends", RunsOn::UnchangedTrace, [this](const AnalysisRound &round) {
+        return entriesOf(PathEndSearch(image_, decoder_, round.trace(), trials_).run());
     });
 }
 

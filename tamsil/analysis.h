@@ -119,9 +119,12 @@ private:
         std::unique_ptr<AnalysisPass> pass;
     };
 
+    const Image &image_;
+    const Decoder &decoder_;
+    std::optional<std::uint32_t> startAddress_;
+    const AnalysisRound *round_ = nullptr;  // while a round runs
     // The trial decoding every guess goes through, and the map of the round.
     TrialDecoding trials_;
-    const AnalysisRound *round_ = nullptr;  // while a round runs
     std::vector<Pass> passes_;
     bool searched_ = false;
 };

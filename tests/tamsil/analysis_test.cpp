@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis.h"
+#include "analysis_pass.h"
 #include "helpers.h"
 
 using namespace tamsil;
@@ -248,4 +249,60 @@ TEST(Analysis, CallsThatNeverReturn) {
                                  {0xE200, {0x3C, 0x39}}}));
     EXPECT_TRUE(isCode(back, 0xE003)) << back.source;
     EXPECT_TRUE(back.findings.noReturn.empty());
+}
+
+// The round takes what each pass gives: the first entry of an address
+// counts, unless a later one was found by running the code and the first
+// was not; what is known of calls is asked by address.
+TEST(AnalysisRound, TakesWhatThePassesFound) {
+    const struct {
+        EntryReason first, then, kept;
+    } entries[] = {
+        {EntryReason::CodePointer, EntryReason::StoredByRun, EntryReason::StoredByRun},
+        {EntryReason::ComputedJump, EntryReason::JumpedByRun, EntryReason::JumpedByRun},
+        {EntryReason::AddressTable, EntryReason::AfterCallData, EntryReason::AfterCallData},
+        {EntryReason::StoredByRun, EntryReason::CodePointer, EntryReason::StoredByRun},
+        {EntryReason::JumpedByRun, EntryReason::CopiedByRun, EntryReason::JumpedByRun},
+        {EntryReason::AddressTable, EntryReason::JumpTable, EntryReason::AddressTable},
+    };
+    TraceResult trace;
+    for (const auto &row : entries) {
+        Findings before;
+        before.entries.push_back(FoundEntry{0xE100, row.first, 0xE000});
+        AnalysisRound round(trace, before);
+        Findings found;
+        found.entries.push_back(FoundEntry{0xE100, row.then, 0xE010});
+        found.entries.push_back(FoundEntry{0xE200, row.then, 0xE010});
+        round.take(found);
+        const Findings all = round.release();
+        ASSERT_EQ(all.entries.size(), 2u);
+        EXPECT_EQ(all.entries[0].reason, row.kept) << static_cast<int>(row.first) << " " << static_cast<int>(row.then);
+        EXPECT_EQ(all.entries[0].source, row.kept == row.first ? 0xE000 : 0xE010);
+        EXPECT_EQ(all.entries[1].address, 0xE200);
+    }
+
+    Findings before;
+    before.noReturn.push_back(0xE300);
+    before.calls.push_back(FoundCall{0xE400, CallFact::ReadsItsText});
+    AnalysisRound round(trace, before);
+    Findings found;
+    found.calls = {{0xE500, CallFact::ReturnsPastItsCall}, {0xE600, CallFact::ReturnsToItsCall},
+                   {0xE010, CallFact::DecidedByItsRun}, {0xE500, CallFact::ReturnsPastItsCall}};
+    round.take(found);
+    EXPECT_FALSE(round.readingChanged());
+    // A call of these does not come back to the byte after it.
+    for (std::uint16_t r : {0xE300, 0xE400, 0xE500}) EXPECT_TRUE(round.callEnds(r)) << std::hex << r;
+    for (std::uint16_t r : {0xE600, 0xE010, 0xE700}) EXPECT_FALSE(round.callEnds(r)) << std::hex << r;
+    EXPECT_TRUE(round.seenReturning(0xE500));
+    EXPECT_TRUE(round.seenReturning(0xE600));
+    EXPECT_FALSE(round.seenReturning(0xE400));
+    EXPECT_TRUE(round.decidedByItsRun(0xE010));
+    EXPECT_FALSE(round.decidedByItsRun(0xE500));
+    EXPECT_EQ(round.findings().calls.size(), 4u);  // each fact once
+    Findings text;
+    text.texts.push_back(FoundRange{0xE003, 0xE005});
+    text.noReturn = {0xE300};
+    round.take(text);
+    EXPECT_TRUE(round.readingChanged());
+    EXPECT_EQ(round.findings().noReturn.size(), 1u);
 }
