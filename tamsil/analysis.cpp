@@ -117,9 +117,12 @@ std::vector<std::string> FindingsIndex::commentsAt(std::uint16_t address) const 
     return lines;
 }
 
-AnalysisRound::AnalysisRound(const TraceResult &trace, Findings before)
-    : trace_(&trace), found_(std::move(before)), entryKnown_(0x10000, 0), entryAt_(0x10000, -1),
-      calls_(0x10000, 0) {
+void AnalysisRound::begin(const TraceResult &trace, Findings before) {
+    trace_ = &trace;
+    found_ = std::move(before);
+    entryKnown_.assign(0x10000, 0);
+    entryAt_.assign(0x10000, -1);
+    calls_.assign(0x10000, 0);
     for (std::size_t i = 0; i < found_.entries.size(); i++) {
         entryKnown_[found_.entries[i].address] = 1;
         entryAt_[found_.entries[i].address] = static_cast<std::int32_t>(i);
@@ -195,7 +198,7 @@ Findings entriesOf(std::vector<FoundEntry> entries) {
 Analysis::Analysis(const Image &image, const Decoder &decoder, const Annotations *annotations,
                    std::optional<std::uint32_t> startAddress)
     : image_(image), decoder_(decoder), startAddress_(startAddress),
-      trials_(image, decoder, annotations, [this](std::uint16_t routine) { return round_ && round_->callEnds(routine); }) {
+      trials_(image, decoder, annotations, [this](std::uint16_t routine) { return round_.callEnds(routine); }) {
     auto pass = [this](const char *job, RunsOn runsOn, std::unique_ptr<AnalysisPass> p) {
         passes_.push_back(Pass{job, runsOn, std::move(p)});
     };
@@ -236,8 +239,8 @@ Analysis::Analysis(const Image &image, const Decoder &decoder, const Annotations
 Analysis::~Analysis() = default;
 
 Findings Analysis::round(const TraceResult &trace, const Findings &before) {
-    AnalysisRound round(trace, before);
-    round_ = &round;
+    AnalysisRound &round = round_;
+    round.begin(trace, before);
     trials_.newRound(trace, before);
     searched_ = false;
     std::size_t bySearches = 0;  // what the searches of this round found
@@ -251,7 +254,6 @@ Findings Analysis::round(const TraceResult &trace, const Findings &before) {
             bySearches += round.findings().size() - size;
         }
     }
-    round_ = nullptr;
     return round.release();
 }
 

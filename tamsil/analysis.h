@@ -122,7 +122,7 @@ private:
     const Image &image_;
     const Decoder &decoder_;
     std::optional<std::uint32_t> startAddress_;
-    const AnalysisRound *round_ = nullptr;  // while a round runs
+    AnalysisRound round_;  // the round that runs, or the last
     // The trial decoding every guess goes through, and the map of the round.
     TrialDecoding trials_;
     std::vector<Pass> passes_;

@@ -66,19 +66,19 @@ Findings CallsThatNeverReturn::run(const AnalysisRound &round) {
     // found since took some of that code away.
     if (returns_.empty() || round.findings().texts.size() != textsSeen_) returns_.assign(0x10000, -1);
     textsSeen_ = round.findings().texts.size();
-    std::vector<std::uint8_t> listed(0x10000, 0);  // found in this run
     for (std::uint16_t a : trials_.starts()) {
         if (!isCall(opcodeAt(image_, a))) continue;
         const Instruction insn = decoder_.decodeWithoutText(a);
         const std::uint16_t routine = insn.references[0].address;
-        if (!image_.contains(routine) || !trials_.isCode(routine) || round.neverReturns(routine) || listed[routine])
+        if (!image_.contains(routine) || !trials_.isCode(routine) || round.neverReturns(routine) || listed_[routine])
             continue;
         // A routine that a run saw return: the run wins.
         if (round.seenReturning(routine) || round.decidedByItsRun(a)) continue;
         if (mayReturn(routine)) continue;
-        listed[routine] = 1;
+        listed_[routine] = 1;
         found.noReturn.push_back(routine);
     }
+    for (std::uint16_t r : found.noReturn) listed_[r] = 0;
     return found;
 }
 

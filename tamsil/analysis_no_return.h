@@ -21,7 +21,7 @@ namespace tamsil {
 class CallsThatNeverReturn : public AnalysisPass {
 public:
     CallsThatNeverReturn(const Image &image, const Decoder &decoder, TrialDecoding &trials)
-        : image_(image), decoder_(decoder), trials_(trials), seen_(0x10000, 0) {}
+        : image_(image), decoder_(decoder), trials_(trials), seen_(0x10000, 0), listed_(0x10000, 0) {}
 
     Findings run(const AnalysisRound &round) override;
 
@@ -37,6 +37,7 @@ private:
     std::size_t textsSeen_ = 0;         // texts of the findings when returns_ was made
     std::vector<std::uint8_t> seen_;    // the instructions mayReturn has been through
     std::vector<std::uint32_t> work_, visited_;  // its work list and what it marked
+    std::vector<std::uint8_t> listed_;           // 1: found in this run
 };
 
 }  // namespace tamsil

@@ -19,7 +19,10 @@ namespace tamsil {
 class AnalysisRound {
 public:
     // The findings of the rounds before, over the trace of this one.
-    AnalysisRound(const TraceResult &trace, Findings before);
+    AnalysisRound(const TraceResult &trace, Findings before) { begin(trace, std::move(before)); }
+    AnalysisRound() = default;
+    // Begins the next round, keeping the memory of the last.
+    void begin(const TraceResult &trace, Findings before);
 
     const TraceResult &trace() const { return *trace_; }
     const Findings &findings() const { return found_; }
@@ -56,7 +59,7 @@ private:
                                   returnsBackBit = 0x08, decidedBit = 0x10;
     static std::uint8_t bitOf(CallFact fact);
 
-    const TraceResult *trace_;
+    const TraceResult *trace_ = nullptr;
     Findings found_;
     std::vector<std::uint8_t> entryKnown_;
     std::vector<std::int32_t> entryAt_;  // by address, the index of its entry, or -1
