@@ -11,6 +11,10 @@
                                       them: 3,500 calls of four print
                                       routines that share a tail, the
                                       vectors at the top
+    gen.py handlers OUT.asm           orvek source of a 64 KiB image that
+                                      dispatches through a table of 4,000
+                                      handlers, each calling a delay loop
+                                      of 65,535 turns
     gen.py noise OUT.s19              64 KiB of random bytes, reset at $8000
     gen.py words OUT.s19              64 KiB of words that point into the
                                       image, JMP/JSR/LDX opcodes before them
@@ -307,6 +311,54 @@ def calls(out):
         f.write("\n".join(o) + "\n")
 
 
+def handlers(out):
+    """A controller that dispatches a command byte through a table of 4,000
+    handlers; each stores its code, calls a delay loop of 65,535 turns and
+    returns, and every tenth installs a routine into a RAM jump slot."""
+    o = ["* benchmark image: 4,000 handlers that call a delay loop",
+         "SCDR     EQU     $102F",
+         "         ORG     $0200",
+         "START    LDS     #$01FF",
+         "         LDX     #$0000",
+         "CLEAR    CLR     0,X",
+         "         INX",
+         "         CPX     #$0100",
+         "         BNE     CLEAR",
+         "         LDAA    #$7E",
+         "         STAA    $0100",
+         "MAIN     LDX     #TABLE",
+         "         LDAB    SCDR",
+         "         ABX",
+         "         ABX",
+         "         LDX     0,X",
+         "         JSR     0,X",
+         "         BRA     MAIN",
+         "DELAY    PSHX",
+         "         LDX     #$FFFF",
+         "DELAY1   DEX",
+         "         BNE     DELAY1",
+         "         PULX",
+         "         RTS"]
+    for k in range(4000):
+        o.append("H%d      LDAA    #$%02X" % (k, k & 0xFF))
+        o.append("         STAA    $%02X" % (0x40 + k % 32))
+        if k % 10 == 0:
+            o.append("         LDD     #U%d" % k)
+            o.append("         STD     $0101")
+        o.append("         JSR     DELAY")
+        o.append("         RTS")
+        if k % 10 == 0:
+            o.append("U%d      INC     $%02X" % (k, 0x60 + k % 32))
+            o.append("         RTI")
+    o.append("TABLE    EQU     *")
+    for k in range(4000):
+        o.append("         FDB     H%d" % k)
+    o += ["         ORG     $FFFE",
+          "         FDB     START"]
+    with open(out, "w") as f:
+        f.write("\n".join(o) + "\n")
+
+
 def srecords(data, out):
     """64 KiB as S1 records of 32 bytes and an S9 record."""
     lines = []
@@ -352,8 +404,8 @@ def words(out):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[1] in ("calls", "noise", "words"):
-        {"calls": calls, "noise": noise, "words": words}[argv[1]](argv[2])
+    if len(argv) == 3 and argv[1] in ("calls", "handlers", "noise", "words"):
+        {"calls": calls, "handlers": handlers, "noise": noise, "words": words}[argv[1]](argv[2])
         return 0
     if len(argv) == 5 and argv[1] == "prog":
         prog(int(argv[2]), argv[3], argv[4])

@@ -235,7 +235,8 @@ def main(argv):
     # the analysis on the same image; its goal is at most twice the time
     row("tamsil -a -f", [tamsil, "c.s19", "-a", "-f"], "c.s19 (64 KiB)", "t_tamsil_af.out")
     # the analysis on 64 KiB images of other kinds, each beside its classic run
-    analysed = (("d.s19", "text after calls"), ("noise.s19", "random bytes"), ("words.s19", "table guesses"))
+    analysed = (("d.s19", "text after calls"), ("e.s19", "handlers calling a delay"), ("noise.s19", "random bytes"),
+                ("words.s19", "table guesses"))
     for image, kind in analysed:
         row("tamsil -f", [tamsil, image, "-f"], "%s (64 KiB, %s)" % (image, kind), "t_tamsil_f_" + image + ".out")
         row("tamsil -a -f", [tamsil, image, "-a", "-f"], "%s (64 KiB, %s)" % (image, kind),

@@ -40,6 +40,7 @@ python3 "$ROOT/bench/gen.py" prog 20000 "$DATA/a.asm" "$DATA/a.s"
 python3 "$ROOT/bench/gen.py" prog 200000 "$DATA/b.asm" "$DATA/b.s"
 python3 "$ROOT/bench/gen.py" image "$DATA/c.asm"
 python3 "$ROOT/bench/gen.py" calls "$DATA/d.asm"
+python3 "$ROOT/bench/gen.py" handlers "$DATA/e.asm"
 python3 "$ROOT/bench/gen.py" noise "$DATA/noise.s19"
 python3 "$ROOT/bench/gen.py" words "$DATA/words.s19"
 # the 64 KiB image is assembled by orvek itself; it must assemble cleanly
@@ -49,6 +50,9 @@ grep -q 'Total error(s) =     0' "$DATA/c.asm.out" || { echo "FAILED: errors in 
 (cd "$DATA" && "$BUILD/orvek" d.asm >d.asm.out) || {
     echo "FAILED: orvek d.asm exited with $?; see $DATA/d.asm.out"; exit 1; }
 grep -q 'Total error(s) =     0' "$DATA/d.asm.out" || { echo "FAILED: errors in d.asm"; exit 1; }
+(cd "$DATA" && "$BUILD/orvek" e.asm >e.asm.out) || {
+    echo "FAILED: orvek e.asm exited with $?; see $DATA/e.asm.out"; exit 1; }
+grep -q 'Total error(s) =     0' "$DATA/e.asm.out" || { echo "FAILED: errors in e.asm"; exit 1; }
 
 # ---- measurements
 say "measuring ($RUNS runs each)"

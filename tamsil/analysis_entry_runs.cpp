@@ -1,13 +1,15 @@
 // Entries run forward (analysis_entry_runs.h).
 #include "analysis_entry_runs.h"
 
+#include <algorithm>
+
 #include "analysis.h"
 
 namespace tamsil {
 
-void EntryRuns::runForward(std::uint16_t entry, std::int32_t by, Findings &found) {
+void EntryRuns::runForward(std::uint16_t entry, std::int32_t by, Findings &found, std::size_t bound) {
     run_[entry] = 1;
-    for (const RunFinding &f : runner_.runEntry(entry)) {
+    for (const RunFinding &f : runner_.runEntry(entry, bound)) {
         if (!image_.contains(f.address) || trials_.isData(f.address)) continue;
         EntryReason reason = EntryReason::StoredByRun;
         switch (f.kind) {
@@ -53,8 +55,14 @@ Findings EntryRuns::run(const AnalysisRound &round) {
     }
     // What the passes found, whatever found it: a handler a table names may
     // install others.
-    for (const FoundEntry &e : round.findings().entries)
-        if (ready(e.address)) runForward(e.address, tamsil::runFrom + e.address, found);
+    for (const FoundEntry &e : round.findings().entries) {
+        if (foundSteps_ >= foundEntriesSteps) break;
+        if (!ready(e.address)) continue;
+        const std::size_t before = runner_.steps();
+        runForward(e.address, tamsil::runFrom + e.address, found,
+                   std::min(foundEntrySteps, foundEntriesSteps - foundSteps_));
+        foundSteps_ += runner_.steps() - before;
+    }
     return found;
 }
 

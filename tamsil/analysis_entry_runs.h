@@ -6,7 +6,10 @@
 // the other vectors, the start address, the lowest address of an image
 // without vectors, then every entry of the findings in the order found,
 // whatever found it.  Each runs once, in the first round whose trace has
-// followed it.  Gives back as entries, each naming the run, the known code
+// followed it.  An entry of the findings is mostly a routine whose run
+// ends at its RTS: its run has a bound of its own (a copy loop of some
+// 600 bytes fits), and the runs of all of them share one, so that a delay
+// loop that a thousand handlers call keeps the whole within its time.  Gives back as entries, each naming the run, the known code
 // addresses a run stores (RAM jump slots, pseudo-vectors, tables built at
 // run time), jumps to through a register or a pushed address, and the code
 // it copies into RAM and enters there; each holds in a trial first.
@@ -32,13 +35,17 @@ public:
 
 private:
     // Runs the entry forward and adds what it found.
-    void runForward(std::uint16_t entry, std::int32_t by, Findings &found);
+    void runForward(std::uint16_t entry, std::int32_t by, Findings &found, std::size_t bound = CodeRunner::entrySteps);
 
     const Image &image_;
     TrialDecoding &trials_;
     std::optional<std::uint32_t> startAddress_;
     CodeRunner runner_;
     std::vector<std::uint8_t> run_;  // by address, 1: the entry was run
+    // The bounds in instructions of the runs of found entries: each, and
+    // all of them together (some 20 ms on the machine of the benchmark).
+    static constexpr std::size_t foundEntrySteps = 4096, foundEntriesSteps = 1u << 19;
+    std::size_t foundSteps_ = 0;  // what their runs took so far
 };
 
 }  // namespace tamsil

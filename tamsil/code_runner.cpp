@@ -239,7 +239,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     return outcome;
 }
 
-std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
+std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bound) {
     std::vector<RunFinding> found;
     std::unordered_set<std::uint64_t> reported;
     auto report = [&](RunFinding f) {
@@ -259,10 +259,10 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
     std::uint32_t ids = 1;
     std::vector<std::uint8_t> forks(0x10000, 0);
     std::size_t ways = 1, steps = 0;
-    while (!work.empty() && steps < entrySteps) {
+    while (!work.empty() && steps < bound) {
         Way w = std::move(work.back());
         work.pop_back();
-        while (++steps <= entrySteps) {
+        while (++steps <= bound) {
             w.bus.beginStep();
             Step s = w.cpu.step(w.bus);
             if (s.status == Status::UnknownBranch) {

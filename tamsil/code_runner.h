@@ -57,7 +57,8 @@ public:
     CodeRunner(const Image &image, std::uint8_t stackPage) : image_(image), stackPage_(stackPage) {}
 
     CallOutcome runCall(std::uint16_t routine, std::uint16_t returnAddress);
-    std::vector<RunFinding> runEntry(std::uint16_t entry);
+    // At most `bound` instructions (entrySteps for an entry of the chip).
+    std::vector<RunFinding> runEntry(std::uint16_t entry, std::size_t bound = entrySteps);
 
     // Instructions run so far, all runs together.
     std::size_t steps() const { return steps_; }
