@@ -138,6 +138,19 @@ TEST(CodeRunner, RunsAnEntryForward) {
         EXPECT_TRUE(seen) << found.size() << " findings";
         EXPECT_LE(runner.steps(), CodeRunner::entrySteps);
     }
+    // A bound of its own: LDX #$FFFF / DEX / BNE / LDD #$E600 / STD $0200,
+    // the store after a delay of 131,070 instructions, is found with room
+    // for the loop and not within 4,096.
+    const Image delay = imageOf({{0xE000, {0xCE, 0xFF, 0xFF, 0x09, 0x26, 0xFD, 0xCC, 0xE6, 0x00, 0xFD, 0x02, 0x00,
+                                           0x20, 0xFE}},
+                                 {0xE600, {0x39}},
+                                 {0xFFFE, {0xE0, 0x00}}});
+    for (const std::size_t bound : {std::size_t{4096}, std::size_t{140000}}) {
+        CodeRunner runner(delay, 0x7F);
+        const std::vector<RunFinding> found = runner.runEntry(0xE000, bound);
+        EXPECT_EQ(found.size(), bound > 131070 ? 1u : 0u) << bound;
+        EXPECT_LE(runner.steps(), bound + 1) << bound;
+    }
 }
 
 }  // namespace
