@@ -208,7 +208,8 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
             }
             if (out) {
-                if (returned && to != pc) {
+                // Past the call to an address computed from an unknown value.
+                if (!r.pc.known || (returned && to != pc)) {
                     steps_ += steps;
                     return unknownAfter(w);
                 }
@@ -315,6 +316,10 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                 }
             }
             if (flow == hc11::Flow::Next) continue;
+            // A jump or return to an unknown address (one pulled through an
+            // unknown stack pointer among them): the way ends, and the value
+            // bits the CPU holds tell nothing.
+            if (!r.pc.known) break;
             if (flow == hc11::Flow::Call)
                 w.calls.push_back({static_cast<std::uint16_t>(s.pc + s.length), static_cast<std::uint16_t>(r.sp.value + 2)});
             bool through = hc11::jumpsThroughRegister(*s.row);

@@ -151,6 +151,12 @@ TEST(CodeRunner, RunsAnEntryForward) {
         EXPECT_EQ(found.size(), bound > 131070 ? 1u : 0u) << bound;
         EXPECT_LE(runner.steps(), bound + 1) << bound;
     }
+    // An interrupt handler's return through the stack pointer it was
+    // entered with, unknown: PSHA / PSHB / PSHA / RTS names no address,
+    // whatever bytes (the vectors) lie where the value bits point.
+    const Image handler = imageOf({{0xE000, {0x36, 0x37, 0x36, 0x39}}, {0xFFFE, {0xE0, 0x00}}});
+    CodeRunner runner(handler, 0x7F);
+    EXPECT_TRUE(runner.runEntry(0xE000).empty());
 }
 
 }  // namespace
