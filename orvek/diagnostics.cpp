@@ -1,8 +1,15 @@
 // Recording the messages of a line, with the column and detail of each.
 #include "diagnostics.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
+
+#include "text_copy.h"
 
 namespace orvek {
 
@@ -78,18 +85,74 @@ void Diagnostics::record(std::string_view text, LineMessage m, std::string_view 
     total_++;
 }
 
-void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
-    if (!recording_ || trial_) return;
-    std::string_view format = text(w);
-    for (std::string_view detail : details) {
+namespace {
+
+// A warning's text cut at its "%s": the pieces before, between and after
+// them, cut once when the program is built.
+struct WarningPieces {
+    static constexpr std::size_t MOST_HOLES = 3;
+    std::string_view pieces[MOST_HOLES + 1];
+    std::size_t holes = 0;
+};
+
+constexpr WarningPieces cutAtHoles(std::string_view format) {
+    WarningPieces w{};
+    while (w.holes < WarningPieces::MOST_HOLES) {
         const std::size_t at = format.find("%s");
-        if (at == std::string_view::npos) break;
-        lineWarnings_.append(format.substr(0, at));
-        lineWarnings_.append(detail);
+        if (at == format.npos) break;
+        w.pieces[w.holes++] = format.substr(0, at);
         format.remove_prefix(at + 2);
     }
-    lineWarnings_.append(format);
-    lineWarnings_ += '\n';
+    w.pieces[w.holes] = format;
+    return w;
+}
+
+template <std::size_t... W>
+constexpr std::array<WarningPieces, sizeof...(W)> cutAll(std::index_sequence<W...>) {
+    return {cutAtHoles(LINE_WARNING_TEXT[W])...};
+}
+
+constexpr auto WARNING_PIECES = cutAll(std::make_index_sequence<std::size(LINE_WARNING_TEXT)>());
+
+constexpr bool everyHoleCut() {
+    for (const WarningPieces &w : WARNING_PIECES)
+        if (w.pieces[w.holes].find("%s") != std::string_view::npos) return false;
+    return true;
+}
+static_assert(everyHoleCut(), "a warning with more holes than a warning is cut at");
+
+}  // namespace
+
+void Diagnostics::GrowingText::grow(std::size_t n) {
+    const std::size_t capacity = std::max({std::size_t{256}, 2 * capacity_, size_ + n});
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
+    text_ = std::move(larger);
+    capacity_ = capacity;
+}
+
+// The details fill the holes in order; a detail without a hole is left
+// out, a hole without a detail stays "%s".
+void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
+    if (!recording_ || trial_) return;
+    const WarningPieces &cut = WARNING_PIECES[static_cast<std::size_t>(w)];
+    const std::string_view *detail = details.begin();
+    const std::size_t filled = std::min(details.size(), cut.holes);
+    std::size_t n = 2 * (cut.holes - filled) + 1;
+    for (std::size_t k = 0; k <= cut.holes; k++) n += cut.pieces[k].size();
+    for (std::size_t k = 0; k < filled; k++) n += detail[k].size();
+    char *p = lineWarnings_.extend(n);
+    for (std::size_t k = 0; k < cut.holes; k++) {
+        p = copyText(p, cut.pieces[k]);
+        if (k < filled) {
+            p = copyText(p, detail[k]);
+        } else {
+            *p++ = '%';
+            *p++ = 's';
+        }
+    }
+    p = copyText(p, cut.pieces[cut.holes]);
+    *p = '\n';
 }
 
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {

@@ -10,6 +10,7 @@
 
 #include "hex_digits.h"
 #include "messages.h"
+#include "text_copy.h"
 
 namespace orvek {
 
@@ -37,28 +38,6 @@ std::size_t fieldsSize(const ParsedLine &line) {
 // The pieces of a line, each written at p, giving the place after it. A
 // line is formatted in room made for its longest form, so no piece checks
 // for room.
-
-// A text, in fixed-size stores where it is short: two of them, overlapping
-// where its length is no power of two.
-inline char *copyText(char *p, std::string_view s) {
-    const char *from = s.data();
-    const std::size_t n = s.size();
-    if (n > 16) {
-        std::memcpy(p, from, n);
-    } else if (n >= 8) {
-        std::memcpy(p, from, 8);
-        std::memcpy(p + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(p, from, 4);
-        std::memcpy(p + n - 4, from + n - 4, 4);
-    } else if (n >= 2) {
-        std::memcpy(p, from, 2);
-        std::memcpy(p + n - 2, from + n - 2, 2);
-    } else if (n == 1) {
-        *p = *from;
-    }
-    return p + n;
-}
 
 inline char *blanks(char *p, std::size_t n) {
     std::memset(p, ' ', n);
@@ -297,34 +276,56 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
     }
 }
 
-void ListingWriter::writeWarnings(const SourceLine &source, std::string_view texts) {
-    while (!texts.empty()) {
-        const std::size_t end = texts.find('\n');
-        fileLineMessage(source, console::EDITOR_WARNING, texts.substr(0, end), *warnings_);
-        texts.remove_prefix(end == std::string_view::npos ? texts.size() : end + 1);
+std::string_view ListingWriter::warnedLine(std::uint32_t line) {
+    char *const digits = warnedDigits_;
+    if (line != warnedLine_ || warnedFrom_ == sizeof warnedDigits_) {
+        if (line != 0 && line - 1 == warnedLine_ && warnedFrom_ < sizeof warnedDigits_) {
+            std::size_t k = sizeof warnedDigits_ - 1;
+            while (k > warnedFrom_ && digits[k] == '9') digits[k--] = '0';
+            if (digits[k] != '9') {
+                digits[k]++;
+            } else {   // all nines: one digit more
+                digits[k] = '0';
+                digits[--warnedFrom_] = '1';
+            }
+        } else {
+            warnedFrom_ = static_cast<std::size_t>(
+                std::to_chars(digits, digits + sizeof warnedDigits_, line).ptr - digits);
+            // Right-aligned, so that a carry can add a digit in front.
+            std::memmove(digits + sizeof warnedDigits_ - warnedFrom_, digits, warnedFrom_);
+            warnedFrom_ = sizeof warnedDigits_ - warnedFrom_;
+        }
+        warnedLine_ = line;
     }
+    return {digits + warnedFrom_, sizeof warnedDigits_ - warnedFrom_};
 }
 
-void ListingWriter::fileLineMessage(const SourceLine &source, const char *kind, std::string_view text,
-                                    TextOutput &out) {
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    const std::size_t kindSize = std::strlen(kind);
-    // The file, ':', the line number (at most ten digits), the kind, the text and its line feed.
-    const std::size_t most = source.fileName.size() + 11 + kindSize + text.size() + 1;
-    std::string longer;
-    char line[512];
-    char *const begin = most <= sizeof line ? line : (longer.resize(most), longer.data());
-    char *p = begin;
-    std::memcpy(p, source.fileName.data(), source.fileName.size());
-    p += source.fileName.size();
-    *p++ = ':';
-    p = std::to_chars(p, p + 10, source.physicalLine).ptr;
-    std::memcpy(p, kind, kindSize);
-    p += kindSize;
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
-    *p++ = '\n';
-    out.write({begin, static_cast<std::size_t>(p - begin)});
+void ListingWriter::writeWarnings(const SourceLine &source, std::string_view texts) {
+    constexpr std::string_view KIND = console::EDITOR_WARNING;
+    const std::string_view number = warnedLine(source.physicalLine);
+    // Each line: the file, ':', the line, the kind, the text and its line feed.
+    const std::size_t frame = source.fileName.size() + 1 + number.size() + KIND.size() + 1;
+    while (!texts.empty()) {
+        const void *found = std::memchr(texts.data(), '\n', texts.size());
+        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char *>(found) - texts.data())
+                                      : texts.size();
+        const std::size_t n = frame + end;
+        std::string converted;
+        char *const begin = warnings_->convertsLineEnds() ? (converted.resize(n), converted.data())
+                                                          : warnings_->reserve(n);
+        if (!begin) return;
+        char *p = copyText(begin, source.fileName);
+        *p++ = ':';
+        p = copyText(p, number);
+        p = copyText(p, KIND);
+        p = copyText(p, texts.substr(0, end));
+        *p = '\n';
+        if (converted.empty())
+            warnings_->commit(n);
+        else
+            warnings_->write(converted);
+        texts.remove_prefix(found ? end + 1 : end);
+    }
 }
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {

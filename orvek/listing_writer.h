@@ -174,10 +174,12 @@ private:
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
                         const std::vector<MessageFacts> *facts,
                         const std::vector<SourceReader::IncludedAt> &includedFrom);
+    // "FILE:LINE: warning: TEXT" for each line of the texts, formatted
+    // straight into the warnings output.
     void writeWarnings(const SourceLine &source, std::string_view texts);
-    // "FILE:LINE: error: " or "FILE:LINE: warning: ", then the text (without
-    // its line feed), formatted straight into the output.
-    void fileLineMessage(const SourceLine &source, const char *kind, std::string_view text, TextOutput &out);
+    // The digits of a line of a file, for the warnings: kept from the
+    // warning before, and counted on when the line is the next one.
+    std::string_view warnedLine(std::uint32_t line);
 
     ListingOptions options_;
     TextOutput &listing_;
@@ -188,6 +190,10 @@ private:
     // Whether the current line lies in the listing's pending text.
     bool inListing_ = false;
     std::string own_;
+    // The digits of the last line warned of, at the end of the array.
+    char warnedDigits_[10] = {};
+    std::size_t warnedFrom_ = sizeof warnedDigits_;
+    std::uint32_t warnedLine_ = 0;
 };
 
 // The code field of the listing: the hex digits of the bytes.

@@ -52,6 +52,8 @@ public:
         if (!stream_) return nullptr;
         return capacity_ - used_ >= n ? buffer_.get() + used_ : room(n);
     }
+    // Whether write() turns each line feed into CR LF.
+    bool convertsLineEnds() const { return ends_ == LineEnds::CrLf; }
     // Takes the first n bytes of the room into the pending text.
     void commit(std::size_t n) {
         used_ += n;
