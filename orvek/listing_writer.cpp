@@ -101,14 +101,24 @@ std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&bu
     return {buffer, n};
 }
 
+// A field built in place (FieldText), padded: one that fits in 16
+// characters is copied in one store of 16 from its array (which is longer),
+// its blanks stored after it over what came with it.
+inline char *paddedField(char *p, std::string_view s, std::size_t width) {
+    if (s.size() > 16) return padded(p, s, width);
+    std::memcpy(p, s.data(), 16);
+    std::memset(p + s.size(), ' ', 16);
+    return p + (s.size() > width ? s.size() : width);
+}
+
 // "LABEL MNEMONIC OPERAND REST": the first three padded to 8, 7 and 16
 // columns, each followed by a blank.
 char *ListingWriter::fields(char *p, const ParsedLine &line) {
     p = padded(p, line.label, 8);
     *p++ = ' ';
-    p = padded(p, line.mnemonic.view(), 7);
+    p = paddedField(p, line.mnemonic.view(), 7);
     *p++ = ' ';
-    p = padded(p, line.operand.view(), 16);
+    p = paddedField(p, line.operand.view(), 16);
     *p++ = ' ';
     return copyText(p, line.rest);
 }
@@ -134,21 +144,12 @@ char *ListingWriter::cycleColumn(char *p, CycleColumn cycles) {
     return p;
 }
 
-char *ListingWriter::beginLine(std::size_t longest) {
-    const std::size_t n = longest + LineBuffer::SPARE;
-    char *room = options_.toFile ? listing_.reserve(n) : nullptr;
-    inListing_ = room != nullptr;
-    if (!room) {
-        if (own_.size() < n) own_.resize(n);
-        room = own_.data();
-    }
-    line_.start(room);
-    return room;
+char *ListingWriter::ownRoom(std::size_t n) {
+    if (own_.size() < n) own_.resize(n);
+    return own_.data();
 }
 
-void ListingWriter::endLine(bool toConsole) {
-    if (toConsole) console_.write(line_.view());
-    if (!inListing_) return;
+void ListingWriter::commitLine() {
     inListing_ = false;
     char *text = line_.data();
     std::size_t n = line_.size();

@@ -104,10 +104,21 @@ private:
     // Starts the next listing line, of at most `longest` characters, and
     // gives where it begins: straight in the listing's pending text when
     // there is a listing file, else in the writer's own text.
-    char *beginLine(std::size_t longest);
+    char *beginLine(std::size_t longest) {
+        char *room = options_.toFile ? listing_.reserve(longest + LineBuffer::SPARE) : nullptr;
+        inListing_ = room != nullptr;
+        if (!room) room = ownRoom(longest + LineBuffer::SPARE);
+        line_.start(room);
+        return room;
+    }
+    char *ownRoom(std::size_t n);
     // The current line to the listing (its line feed as CR LF) and, when
     // asked, as it is to the console.
-    void endLine(bool toConsole);
+    void endLine(bool toConsole) {
+        if (toConsole) console_.write(line_.view());
+        if (inListing_) commitLine();
+    }
+    void commitLine();
     void finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
                           const std::vector<MessageFacts> *facts,
                           const std::vector<SourceReader::IncludedAt> &includedFrom);
