@@ -143,7 +143,7 @@ void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> de
     for (std::size_t k = 0; k < filled; k++) n += detail[k].size();
     char *p = lineWarnings_.extend(n);
     for (std::size_t k = 0; k < cut.holes; k++) {
-        p = copyText(p, cut.pieces[k]);
+        p = copyLongerText(p, cut.pieces[k]);
         if (k < filled) {
             p = copyText(p, detail[k]);
         } else {

@@ -10,7 +10,6 @@
 
 #include "hex_digits.h"
 #include "messages.h"
-#include "text_copy.h"
 
 namespace orvek {
 
@@ -77,10 +76,9 @@ void ListingWriter::LineBuffer::newNumber(std::uint32_t v) {
         number_[--k] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
+    numberFrom_ = std::min(k, sizeof number_ - 5);
     while (k > 0) number_[--k] = ' ';
 }
-
-char *ListingWriter::LineBuffer::wideNumber(char *p, std::uint32_t v) { return number(p, v, 5); }
 
 void ListingWriter::LineBuffer::markNumber(char mark) {
     if (afterNumber_ >= size()) return;
@@ -319,7 +317,7 @@ void ListingWriter::writeWarnings(const SourceLine &source, std::string_view tex
         *p++ = ':';
         p = copyText(p, number);
         p = copyText(p, KIND);
-        p = copyText(p, texts.substr(0, end));
+        p = copyLongerText(p, texts.substr(0, end));
         *p = '\n';
         if (converted.empty())
             warnings_->commit(n);

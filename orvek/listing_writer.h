@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "text_copy.h"
 #include "line_splitter.h"
 #include "source_reader.h"
 #include "symbol_table.h"
@@ -139,20 +140,21 @@ private:
         // in five columns, or wider; its digits are kept from the line
         // before and counted on when the number is the next one.
         char *lineNumber(std::uint32_t v) {
-            char *p = begin_;
-            if (v < 100000) {
-                if (v == lastNumber_ + 1) {
-                    std::size_t k = sizeof number_ - 1;
-                    while (number_[k] == '9') number_[k--] = '0';
-                    number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
-                } else {
-                    newNumber(v);
-                }
-                lastNumber_ = v;
-                std::memcpy(p, number_, sizeof number_);
-                p += sizeof number_;
+            if (v == lastNumber_ + 1 && v != 0) {
+                std::size_t k = sizeof number_ - 1;
+                while (number_[k] == '9') number_[k--] = '0';
+                number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
+                if (k < numberFrom_) numberFrom_ = k;
             } else {
-                p = wideNumber(p, v);
+                newNumber(v);
+            }
+            lastNumber_ = v;
+            char *p = begin_;
+            if (numberFrom_ == sizeof number_ - 5) {
+                std::memcpy(p, number_ + numberFrom_, 5);
+                p += 5;
+            } else {
+                p = copyText(p, {number_ + numberFrom_, sizeof number_ - numberFrom_});
             }
             afterNumber_ = static_cast<std::size_t>(p - begin_);
             return p;
@@ -173,13 +175,15 @@ private:
 
     private:
         void newNumber(std::uint32_t v);
-        char *wideNumber(char *p, std::uint32_t v);
 
         char *begin_ = nullptr;
         char *end_ = nullptr;
         std::size_t afterNumber_ = 0;
-        // The five columns of the last line number below 100000.
-        char number_[5] = {' ', ' ', ' ', ' ', '0'};
+        // The last line number, right-aligned after blanks: its field
+        // begins at numberFrom_, five columns from the end or at its first
+        // digit when it has more.
+        char number_[10] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0'};
+        std::size_t numberFrom_ = sizeof number_ - 5;
         std::uint32_t lastNumber_ = 0;
     };
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,

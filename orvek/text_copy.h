@@ -8,7 +8,7 @@
 
 namespace orvek {
 
-// Copies s to p; gives the place after it. Up to 16 characters take two
+// Copies s to p; gives the place after it. Up to 32 characters take two
 // fixed-size stores, overlapping where the length is no power of two.
 inline char *copyText(char *p, std::string_view s) {
     const char *from = s.data();
@@ -27,6 +27,16 @@ inline char *copyText(char *p, std::string_view s) {
     } else if (n == 1) {
         *p = *from;
     }
+    return p + n;
+}
+
+// The same for a text that is mostly 16 to 32 characters long (the text of
+// a warning): two stores of 16.
+inline char *copyLongerText(char *p, std::string_view s) {
+    const std::size_t n = s.size();
+    if (n < 16 || n > 32) return copyText(p, s);
+    std::memcpy(p, s.data(), 16);
+    std::memcpy(p + n - 16, s.data() + n - 16, 16);
     return p + n;
 }
 
