@@ -88,22 +88,45 @@ void Diagnostics::record(std::string_view text, LineMessage m, std::string_view 
 namespace {
 
 // A warning's text cut at its "%s": the pieces before, between and after
-// them, cut once when the program is built.
+// them, cut once when the program is built. Each piece lies in an array of
+// a fixed size, copied whole in stores of that size; what follows a piece
+// is written over the rest.
+struct Piece {
+    static constexpr std::size_t ROOM = 64;
+    char text[ROOM] = {};
+    std::size_t size = 0;
+};
+
 struct WarningPieces {
     static constexpr std::size_t MOST_HOLES = 3;
-    std::string_view pieces[MOST_HOLES + 1];
+    Piece pieces[MOST_HOLES + 1];
     std::size_t holes = 0;
+    std::size_t fixed = 0;   // the characters of all the pieces
+    bool fits = true;        // every piece fits in its room
 };
+
+constexpr Piece pieceOf(std::string_view s) {
+    Piece p{};
+    for (std::size_t i = 0; i < s.size() && i < Piece::ROOM; i++) p.text[i] = s[i];
+    p.size = s.size();
+    return p;
+}
 
 constexpr WarningPieces cutAtHoles(std::string_view format) {
     WarningPieces w{};
     while (w.holes < WarningPieces::MOST_HOLES) {
         const std::size_t at = format.find("%s");
         if (at == format.npos) break;
-        w.pieces[w.holes++] = format.substr(0, at);
+        w.pieces[w.holes++] = pieceOf(format.substr(0, at));
         format.remove_prefix(at + 2);
     }
-    w.pieces[w.holes] = format;
+    w.pieces[w.holes] = pieceOf(format);
+    for (std::size_t k = 0; k <= w.holes; k++) {
+        w.fixed += w.pieces[k].size;
+        w.fits = w.fits && w.pieces[k].size <= Piece::ROOM;
+    }
+    // More holes than a warning is cut at would stay in its last piece.
+    w.fits = w.fits && format.find("%s") == format.npos;
     return w;
 }
 
@@ -114,12 +137,12 @@ constexpr std::array<WarningPieces, sizeof...(W)> cutAll(std::index_sequence<W..
 
 constexpr auto WARNING_PIECES = cutAll(std::make_index_sequence<std::size(LINE_WARNING_TEXT)>());
 
-constexpr bool everyHoleCut() {
+constexpr bool everyWarningFits() {
     for (const WarningPieces &w : WARNING_PIECES)
-        if (w.pieces[w.holes].find("%s") != std::string_view::npos) return false;
+        if (!w.fits) return false;
     return true;
 }
-static_assert(everyHoleCut(), "a warning with more holes than a warning is cut at");
+static_assert(everyWarningFits(), "a warning's piece longer than its room, or more holes than it is cut at");
 
 }  // namespace
 
@@ -138,12 +161,12 @@ void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> de
     const WarningPieces &cut = WARNING_PIECES[static_cast<std::size_t>(w)];
     const std::string_view *detail = details.begin();
     const std::size_t filled = std::min(details.size(), cut.holes);
-    std::size_t n = 2 * (cut.holes - filled) + 1;
-    for (std::size_t k = 0; k <= cut.holes; k++) n += cut.pieces[k].size();
+    std::size_t n = cut.fixed + 2 * (cut.holes - filled) + 1;
     for (std::size_t k = 0; k < filled; k++) n += detail[k].size();
-    char *p = lineWarnings_.extend(n);
+    char *p = lineWarnings_.extend(n, Piece::ROOM);
     for (std::size_t k = 0; k < cut.holes; k++) {
-        p = copyLongerText(p, cut.pieces[k]);
+        std::memcpy(p, cut.pieces[k].text, Piece::ROOM);
+        p += cut.pieces[k].size;
         if (k < filled) {
             p = copyText(p, detail[k]);
         } else {
@@ -151,8 +174,8 @@ void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> de
             *p++ = 's';
         }
     }
-    p = copyText(p, cut.pieces[cut.holes]);
-    *p = '\n';
+    std::memcpy(p, cut.pieces[cut.holes].text, Piece::ROOM);
+    p[cut.pieces[cut.holes].size] = '\n';
 }
 
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {

@@ -138,9 +138,10 @@ private:
     // to line, and a warning is formatted straight into it.
     class GrowingText {
     public:
-        // n more characters at the end, to be filled by the caller.
-        char *extend(std::size_t n) {
-            if (capacity_ - size_ < n) grow(n);
+        // n more characters at the end, to be filled by the caller, who may
+        // store up to `spare` characters past them (they are not taken).
+        char *extend(std::size_t n, std::size_t spare) {
+            if (capacity_ - size_ < n + spare) grow(n + spare);
             char *p = text_.get() + size_;
             size_ += n;
             return p;
