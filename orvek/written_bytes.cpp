@@ -7,15 +7,6 @@ namespace orvek {
 
 namespace {
 constexpr std::size_t ADDRESSES = 0x10000;
-
-// Zeroed memory straight from the system: a page nobody writes to is never
-// touched.
-template <typename T>
-T *zeroed() {
-    void *p = std::calloc(ADDRESSES, sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T *>(p);
-}
 }  // namespace
 
 std::uint16_t WrittenBytes::findFile(std::string_view file) {
@@ -34,8 +25,12 @@ std::uint16_t WrittenBytes::findFile(std::string_view file) {
 }
 
 void WrittenBytes::allocate() {
-    lines_.reset(zeroed<std::uint32_t>());
-    files_.reset(zeroed<std::uint16_t>());
+    // The lines first: the files' table after them stays aligned.
+    void *p = std::calloc(ADDRESSES, sizeof(std::uint32_t) + sizeof(std::uint16_t));
+    if (!p) throw std::bad_alloc();
+    block_.reset(p);
+    lines_ = static_cast<std::uint32_t *>(p);
+    files_ = reinterpret_cast<std::uint16_t *>(lines_ + ADDRESSES);
 }
 
 bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &first) {

@@ -65,10 +65,13 @@ private:
     struct Free {
         void operator()(void *p) const { std::free(p); }
     };
-    // Indexed by address: the line (0 when the address holds no byte) and
-    // the index of its file in files_.
-    std::unique_ptr<std::uint32_t[], Free> lines_;
-    std::unique_ptr<std::uint16_t[], Free> files_;
+    // One block of zeroed memory for both tables, large enough that the
+    // system gives it as untouched pages (a page nobody writes to is never
+    // touched). Indexed by address: the line (0 when the address holds no
+    // byte), and the index of its file in fileNames_.
+    std::unique_ptr<void, Free> block_;
+    std::uint32_t *lines_ = nullptr;
+    std::uint16_t *files_ = nullptr;
     std::vector<std::string> fileNames_;
     std::uint16_t lastFile_ = 0;
     // The name of lastFile_ in fileNames_ (its text stays where it is until
