@@ -290,6 +290,10 @@ def main(argv):
         d = by[("m68hc11-objdump", "c.s19")]
         spf, spn = d["median"] / tf["median"], d["median"] / tn["median"]
         goal("tamsil(c) at least 6x faster than objdump(c)", "%.2fx / %.2fx" % (spf, spn), min(spf, spn) >= 6)
+        # the same on CPU time, the ratio taken round by round
+        cf = statistics.median(o / t for o, t in zip(d["cpus"], tf["cpus"]) if t > 0)
+        cn = statistics.median(o / t for o, t in zip(d["cpus"], tn["cpus"]) if t > 0)
+        goal("tamsil(c) CPU at least 6x better than objdump(c)", "%.2fx / %.2fx" % (cf, cn), min(cf, cn) >= 6)
     else:
         print("| %-48s | %-16s | %-7s |" % ("tamsil(c) vs objdump(c)", "no objdump", "skipped"))
     ox = by[("orvek -x", "a.asm")]
@@ -366,6 +370,11 @@ def main(argv):
         print("instruction ratios: -x/classic %.2f, -x -z/-x %.2f, -z/-x %.2f"
               % (counted["orvek -x"] / counted["orvek"], counted["orvek -x -z"] / counted["orvek -x"],
                  counted["orvek -z"] / counted["orvek -x"]))
+        # the growth in instructions: b.asm has ten times the lines, and most
+        # of them write their addresses again (a warning each)
+        big = instructions([orvek, "b.asm"])
+        print("instructions (callgrind, b.asm, %d lines): %.1f million (%.0f a line); b/a %.2f"
+              % (count_lines("b.asm"), big / 1e6, big / count_lines("b.asm"), big / counted["orvek"]))
     else:
         print("valgrind missing: no instruction counts")
     print("%d of %d goals met" % (sum(goals), len(goals)))

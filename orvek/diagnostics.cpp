@@ -1,8 +1,15 @@
 // Recording the messages of a line, with the column and detail of each.
 #include "diagnostics.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <new>
+#include <utility>
+
+#include "text_copy.h"
 
 namespace orvek {
 
@@ -78,18 +85,97 @@ void Diagnostics::record(std::string_view text, LineMessage m, std::string_view 
     total_++;
 }
 
-void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
-    if (!recording_ || trial_) return;
-    std::string_view format = text(w);
-    for (std::string_view detail : details) {
+namespace {
+
+// A warning's text cut at its "%s": the pieces before, between and after
+// them, cut once when the program is built. Each piece lies in an array of
+// a fixed size, copied whole in stores of that size; what follows a piece
+// is written over the rest.
+struct Piece {
+    static constexpr std::size_t ROOM = 64;
+    char text[ROOM] = {};
+    std::size_t size = 0;
+};
+
+struct WarningPieces {
+    static constexpr std::size_t MOST_HOLES = 3;
+    Piece pieces[MOST_HOLES + 1];
+    std::size_t holes = 0;
+    std::size_t fixed = 0;   // the characters of all the pieces
+    bool fits = true;        // every piece fits in its room
+};
+
+constexpr Piece pieceOf(std::string_view s) {
+    Piece p{};
+    for (std::size_t i = 0; i < s.size() && i < Piece::ROOM; i++) p.text[i] = s[i];
+    p.size = s.size();
+    return p;
+}
+
+constexpr WarningPieces cutAtHoles(std::string_view format) {
+    WarningPieces w{};
+    while (w.holes < WarningPieces::MOST_HOLES) {
         const std::size_t at = format.find("%s");
-        if (at == std::string_view::npos) break;
-        lineWarnings_.append(format.substr(0, at));
-        lineWarnings_.append(detail);
+        if (at == format.npos) break;
+        w.pieces[w.holes++] = pieceOf(format.substr(0, at));
         format.remove_prefix(at + 2);
     }
-    lineWarnings_.append(format);
-    lineWarnings_ += '\n';
+    w.pieces[w.holes] = pieceOf(format);
+    for (std::size_t k = 0; k <= w.holes; k++) {
+        w.fixed += w.pieces[k].size;
+        w.fits = w.fits && w.pieces[k].size <= Piece::ROOM;
+    }
+    // More holes than a warning is cut at would stay in its last piece.
+    w.fits = w.fits && format.find("%s") == format.npos;
+    return w;
+}
+
+template <std::size_t... W>
+constexpr std::array<WarningPieces, sizeof...(W)> cutAll(std::index_sequence<W...>) {
+    return {cutAtHoles(LINE_WARNING_TEXT[W])...};
+}
+
+constexpr auto WARNING_PIECES = cutAll(std::make_index_sequence<std::size(LINE_WARNING_TEXT)>());
+
+constexpr bool everyWarningFits() {
+    for (const WarningPieces &w : WARNING_PIECES)
+        if (!w.fits) return false;
+    return true;
+}
+static_assert(everyWarningFits(), "a warning's piece longer than its room, or more holes than it is cut at");
+
+}  // namespace
+
+void Diagnostics::GrowingText::grow(std::size_t n) {
+    const std::size_t capacity = std::max({std::size_t{256}, 2 * capacity_, size_ + n});
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
+    text_ = std::move(larger);
+    capacity_ = capacity;
+}
+
+// The details fill the holes in order; a detail without a hole is left
+// out, a hole without a detail stays "%s".
+void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
+    if (!recording_ || trial_) return;
+    const WarningPieces &cut = WARNING_PIECES[static_cast<std::size_t>(w)];
+    const std::string_view *detail = details.begin();
+    const std::size_t filled = std::min(details.size(), cut.holes);
+    std::size_t n = cut.fixed + 2 * (cut.holes - filled) + 1;
+    for (std::size_t k = 0; k < filled; k++) n += detail[k].size();
+    char *p = lineWarnings_.extend(n, Piece::ROOM);
+    for (std::size_t k = 0; k < cut.holes; k++) {
+        std::memcpy(p, cut.pieces[k].text, Piece::ROOM);
+        p += cut.pieces[k].size;
+        if (k < filled) {
+            p = copyText(p, detail[k]);
+        } else {
+            *p++ = '%';
+            *p++ = 's';
+        }
+    }
+    std::memcpy(p, cut.pieces[cut.holes].text, Piece::ROOM);
+    p[cut.pieces[cut.holes].size] = '\n';
 }
 
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +105,7 @@ public:
     void warn(LineWarning w, std::initializer_list<std::string_view> details = {});
     // The warnings of the current line, each with its line feed, in one
     // text kept from line to line (a source may have one on most lines).
-    std::string_view lineWarnings() const { return lineWarnings_; }
+    std::string_view lineWarnings() const { return lineWarnings_.view(); }
 
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
@@ -133,7 +134,27 @@ private:
     int quietFaults_ = 0;
     bool trial_ = false, trialRecording_ = false;
     int readingFaults_ = 0;
-    std::string lineWarnings_;
+    // A text that grows and is never given back: its room stays from line
+    // to line, and a warning is formatted straight into it.
+    class GrowingText {
+    public:
+        // n more characters at the end, to be filled by the caller, who may
+        // store up to `spare` characters past them (they are not taken).
+        char *extend(std::size_t n, std::size_t spare) {
+            if (capacity_ - size_ < n + spare) grow(n + spare);
+            char *p = text_.get() + size_;
+            size_ += n;
+            return p;
+        }
+        void clear() { size_ = 0; }
+        std::string_view view() const { return {text_.get(), size_}; }
+
+    private:
+        void grow(std::size_t n);
+        std::unique_ptr<char[]> text_;
+        std::size_t size_ = 0, capacity_ = 0;
+    };
+    GrowingText lineWarnings_;
     long total_ = 0;
 };
 

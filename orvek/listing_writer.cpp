@@ -3,6 +3,7 @@
 #include "listing_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -17,30 +18,44 @@ namespace {
 // Listing lines are cut at 79 columns, and keep a line feed.
 constexpr std::size_t TRUNCATE_AT = 79;
 
-}  // namespace
+// The widths of the cycle column: an instruction takes at most 41 cycles,
+// and a total since a label fits in five digits on any real program (a
+// larger one widens its line).
+constexpr std::size_t COUNT_WIDTH = 3;
+constexpr std::size_t TOTAL_WIDTH = 5;
+constexpr std::size_t CYCLE_COLUMN = 1 + COUNT_WIDTH + 1 + TOTAL_WIDTH + 1;
 
-void ListingWriter::LineBuffer::append(std::string_view s) {
-    std::size_t n = std::min(s.size(), sizeof text_ - size_);
-    std::memcpy(text_ + size_, s.data(), n);
-    size_ += n;
+// The most a line takes besides its fields and code: the line number (ten
+// digits at most), address, the blanks between and after the fields, and
+// the cycle column with two numbers of twenty digits at most.
+constexpr std::size_t FRAME = 10 + 1 + 4 + 1 + 10 + 1 + 8 + 7 + 16 + 3 + 1 + 20 + 1 + 20 + 2;
+
+std::size_t fieldsSize(const ParsedLine &line) {
+    return line.label.size() + line.mnemonic.size() + line.operand.size() + line.rest.size();
 }
 
-void ListingWriter::LineBuffer::blanks(std::size_t n) {
-    n = std::min(n, sizeof text_ - size_);
-    std::memset(text_ + size_, ' ', n);
-    size_ += n;
+// The pieces of a line, each written at p, giving the place after it. A
+// line is formatted in room made for its longest form, so no piece checks
+// for room.
+
+inline char *blanks(char *p, std::size_t n) {
+    std::memset(p, ' ', n);
+    return p + n;
 }
 
-void ListingWriter::LineBuffer::padded(std::string_view s, std::size_t width) {
-    append(s);
-    if (s.size() < width) blanks(width - s.size());
+// The text, then blanks up to the width (at most 16); a longer text is
+// kept whole. The blanks go first, in one store of 16 that may reach past
+// the field: what follows is written over it.
+inline char *padded(char *p, std::string_view s, std::size_t width) {
+    std::memset(p, ' ', 16);
+    copyText(p, s);
+    return p + (s.size() > width ? s.size() : width);
 }
 
-void ListingWriter::LineBuffer::hex4(unsigned v) {
-    for (int shift = 12; shift >= 0; shift -= 4) put(hexDigit(v >> shift));
-}
+inline char *hex4(char *p, unsigned v) { return putHexByte(putHexByte(p, v >> 8), v); }
 
-void ListingWriter::LineBuffer::number(unsigned long v, std::size_t width) {
+// The number right-aligned in `width` columns, or wider.
+char *number(char *p, unsigned long v, std::size_t width) {
     // The digits are made from the last one back, then copied at once.
     char digits[20];
     std::size_t first = sizeof digits;
@@ -49,161 +64,154 @@ void ListingWriter::LineBuffer::number(unsigned long v, std::size_t width) {
         v /= 10;
     } while (v);
     const std::size_t n = sizeof digits - first;
-    if (n < width) blanks(width - n);
-    append({digits + first, n});
+    if (n < width) p = blanks(p, width - n);
+    return copyText(p, {digits + first, n});
 }
 
-void ListingWriter::LineBuffer::lineNumber(std::uint32_t v) {
-    // Every line starts with its number: below 100000, five columns of
-    // blanks and digits written from the right.
-    if (v < 100000 && size_ + 5 <= sizeof text_) {
-        char *field = text_ + size_;
-        int k = 4;
-        do {
-            field[k--] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v);
-        while (k >= 0) field[k--] = ' ';
-        size_ += 5;
-    } else {
-        number(v, 5);
-    }
-    afterNumber_ = size_;
+}  // namespace
+
+void ListingWriter::LineBuffer::newNumber(std::uint32_t v) {
+    std::size_t k = sizeof number_;
+    do {
+        number_[--k] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    numberFrom_ = std::min(k, sizeof number_ - 5);
+    while (k > 0) number_[--k] = ' ';
 }
 
 void ListingWriter::LineBuffer::markNumber(char mark) {
-    if (afterNumber_ >= size_) return;
-    if (text_[afterNumber_] == ' ') {
-        text_[afterNumber_] = mark;
-    } else if (text_[afterNumber_] == '\n' && size_ < sizeof text_) {
-        text_[afterNumber_] = mark;
-        put('\n');
+    if (afterNumber_ >= size()) return;
+    if (begin_[afterNumber_] == ' ') {
+        begin_[afterNumber_] = mark;
+    } else if (begin_[afterNumber_] == '\n' && size() < CAPACITY) {
+        begin_[afterNumber_] = mark;
+        *end_++ = '\n';
     }
 }
 
 std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
-        buffer[n++] = hexDigit(bytes[i] >> 4);
-        buffer[n++] = hexDigit(bytes[i]);
+        putHexByte(buffer + n, bytes[i]);
+        n += 2;
     }
     return {buffer, n};
 }
 
-// "LABEL MNEMONIC OPERAND REST", the fields at their widths.
-void ListingWriter::fields(const ParsedLine &line) {
-    line_.fields(line.label, line.mnemonic.view(), line.operand.view(), line.rest);
+// A field built in place (FieldText), padded: one that fits in 16
+// characters is copied in one store of 16 from its array (which is longer),
+// its blanks stored after it over what came with it.
+inline char *paddedField(char *p, std::string_view s, std::size_t width) {
+    if (s.size() > 16) return padded(p, s, width);
+    std::memcpy(p, s.data(), 16);
+    std::memset(p + s.size(), ' ', 16);
+    return p + (s.size() > width ? s.size() : width);
 }
 
-// The four fields written at once where they fit, as padded() and put()
-// would write them.
-void ListingWriter::LineBuffer::fields(std::string_view label, std::string_view mnemonic, std::string_view operand,
-                                       std::string_view rest) {
-    const std::size_t widths[3] = {8, 7, 16};
-    const std::string_view padded[3] = {label, mnemonic, operand};
-    std::size_t total = rest.size();
-    for (int k = 0; k < 3; k++) total += std::max(padded[k].size(), widths[k]) + 1;
-    if (size_ + total > sizeof text_) {
-        for (int k = 0; k < 3; k++) {
-            this->padded(padded[k], widths[k]);
-            put(' ');
-        }
-        append(rest);
-        return;
-    }
-    char *out = text_ + size_;
-    for (int k = 0; k < 3; k++) {
-        std::memcpy(out, padded[k].data(), padded[k].size());
-        out += padded[k].size();
-        for (std::size_t n = padded[k].size(); n < widths[k]; n++) *out++ = ' ';
-        *out++ = ' ';
-    }
-    std::memcpy(out, rest.data(), rest.size());
-    size_ += total;
+// "LABEL MNEMONIC OPERAND REST": the first three padded to 8, 7 and 16
+// columns, each followed by a blank.
+char *ListingWriter::fields(char *p, const ParsedLine &line) {
+    p = padded(p, line.label, 8);
+    *p++ = ' ';
+    p = paddedField(p, line.mnemonic.view(), 7);
+    *p++ = ' ';
+    p = paddedField(p, line.operand.view(), 16);
+    *p++ = ' ';
+    return copyText(p, line.rest);
 }
 
-// The widths of the cycle column: an instruction takes at most 41 cycles,
-// and a total since a label fits in five digits on any real program (a
-// larger one widens its line).
-constexpr std::size_t COUNT_WIDTH = 3;
-constexpr std::size_t TOTAL_WIDTH = 5;
-constexpr std::size_t CYCLE_COLUMN = 1 + COUNT_WIDTH + 1 + TOTAL_WIDTH + 1;
-
-void ListingWriter::cycleColumn(CycleColumn cycles) {
-    if (!options_.cycles) return;
+char *ListingWriter::cycleColumn(char *p, CycleColumn cycles) {
     switch (cycles.shape) {
-    case CycleColumn::Shape::Blank: line_.blanks(CYCLE_COLUMN); break;
+    case CycleColumn::Shape::Blank: p = blanks(p, CYCLE_COLUMN); break;
     case CycleColumn::Shape::Counted:
     case CycleColumn::Shape::Uncounted:
-        line_.put('[');
+        *p++ = '[';
         if (cycles.shape == CycleColumn::Shape::Counted) {
-            line_.number(cycles.count, COUNT_WIDTH);
+            p = number(p, cycles.count, COUNT_WIDTH);
         } else {
-            line_.blanks(COUNT_WIDTH - 1);
-            line_.put('-');
+            p = blanks(p, COUNT_WIDTH - 1);
+            *p++ = '-';
         }
-        line_.put(' ');
-        line_.number(cycles.total, TOTAL_WIDTH);
-        line_.put(']');
+        *p++ = ' ';
+        p = number(p, cycles.total, TOTAL_WIDTH);
+        *p++ = ']';
         break;
     }
-    line_.put(' ');
+    *p++ = ' ';
+    return p;
+}
+
+char *ListingWriter::ownRoom(std::size_t n) {
+    if (own_.size() < n) own_.resize(n);
+    return own_.data();
+}
+
+void ListingWriter::commitLine() {
+    inListing_ = false;
+    char *text = line_.data();
+    std::size_t n = line_.size();
+    // A line feed can only end a listing line: every field stops at the
+    // end of its source line.
+    assert(n == 0 || !std::memchr(text, '\n', n - 1));
+    if (n > 0 && text[n - 1] == '\n') {
+        text[n - 1] = '\r';
+        text[n++] = '\n';
+    }
+    listing_.commit(n);
 }
 
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
                                const ParsedLine &line, CycleColumn cycles) {
-    line_.clear();
-    line_.lineNumber(number);
-    line_.put(' ');
-    line_.hex4(address);
-    line_.put(' ');
-    line_.padded(code, 10);
-    line_.put(' ');
-    cycleColumn(cycles);
-    fields(line);
+    beginLine(FRAME + code.size() + fieldsSize(line));
+    char *p = line_.lineNumber(number);
+    *p++ = ' ';
+    p = hex4(p, address);
+    *p++ = ' ';
+    p = padded(p, code, 10);
+    *p++ = ' ';
+    if (options_.cycles) p = cycleColumn(p, cycles);
+    line_.close(fields(p, line));
 }
 
 void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line) {
-    line_.clear();
-    line_.lineNumber(number);
-    line_.blanks(6);
-    line_.hex4(value);
-    line_.blanks(7);
-    cycleColumn({});
-    fields(line);
+    beginLine(FRAME + fieldsSize(line));
+    char *p = blanks(line_.lineNumber(number), 6);
+    p = blanks(hex4(p, value), 7);
+    if (options_.cycles) p = cycleColumn(p, {});
+    line_.close(fields(p, line));
 }
 
 void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::string_view label) {
-    line_.clear();
-    line_.lineNumber(number);
-    line_.put(' ');
-    line_.hex4(address);
-    line_.blanks(12);
-    cycleColumn({});
-    line_.padded(label, 8);
-    line_.put('\n');
+    beginLine(FRAME + label.size());
+    char *p = line_.lineNumber(number);
+    *p++ = ' ';
+    p = blanks(hex4(p, address), 12);
+    if (options_.cycles) p = cycleColumn(p, {});
+    p = padded(p, label, 8);
+    *p++ = '\n';
+    line_.close(p);
 }
 
 void ListingWriter::fieldsLine(std::uint32_t number, const ParsedLine &line) {
-    line_.clear();
-    line_.lineNumber(number);
-    line_.blanks(17);
-    cycleColumn({});
-    fields(line);
+    beginLine(FRAME + fieldsSize(line));
+    char *p = blanks(line_.lineNumber(number), 17);
+    if (options_.cycles) p = cycleColumn(p, {});
+    line_.close(fields(p, line));
 }
 
 void ListingWriter::emptyLine(std::uint32_t number) {
-    line_.clear();
-    line_.lineNumber(number);
-    line_.put('\n');
+    beginLine(FRAME);
+    char *p = line_.lineNumber(number);
+    *p++ = '\n';
+    line_.close(p);
 }
 
 void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
-    line_.clear();
-    line_.lineNumber(number);
-    line_.blanks(17);
-    cycleColumn({});
-    line_.append(text);
+    beginLine(FRAME + text.size());
+    char *p = blanks(line_.lineNumber(number), 17);
+    if (options_.cycles) p = cycleColumn(p, {});
+    line_.close(copyText(p, text));
 }
 
 void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
@@ -211,22 +219,16 @@ void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
     if (toConsole) console_.write(text);
 }
 
-void ListingWriter::finishLine(const SourceLine &source, const std::vector<std::string> &messages,
-                               const std::vector<MessageFacts> *facts,
-                               const std::vector<SourceReader::IncludedAt> &includedFrom) {
+void ListingWriter::finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
+                                     const std::vector<MessageFacts> *facts,
+                                     const std::vector<SourceReader::IncludedAt> &includedFrom) {
     const std::uint32_t number = source.fileLine;
     if (source.depth > 0) line_.markNumber('+');
-    if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) {
-        line_.cut(TRUNCATE_AT);
-        line_.put('\n');
-    }
+    if (options_.truncate && line_.size() >= TRUNCATE_AT + 1) line_.cutAndEnd(TRUNCATE_AT);
     // A line too long for the buffer still ends its listing line.
-    if (line_.full() && line_.view().back() != '\n') {
-        line_.cut(line_.size() - 1);
-        line_.put('\n');
-    }
+    if (line_.full() && line_.view().back() != '\n') line_.cutAndEnd(line_.size() - 1);
     if (editor_ && !messages.empty()) editorMessages(source, messages, facts, includedFrom);
-    toListingAndCopy(line_.view(), options_.copyToConsole || !messages.empty());
+    endLine(options_.copyToConsole || !messages.empty());
     for (const std::string &m : messages) {
         if (options_.toFile) listing_.write(m);
         if (options_.copyToConsole) {
@@ -273,38 +275,67 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
     }
 }
 
-void ListingWriter::warnings(const SourceLine &source, std::string_view texts) {
-    if (!warnings_) return;
-    while (!texts.empty()) {
-        const std::size_t end = texts.find('\n');
-        fileLineMessage(source, console::EDITOR_WARNING, texts.substr(0, end), *warnings_);
-        texts.remove_prefix(end == std::string_view::npos ? texts.size() : end + 1);
+std::string_view ListingWriter::warnedLine(std::uint32_t line) {
+    char *const digits = warnedDigits_;
+    if (line != warnedLine_ || warnedFrom_ == sizeof warnedDigits_) {
+        if (line != 0 && line - 1 == warnedLine_ && warnedFrom_ < sizeof warnedDigits_) {
+            std::size_t k = sizeof warnedDigits_ - 1;
+            while (k > warnedFrom_ && digits[k] == '9') digits[k--] = '0';
+            if (digits[k] != '9') {
+                digits[k]++;
+            } else {   // all nines: one digit more
+                digits[k] = '0';
+                digits[--warnedFrom_] = '1';
+            }
+        } else {
+            warnedFrom_ = static_cast<std::size_t>(
+                std::to_chars(digits, digits + sizeof warnedDigits_, line).ptr - digits);
+            // Right-aligned, so that a carry can add a digit in front.
+            std::memmove(digits + sizeof warnedDigits_ - warnedFrom_, digits, warnedFrom_);
+            warnedFrom_ = sizeof warnedDigits_ - warnedFrom_;
+        }
+        warnedLine_ = line;
     }
+    return {digits + warnedFrom_, sizeof warnedDigits_ - warnedFrom_};
 }
 
-void ListingWriter::fileLineMessage(const SourceLine &source, const char *kind, std::string_view text,
-                                    TextOutput &out) {
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    char number[12];
-    const char *end = std::to_chars(number, number + sizeof number, source.physicalLine).ptr;
-    fileLine_.assign(source.fileName);
-    fileLine_ += ':';
-    fileLine_.append(number, static_cast<std::size_t>(end - number));
-    fileLine_ += kind;
-    fileLine_ += text;
-    fileLine_ += '\n';
-    out.write(fileLine_);
+void ListingWriter::writeWarnings(const SourceLine &source, std::string_view texts) {
+    constexpr std::string_view KIND = console::EDITOR_WARNING;
+    const std::string_view number = warnedLine(source.physicalLine);
+    // Each line: the file, ':', the line, the kind, the text and its line feed.
+    const std::size_t frame = source.fileName.size() + 1 + number.size() + KIND.size() + 1;
+    while (!texts.empty()) {
+        const void *found = std::memchr(texts.data(), '\n', texts.size());
+        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char *>(found) - texts.data())
+                                      : texts.size();
+        const std::size_t n = frame + end;
+        std::string converted;
+        char *const begin = warnings_->convertsLineEnds() ? (converted.resize(n), converted.data())
+                                                          : warnings_->reserve(n);
+        if (!begin) return;
+        char *p = copyText(begin, source.fileName);
+        *p++ = ':';
+        p = copyText(p, number);
+        p = copyText(p, KIND);
+        p = copyLongerText(p, texts.substr(0, end));
+        *p = '\n';
+        if (converted.empty())
+            warnings_->commit(n);
+        else
+            warnings_->write(converted);
+        texts.remove_prefix(found ? end + 1 : end);
+    }
 }
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     char code[12];
-    line_.clear();
-    line_.blanks(6);
-    line_.hex4(address);
-    line_.put(' ');
-    line_.padded(hexCode(bytes, count, code), 9);
-    line_.put('\n');
-    toListingAndCopy(line_.view(), options_.copyToConsole);
+    char *p = blanks(beginLine(FRAME + sizeof code), 6);
+    p = hex4(p, address);
+    *p++ = ' ';
+    p = padded(p, hexCode(bytes, count, code), 9);
+    *p++ = '\n';
+    line_.close(p);
+    endLine(options_.copyToConsole);
 }
 
 void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole) {

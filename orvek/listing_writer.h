@@ -8,14 +8,19 @@
 // message is also written there as "FILE:LINE: error: MESSAGE". With
 // --cycles every line that has fields carries a column of E-clock cycles
 // right after the code bytes, filled as the assembler says (CycleColumn).
+// Each listing line is formatted once, straight into the listing's output
+// text (its line feed as CR LF), and copied only where it also goes to the
+// console.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
+#include "text_copy.h"
 #include "line_splitter.h"
 #include "source_reader.h"
 #include "symbol_table.h"
@@ -50,7 +55,9 @@ public:
     // The warnings of a line (each with its line feed), as "FILE:LINE:
     // warning: TEXT" on the warnings output (standard error), with or
     // without -e.
-    void warnings(const SourceLine &source, std::string_view texts);
+    void warnings(const SourceLine &source, std::string_view texts) {
+        if (warnings_ && !texts.empty()) writeWarnings(source, texts);
+    }
 
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
@@ -72,7 +79,13 @@ public:
     // INCLUDE lines that lead to an included line (`includedFrom`).
     void finishLine(const SourceLine &source, const std::vector<std::string> &messages,
                     const std::vector<MessageFacts> *facts = nullptr,
-                    const std::vector<SourceReader::IncludedAt> &includedFrom = {});
+                    const std::vector<SourceReader::IncludedAt> &includedFrom = {}) {
+        // Most lines have no message, no mark and nothing to cut.
+        if (messages.empty() && source.depth == 0 && !options_.truncate && !line_.full())
+            endLine(options_.copyToConsole);
+        else
+            finishMarkedLine(source, messages, facts, includedFrom);
+    }
 
     // A further line of data bytes (after the first four on the source line).
     void dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
@@ -85,50 +98,103 @@ public:
 
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
-    void fields(const ParsedLine &line);
+    // The pieces of a line, each written at p, giving the place after it.
+    static char *fields(char *p, const ParsedLine &line);
     // With --cycles: the cycle column and the blank after it.
-    void cycleColumn(CycleColumn cycles);
+    static char *cycleColumn(char *p, CycleColumn cycles);
+    // Starts the next listing line, of at most `longest` characters, and
+    // gives where it begins: straight in the listing's pending text when
+    // there is a listing file, else in the writer's own text.
+    char *beginLine(std::size_t longest) {
+        char *room = options_.toFile ? listing_.reserve(longest + LineBuffer::SPARE) : nullptr;
+        inListing_ = room != nullptr;
+        if (!room) room = ownRoom(longest + LineBuffer::SPARE);
+        line_.start(room);
+        return room;
+    }
+    char *ownRoom(std::size_t n);
+    // The current line to the listing (its line feed as CR LF) and, when
+    // asked, as it is to the console.
+    void endLine(bool toConsole) {
+        if (toConsole) console_.write(line_.view());
+        if (inListing_) commitLine();
+    }
+    void commitLine();
+    void finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
+                          const std::vector<MessageFacts> *facts,
+                          const std::vector<SourceReader::IncludedAt> &includedFrom);
 
-    // The current listing line, built in place: it is formatted for every
-    // source line, so it never allocates.
+    // The current listing line, formatted in place, in room made for the
+    // longest it can be: in the listing output's pending text, or in the
+    // writer's own text. Only its first CAPACITY characters are kept. The
+    // room has SPARE bytes past the longest line, for the fixed-size stores
+    // of the fields (bytes past the line's end are never taken) and for the
+    // CR of its line end.
     class LineBuffer {
     public:
-        void clear() { size_ = 0; }
-        void put(char c) {
-            if (size_ < sizeof text_) text_[size_++] = c;
+        static constexpr std::size_t CAPACITY = 4096;
+        static constexpr std::size_t SPARE = 64;
+
+        void start(char *storage) { begin_ = end_ = storage; }
+        // The line number as the first field, at the start: right-aligned
+        // in five columns, or wider; its digits are kept from the line
+        // before and counted on when the number is the next one.
+        char *lineNumber(std::uint32_t v) {
+            if (v == lastNumber_ + 1 && v != 0) {
+                std::size_t k = sizeof number_ - 1;
+                while (number_[k] == '9') number_[k--] = '0';
+                number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
+                if (k < numberFrom_) numberFrom_ = k;
+            } else {
+                newNumber(v);
+            }
+            lastNumber_ = v;
+            char *p = begin_;
+            if (numberFrom_ == sizeof number_ - 5) {
+                std::memcpy(p, number_ + numberFrom_, 5);
+                p += 5;
+            } else {
+                p = copyText(p, {number_ + numberFrom_, sizeof number_ - numberFrom_});
+            }
+            afterNumber_ = static_cast<std::size_t>(p - begin_);
+            return p;
         }
-        void append(std::string_view s);
-        void blanks(std::size_t n);
-        // The text, then blanks up to the width; a longer text is kept whole.
-        void padded(std::string_view s, std::size_t width);
-        // LABEL, MNEMONIC and OPERAND padded to 8, 7 and 16 columns, each
-        // followed by a blank, then the rest.
-        void fields(std::string_view label, std::string_view mnemonic, std::string_view operand,
-                    std::string_view rest);
-        void hex4(unsigned v);
-        // The number right-aligned in five columns, or wider.
-        void lineNumber(std::uint32_t v);
-        // The number right-aligned in `width` columns, or wider.
-        void number(unsigned long v, std::size_t width);
+        // The line ends at p; only its first CAPACITY characters are kept.
+        void close(char *p) { end_ = static_cast<std::size_t>(p - begin_) > CAPACITY ? begin_ + CAPACITY : p; }
         // Puts the mark in the column after the line number.
         void markNumber(char mark);
-        std::size_t size() const { return size_; }
-        void cut(std::size_t n) { size_ = n; }
-        std::string_view view() const { return {text_, size_}; }
-        static constexpr std::size_t CAPACITY = 4096;
-        bool full() const { return size_ == CAPACITY; }
+        // Cuts the line to n characters and ends it with a line feed.
+        void cutAndEnd(std::size_t n) {
+            end_ = begin_ + n;
+            *end_++ = '\n';
+        }
+        char *data() { return begin_; }
+        std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+        std::string_view view() const { return {begin_, size()}; }
+        bool full() const { return size() == CAPACITY; }
 
     private:
-        char text_[CAPACITY];
-        std::size_t size_ = 0;
+        void newNumber(std::uint32_t v);
+
+        char *begin_ = nullptr;
+        char *end_ = nullptr;
         std::size_t afterNumber_ = 0;
+        // The last line number, right-aligned after blanks: its field
+        // begins at numberFrom_, five columns from the end or at its first
+        // digit when it has more.
+        char number_[10] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0'};
+        std::size_t numberFrom_ = sizeof number_ - 5;
+        std::uint32_t lastNumber_ = 0;
     };
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
                         const std::vector<MessageFacts> *facts,
                         const std::vector<SourceReader::IncludedAt> &includedFrom);
-    // "FILE:LINE: error: " or "FILE:LINE: warning: ", then the text (without
-    // its line feed), built in a text kept from line to line.
-    void fileLineMessage(const SourceLine &source, const char *kind, std::string_view text, TextOutput &out);
+    // "FILE:LINE: warning: TEXT" for each line of the texts, formatted
+    // straight into the warnings output.
+    void writeWarnings(const SourceLine &source, std::string_view texts);
+    // The digits of a line of a file, for the warnings: kept from the
+    // warning before, and counted on when the line is the next one.
+    std::string_view warnedLine(std::uint32_t line);
 
     ListingOptions options_;
     TextOutput &listing_;
@@ -136,7 +202,13 @@ private:
     TextOutput *editor_;
     TextOutput *warnings_;
     LineBuffer line_;
-    std::string fileLine_;
+    // Whether the current line lies in the listing's pending text.
+    bool inListing_ = false;
+    std::string own_;
+    // The digits of the last line warned of, at the end of the array.
+    char warnedDigits_[10] = {};
+    std::size_t warnedFrom_ = sizeof warnedDigits_;
+    std::uint32_t warnedLine_ = 0;
 };
 
 // The code field of the listing: the hex digits of the bytes.

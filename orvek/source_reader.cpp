@@ -67,15 +67,31 @@ SourceReader::SourceReader(std::string text, std::string name, SourceLanguage la
 }
 
 bool SourceReader::nextClassic(SourceLine &line) {
-    if (position_ >= text_.size()) return false;
-    std::size_t avail = std::min(MAX_LINE, text_.size() - position_);
-    const char *from = text_.data() + position_;
+    const std::size_t at = position_;
+    if (at >= text_.size()) return false;
+    const std::size_t avail = std::min(MAX_LINE, text_.size() - at);
+    const char *from = text_.data() + at;
     const void *nl = std::memchr(from, '\n', avail);
+    // Most lines are whole, with their line feed, in a text without NUL
+    // bytes: read in place (the line feed ends every scan), at the start of
+    // a line of the file.
+    if (nl && !holdsNul_ && !lineGoesOn_) {
+        const std::size_t n = static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1;
+        position_ = at + n;
+        const std::uint32_t number = ++number_;
+        line.number = number;
+        line.fileLine = number;
+        line.physicalLine = ++physicalLine_;
+        line.continued = false;
+        line.pieceColumn = 1;
+        line.fileName = name_;
+        line.text = std::string_view(from, n);
+        line.lasting = true;
+        return true;
+    }
     std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : avail;
     position_ += n;
-    // A whole line with its line feed, in a text without NUL bytes, is read
-    // in place: its line feed ends every scan. Any other is copied, so that
-    // a NUL follows it.
+    // Any other is copied, so that a NUL follows it.
     const bool inPlace = nl && !holdsNul_;
     if (!inPlace) {
         std::memcpy(line_, from, n);

@@ -10,9 +10,9 @@ namespace orvek {
 
 namespace {
 // The largest piece kept in memory, and what a last write may add beyond
-// it before the piece is written.
+// it before the piece is written: room for a line formatted in place.
 constexpr std::size_t LARGEST_PIECE = std::size_t{1} << 24;
-constexpr std::size_t PIECE_SLACK = 4096;
+constexpr std::size_t PIECE_SLACK = 8192;
 }  // namespace
 
 TextOutput::TextOutput(std::string name, std::ostream *stream, LineEnds ends, std::size_t flushAt,

@@ -1,7 +1,9 @@
 // A text output: takes text for one destination (the console, the listing
 // file, the object file), keeps it in memory and writes it to its stream in
-// large pieces. The first write that fails anywhere is remembered by name,
-// for the one "Write error" message of the run. It never throws.
+// large pieces. A writer that makes many short lines may also format each
+// straight into the pending text (reserve, then commit), with no copy. The
+// first write that fails anywhere is remembered by name, for the one
+// "Write error" message of the run. It never throws.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +43,22 @@ public:
 
     void write(std::string_view text);
     void flush();
+
+    // Room for at least n bytes right after the pending text, for a text
+    // formatted in place; null when the text goes nowhere. The room holds
+    // until the next write, commit or flush. Line ends are the caller's:
+    // commit() takes the bytes as they are, whatever LineEnds says.
+    char *reserve(std::size_t n) {
+        if (!stream_) return nullptr;
+        return capacity_ - used_ >= n ? buffer_.get() + used_ : room(n);
+    }
+    // Whether write() turns each line feed into CR LF.
+    bool convertsLineEnds() const { return ends_ == LineEnds::CrLf; }
+    // Takes the first n bytes of the room into the pending text.
+    void commit(std::size_t n) {
+        used_ += n;
+        if (used_ > flushAt_) flush();
+    }
 
 private:
     // Room for n more bytes after the pending text.

@@ -7,32 +7,34 @@ namespace orvek {
 
 namespace {
 constexpr std::size_t ADDRESSES = 0x10000;
-
-// Zeroed memory straight from the system: a page nobody writes to is never
-// touched.
-template <typename T>
-T *zeroed() {
-    void *p = std::calloc(ADDRESSES, sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T *>(p);
-}
 }  // namespace
 
-std::uint16_t WrittenBytes::fileIndex(std::string_view file) {
-    if (lastFile_ < fileNames_.size() && fileNames_[lastFile_] == file) return lastFile_;
-    for (std::size_t i = 0; i < fileNames_.size(); i++)
-        if (fileNames_[i] == file) return lastFile_ = static_cast<std::uint16_t>(i);
+std::uint16_t WrittenBytes::findFile(std::string_view file) {
+    std::size_t i = 0;
+    while (i < fileNames_.size() && fileNames_[i] != file) i++;
     // More files than an index holds share the last index; only their name
     // in a message can then be wrong.
-    if (fileNames_.size() <= 0xFFFF) fileNames_.emplace_back(file);
-    return lastFile_ = static_cast<std::uint16_t>(fileNames_.size() - 1);
+    if (i == fileNames_.size()) {
+        if (fileNames_.size() <= 0xFFFF) fileNames_.emplace_back(file);
+        i = fileNames_.size() - 1;
+    }
+    lastFile_ = static_cast<std::uint16_t>(i);
+    lastText_ = fileNames_[i].data();
+    lastSize_ = fileNames_[i].size();
+    return lastFile_;
+}
+
+void WrittenBytes::allocate() {
+    // The lines first: the files' table after them stays aligned.
+    void *p = std::calloc(ADDRESSES, sizeof(std::uint32_t) + sizeof(std::uint16_t));
+    if (!p) throw std::bad_alloc();
+    block_.reset(p);
+    lines_ = static_cast<std::uint32_t *>(p);
+    files_ = reinterpret_cast<std::uint16_t *>(lines_ + ADDRESSES);
 }
 
 bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &first) {
-    if (!lines_) {
-        lines_.reset(zeroed<std::uint32_t>());
-        files_.reset(zeroed<std::uint16_t>());
-    }
+    if (!lines_) allocate();
     if (lines_[address]) {
         first = {fileNames_[files_[address]], lines_[address]};
         return true;
@@ -44,10 +46,7 @@ bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &firs
 
 std::size_t WrittenBytes::write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first) {
     if (count == 0) return 0;
-    if (!lines_) {
-        lines_.reset(zeroed<std::uint32_t>());
-        files_.reset(zeroed<std::uint16_t>());
-    }
+    if (!lines_) allocate();
     const std::uint16_t file = fileIndex(place.file);
     std::size_t taken = count;
     for (std::size_t i = 0; i < count; i++) {

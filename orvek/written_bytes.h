@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,17 +34,50 @@ public:
     std::size_t write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first);
 
 private:
-    std::uint16_t fileIndex(std::string_view file);
+    // The index of the file's name: most bytes come from the file of the
+    // bytes before them, whose name is compared first.
+    std::uint16_t fileIndex(std::string_view file) {
+        return file.size() == lastSize_ && sameText(file.data(), lastText_, file.size())
+                   ? lastFile_
+                   : findFile(file);
+    }
+    std::uint16_t findFile(std::string_view file);
+    void allocate();
+    // Whether the n bytes at a and b are the same; a short name is compared
+    // in two loads of a fixed size from each (overlapping), with no call.
+    static bool sameText(const char *a, const char *b, std::size_t n) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        if (n >= 8) return load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+                           load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+        if (n >= 4) return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+                           load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+        for (std::size_t i = 0; i < n; i++)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    template <typename T>
+    static T load(const char *p) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
 
     struct Free {
         void operator()(void *p) const { std::free(p); }
     };
-    // Indexed by address: the line (0 when the address holds no byte) and
-    // the index of its file in files_.
-    std::unique_ptr<std::uint32_t[], Free> lines_;
-    std::unique_ptr<std::uint16_t[], Free> files_;
+    // One block of zeroed memory for both tables, large enough that the
+    // system gives it as untouched pages (a page nobody writes to is never
+    // touched). Indexed by address: the line (0 when the address holds no
+    // byte), and the index of its file in fileNames_.
+    std::unique_ptr<void, Free> block_;
+    std::uint32_t *lines_ = nullptr;
+    std::uint16_t *files_ = nullptr;
     std::vector<std::string> fileNames_;
     std::uint16_t lastFile_ = 0;
+    // The name of lastFile_ in fileNames_ (its text stays where it is until
+    // the next name is added); no size matches it before the first.
+    const char *lastText_ = nullptr;
+    std::size_t lastSize_ = std::string_view::npos;
 };
 
 }  // namespace orvek

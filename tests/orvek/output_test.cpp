@@ -1,5 +1,9 @@
-// The S-record writer, the symbol list, and runs too long for 16-bit counters.
+// The S-record writer, the symbol list, the line numbers of the listing,
+// and runs too long for 16-bit counters.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
 
 #include "harness.h"
 
@@ -81,6 +85,43 @@ TEST(Scale, CountersDoNotWrap) {
     auto e = harness::assemble(bad, "o");
     EXPECT_EQ(e.errors, 65536);
     EXPECT_NE(e.console.find("65536  opcode error\n"), std::string::npos);
+}
+
+// Every listing line begins with its number, right-aligned in five
+// columns, or wider from 100000 on: counted on from line to line through
+// every carry, whatever the kind of line.
+TEST(Listing, LineNumbersCountOn) {
+    constexpr int LINES = 100003;
+    std::string src;
+    for (int i = 1; i <= LINES; i++) src += i % 997 == 0 ? " NOP\n" : i % 10 == 0 ? "\n" : "*\n";
+    const auto r = harness::assemble(src, "l");
+    std::istringstream listing(r.listing);
+    std::string line;
+    int number = 0;
+    char field[16];
+    while (number < LINES && std::getline(listing, line)) {
+        number++;
+        const int n = std::snprintf(field, sizeof field, "%5d", number);
+        ASSERT_EQ(line.substr(0, static_cast<std::size_t>(n)), field);
+        ASSERT_TRUE(line.size() == static_cast<std::size_t>(n) || line[static_cast<std::size_t>(n)] == ' ') << line;
+    }
+    EXPECT_EQ(number, LINES);
+}
+
+// An included file numbers its lines from 1, marked '+'; the lines after
+// the INCLUDE go on with the number of their own file.
+TEST(Listing, IncludedLinesNumberedInTheirFile) {
+    std::string inc;
+    for (int i = 0; i < 11; i++) inc += " NOP\n";
+    const auto r = harness::assemble(" NOP\n NOP\n INCLUDE \"inc.asm\"\n NOP\n", harness::options("x"),
+                                     {{"inc.asm", inc}});
+    std::istringstream listing(r.listing);
+    std::string numbers, line;
+    while (std::getline(listing, line))
+        if (line.size() > 6 && line[0] == ' ') numbers += line.substr(0, 6) + "|";
+    EXPECT_EQ(numbers,
+              "    1 |    2 |    3 |    1+|    2+|    3+|    4+|    5+|    6+|    7+|    8+|    9+|   10+|   11+|"
+              "    4 |");
 }
 
 }  // namespace

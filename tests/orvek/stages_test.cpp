@@ -1,8 +1,10 @@
-// The symbol table, the evaluator and the S-record writer, each built alone
-// and driven through its interface.
+// The symbol table, the evaluator, the S-record writer, the written bytes
+// and the text output, each built alone and driven through its interface.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "srecord_writer.h"
 #include "symbol_table.h"
 #include "testutil.h"
+#include "text_output.h"
+#include "written_bytes.h"
 
 namespace {
 
@@ -225,6 +229,89 @@ TEST(SRecordWriter, RecordsBreakWhenFullOrDiscontinuous) {
     EXPECT_EQ(testutil::lf(w.text()),
               "S1232000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FCC\n"
               "S1042020209B\nS9030000FC\n");
+}
+
+// A run of bytes given at once makes the records of its bytes given one by
+// one: full records, a start in the middle of a record, and the wrap from
+// $FFFF to $0000 inside the run.
+TEST(SRecordWriter, RunsMakeTheRecordsOfTheirBytes) {
+    struct Run {
+        std::uint16_t address;
+        std::size_t count;
+    };
+    const std::vector<std::vector<Run>> cases = {
+        {{0x0100, 1}, {0x0101, 70}},
+        {{0x2000, 5}, {0x2005, 40}, {0x3000, 32}, {0x3020, 1}},
+        {{0xFFE8, 40}},
+        {{0xFFFF, 1}, {0x0000, 3}},
+        {{0x0000, 33}, {0x0000, 2}},
+    };
+    for (const auto &runs : cases) {
+        orvek::SRecordWriter whole, single;
+        std::uint8_t bytes[80];
+        for (std::size_t i = 0; i < sizeof bytes; i++) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        for (const Run &run : runs) {
+            whole.put(run.address, bytes, run.count);
+            for (std::size_t i = 0; i < run.count; i++)
+                single.put(static_cast<std::uint16_t>(run.address + i), bytes[i]);
+        }
+        whole.finish();
+        single.finish();
+        EXPECT_EQ(whole.text(), single.text()) << runs[0].address;
+    }
+    // The wrap inside a run ends the record at $FFFF.
+    orvek::SRecordWriter w;
+    const std::uint8_t four[] = {1, 2, 3, 4};
+    w.put(0xFFFE, four, 4);
+    w.finish();
+    EXPECT_EQ(testutil::lf(w.text()), "S105FFFE0102FA\nS10500000304F3\nS9030000FC\n");
+}
+
+// The first writer of an address is told by its file and line, even when
+// the next file's name has the same length and lies in the same place.
+TEST(WrittenBytes, FirstWriterOfEachAddress) {
+    orvek::WrittenBytes written;
+    orvek::LinePlace first;
+    char name[] = "one.asm";
+    EXPECT_EQ(written.write(0x0100, 3, {name, 5}, first), 3u);
+    std::memcpy(name, "two", 3);
+    EXPECT_EQ(written.write(0x0102, 2, {name, 9}, first), 0u);
+    EXPECT_EQ(first.file, "one.asm");
+    EXPECT_EQ(first.line, 5u);
+    // The free address after the taken one was noted for two.asm.
+    EXPECT_TRUE(written.write(0x0103, {"main.asm", 1}, first));
+    EXPECT_EQ(first.file, "two.asm");
+    EXPECT_EQ(first.line, 9u);
+    EXPECT_FALSE(written.write(0x00FF, {"main.asm", 2}, first));
+    EXPECT_EQ(written.write(0x00FE, 3, {"main.asm", 3}, first), 1u);
+    EXPECT_EQ(first.file, "main.asm");
+    EXPECT_EQ(first.line, 2u);
+}
+
+// Text formatted in place (reserve, commit) joins the written text in
+// order, its bytes as they are, through flushes and rooms larger than any
+// piece; an output to nowhere gives no room.
+TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
+    std::ostringstream stream;
+    orvek::WriteFailure failure;
+    orvek::TextOutput out("out", &stream, orvek::TextOutput::LineEnds::CrLf, 64, failure);
+    std::string expected;
+    for (std::size_t n : {0, 5, 70, 9000, 3, 20000, 1}) {
+        out.write("a\nb\n");
+        expected += "a\r\nb\r\n";
+        char *room = out.reserve(n + 1);
+        ASSERT_NE(room, nullptr);
+        for (std::size_t i = 0; i < n; i++) room[i] = static_cast<char>('A' + (n + i) % 26);
+        room[n] = '\n';
+        out.commit(n + 1);
+        for (std::size_t i = 0; i < n; i++) expected += static_cast<char>('A' + (n + i) % 26);
+        expected += '\n';
+    }
+    out.flush();
+    EXPECT_EQ(stream.str(), expected);
+    EXPECT_FALSE(failure.failed());
+    orvek::TextOutput nowhere("none", nullptr, orvek::TextOutput::LineEnds::AsGiven, 64, failure);
+    EXPECT_EQ(nowhere.reserve(10), nullptr);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 // error, the files and the status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "testutil.h"
 
@@ -164,6 +166,38 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          {{"p.s19", records({"S108004096400120FDC3"})}}},
     };
     for (const Case &c : cases) runCase(c);
+}
+
+// A program written again over itself: every line of the second copy is
+// warned of, one line of standard error each, its number counted on from
+// the line before through 9, 99 and 999, and each address named with the
+// line that wrote it first.
+TEST(Warnings, EveryLineWrittenAgain) {
+    std::string source, errors;
+    int line = 0;
+    auto add = [&](const std::string &text) {
+        source += text + "\n";
+        return ++line;
+    };
+    std::string zeros = " FCB 0";
+    for (int i = 1; i < 60; i++) zeros += ",0";
+    char text[96];
+    // Each copy: ORG, lines of sixty bytes, the same ORG, a NOP for each byte.
+    for (const auto &[origin, writers] : {std::pair{0x0100, 1}, std::pair{0x0200, 17}}) {
+        std::snprintf(text, sizeof text, " ORG $%04X", origin);
+        add(text);
+        const int first = line + 1;
+        for (int k = 0; k < writers; k++) add(zeros);
+        add(text);
+        for (int at = 0; at < 60 * writers; at++) {
+            const int again = add(" NOP");
+            std::snprintf(text, sizeof text, "p.asm:%d: warning: $%04X already written by line %d\n", again, origin + at,
+                          first + at / 60);
+            errors += text;
+        }
+    }
+    runCase({"every line written again", {{"p.asm", source}}, {"p.asm", "-o"}, 0, {"Total error(s) =     0"}, errors,
+             {{"p.s19", "*"}}});
 }
 
 TEST(Warnings, CommandLine) {

@@ -1,0 +1,43 @@
+// Short texts copied into text being formatted: the fields of a listing
+// line, the pieces of a warning. Most are a few characters long, so each
+// is copied in at most two stores of a fixed size, with no call.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+namespace orvek {
+
+// Copies s to p; gives the place after it. Up to 32 characters take two
+// fixed-size stores, overlapping where the length is no power of two.
+inline char *copyText(char *p, std::string_view s) {
+    const char *from = s.data();
+    const std::size_t n = s.size();
+    if (n > 16) {
+        std::memcpy(p, from, n);
+    } else if (n >= 8) {
+        std::memcpy(p, from, 8);
+        std::memcpy(p + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(p, from, 4);
+        std::memcpy(p + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(p, from, 2);
+        std::memcpy(p + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *p = *from;
+    }
+    return p + n;
+}
+
+// The same for a text that is mostly 16 to 32 characters long (the text of
+// a warning): two stores of 16.
+inline char *copyLongerText(char *p, std::string_view s) {
+    const std::size_t n = s.size();
+    if (n < 16 || n > 32) return copyText(p, s);
+    std::memcpy(p, s.data(), 16);
+    std::memcpy(p + n - 16, s.data() + n - 16, 16);
+    return p + n;
+}
+
+}  // namespace orvek
