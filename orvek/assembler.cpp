@@ -75,6 +75,7 @@ void Assembler::defineFresh(SourceReader &source) {
     symbols_ = SymbolTable();
     predefine();
     runPass(source, Pass::Define);
+    keepingFields_ = false;
     source.rewind();
 }
 
@@ -434,23 +435,23 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     listLine(done, line, source);
 }
 
-// The split of the line: made now, or, with -z, whose first pass runs
-// again and again, kept from the first pass. (Measured in paired runs, the
-// split kept for one pass after the first costs more CPU time in the
-// memory it takes than it saves: 3 % more on 200,000 lines.) An FCB list
-// with quotes of the extended language is read again in each pass: its
-// reading depends on what its items give.
+// The split of the line: made by the first pass and kept, given back to
+// the passes after it. An FCB list with quotes of the extended language is
+// read again in each pass: its reading depends on what its items give. An
+// INCLUDE line, even in a stretch that is not assembled, drops what is
+// kept: a later pass may read another file under the same line numbers.
 void Assembler::readFields(const SourceLine &source, ParsedLine &line) {
-    if (!options_.directForward) {
+    if (keepingFields_ || !memo_.recall(source, line)) {
         splitter_.split(source, line);
-        if (extended()) readQuotes(line, source);
-    } else if (!memo_.recall(source, line)) {
-        splitter_.split(source, line);
-        const bool quotedList = extended() && line.kind() == InstructionKind::Directive &&
-                                line.directive() == Directive::Fcb &&
-                                line.operand.view().find_first_of("'\"") != std::string_view::npos;
-        if (extended()) readQuotes(line, source);
-        if (!quotedList) memo_.keep(source, line);
+        if (extended()) {
+            const bool quotedList = line.kind() == InstructionKind::Directive && line.directive() == Directive::Fcb &&
+                                    line.operand.view().find_first_of("'\"") != std::string_view::npos;
+            if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Include) memo_.drop();
+            readQuotes(line, source);
+            if (keepingFields_ && !quotedList) memo_.keep(source, line);
+        } else if (keepingFields_) {
+            memo_.keep(source, line);
+        }
     }
     // Classic lines whose first character other than a blank is ';', for
     // the hint at -x: the ';' begins the label field or, after blanks, the

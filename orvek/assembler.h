@@ -164,6 +164,7 @@ private:
     Diagnostics diagnostics_;
     LineSplitter splitter_;
     LineMemo memo_;   // the first pass's split of each line, for the passes after it
+    bool keepingFields_ = true;   // the first pass: every line is split and kept
     Evaluator evaluator_;
     InstructionEncoder encoder_;
     Directives directives_;

@@ -365,6 +365,23 @@ namespace instruction_table {
 
 const InstructionRow &unknown() { return UNKNOWN; }
 
+// The unknown row is 0, the classic rows follow, then the extended ones.
+constexpr std::size_t CLASSIC_COUNT = sizeof ROWS / sizeof ROWS[0];
+constexpr std::size_t EXTENDED_COUNT = sizeof EXTENDED_ROWS / sizeof EXTENDED_ROWS[0];
+static_assert(1 + CLASSIC_COUNT + EXTENDED_COUNT <= 0xFF, "a row's number fits in a byte, 0xFF left free");
+
+std::uint8_t rowNumber(const InstructionRow &row) {
+    if (&row >= ROWS && &row < ROWS + CLASSIC_COUNT) return static_cast<std::uint8_t>(1 + (&row - ROWS));
+    if (&row >= EXTENDED_ROWS && &row < EXTENDED_ROWS + EXTENDED_COUNT)
+        return static_cast<std::uint8_t>(1 + CLASSIC_COUNT + (&row - EXTENDED_ROWS));
+    return 0;
+}
+
+const InstructionRow &numberedRow(std::uint8_t number) {
+    if (number == 0 || number > CLASSIC_COUNT + EXTENDED_COUNT) return UNKNOWN;
+    return number <= CLASSIC_COUNT ? ROWS[number - 1] : EXTENDED_ROWS[number - 1 - CLASSIC_COUNT];
+}
+
 const InstructionRow &matchExtended(std::string_view field) {
     if (field.empty() || field.size() > 9) return UNKNOWN;
     if (field.size() > 8) {

@@ -1,23 +1,20 @@
 // The line memo: takes each line's split as the first pass made it and
-// gives it back, for the same line number and the same text, to the later
-// passes, so that a line is cut into its fields and its mnemonic looked up
-// once a run (the assembler asks it with -z, whose first pass runs again
-// and again). It keeps only a line whose text lasts the whole run (read in
-// place from its file) and gives it back only for the very same text (the
-// same characters of the same file), so a kept split is the split that the
-// splitter would make again, even where a later pass reads other lines
-// than the first (an INCLUDE in a stretch that a later pass assembles). It
-// keeps a line in a few bytes: the instruction row, where the text lies
-// and where each field lies in it. A line whose
-// fields are not pieces of its text as written (a register letter apart
-// from its stem, the joined fields of a bit instruction, a quote's
-// character before a tab, a field longer than its room) is not kept and is
-// split again.
+// gives it back to the later passes for the same line number, so that a
+// line is cut into its fields and its mnemonic looked up once a run. A
+// line is kept in eleven bytes, in one vector by line number: its
+// instruction row by number, its size, and where each field lies in its
+// text and how long it is. The memo holds no text: it relies on its user
+// to ask it only while the passes read the very same lines under the same
+// numbers, which holds as long as no file is included (the assembler
+// drops the memo at the first INCLUDE line); a line of another size is
+// never given back. A line whose fields are not pieces of its text as
+// written (the joined fields of a bit instruction, a quote's character
+// before a tab, a field longer than its room, a label cut to its 32
+// characters) is not kept and is split again.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,76 +27,95 @@ class LineMemo {
 public:
     // Keeps the split of `source`, when it can be given back whole.
     void keep(const SourceLine &source, const ParsedLine &line) {
-        if (source.number == 0 || !source.lasting || source.text.size() > LIMIT) return;
         const std::string_view text = source.text;
+        if (dropped_ || source.number == 0 || !source.lasting || text.size() > LIMIT || !line.cutLabel.empty() ||
+            line.mnemonic.size() > MNEMONIC_ROOM || line.mnemonicAt > LIMIT)
+            return;
         Kept k;
         if (!within(text, line.label, k.labelAt) || !within(text, line.rest, k.restAt) ||
-            !within(text, line.fromOperand, k.fromOperandAt) || !within(text, line.cutLabel, k.cutLabelAt))
+            !within(text, line.fromOperand, k.fromOperandAt))
             return;
+        // The rest and the text from the operand on run to the line's end.
+        if (line.rest.size() != text.size() - k.restAt || line.fromOperand.size() != text.size() - k.fromOperandAt)
+            return;
+        // The mnemonic stands where its field begins (an empty one keeps
+        // that place), the operand where the text from it begins or, when
+        // not as written, where the text has its characters.
+        k.mnemonicAt = static_cast<std::uint8_t>(line.mnemonicAt);
         if (line.fieldsAsWritten) {
-            k.mnemonicAt = static_cast<std::uint8_t>(line.mnemonicAt);
             k.operandAt = k.fromOperandAt;
-        } else if (!found(text, line.mnemonic.view(), line.mnemonicAt, k.mnemonicAt) ||
-                   !found(text, line.operand.view(), k.fromOperandAt, k.operandAt)) {
+        } else if (!found(text, line.operand.view(), k.fromOperandAt, k.operandAt) ||
+                   (!line.mnemonic.empty() && !at(text, line.mnemonic.view(), line.mnemonicAt))) {
             return;
         }
-        k.row = line.instruction;
-        k.text = text.data();
+        // The register letter is the mnemonic field's last character ('LDAB', 'LDA B'), or none.
+        const bool letterLast = line.registerLetter != 0;
+        if (letterLast && (line.mnemonic.empty() || line.mnemonic.view().back() != line.registerLetter)) return;
+        k.row = instruction_table::rowNumber(*line.instruction);
         k.textSize = static_cast<std::uint8_t>(text.size());
         k.labelSize = static_cast<std::uint8_t>(line.label.size());
-        k.cutLabelSize = static_cast<std::uint8_t>(line.cutLabel.size());
         k.mnemonicSize = static_cast<std::uint8_t>(line.mnemonic.size());
         k.operandSize = static_cast<std::uint8_t>(line.operand.size());
-        k.registerLetter = line.registerLetter;
         k.flags = static_cast<std::uint8_t>((line.invalidLabel ? INVALID_LABEL : 0) |
                                             (line.extraAfterString ? EXTRA_AFTER_STRING : 0) |
-                                            (line.stringItems ? STRING_ITEMS : 0));
+                                            (line.stringItems ? STRING_ITEMS : 0) |
+                                            (line.fieldsAsWritten ? AS_WRITTEN : 0) | (letterLast ? LETTER_LAST : 0));
         const std::size_t index = source.number - 1;
-        while (pieces_.size() <= index / PIECE) pieces_.emplace_back(new Kept[PIECE]);
-        pieces_[index / PIECE][index % PIECE] = k;
+        if (index == kept_.size())
+            kept_.push_back(k);
+        else {
+            if (kept_.size() < index) kept_.resize(index);
+            if (kept_.size() == index) kept_.emplace_back();
+            kept_[index] = k;
+        }
     }
 
     // The kept split of `source` into `line` (a fresh ParsedLine), or false.
     bool recall(const SourceLine &source, ParsedLine &line) const {
         const std::size_t index = source.number - 1;
-        if (source.number == 0 || index / PIECE >= pieces_.size()) return false;
-        const Kept &k = pieces_[index / PIECE][index % PIECE];
-        if (!k.row || k.text != source.text.data() || k.textSize != source.text.size()) return false;
+        if (source.number == 0 || index >= kept_.size()) return false;
+        const Kept &k = kept_[index];
+        if (k.row == NOT_KEPT || k.textSize != source.text.size()) return false;
         const std::string_view text = source.text;
-        line.instruction = k.row;
         const char *at = text.data();
+        line.instruction = &instruction_table::numberedRow(k.row);
         line.label = {at + k.labelAt, k.labelSize};
-        line.cutLabel = {at + k.cutLabelAt, k.cutLabelSize};
         line.mnemonic.appendWithin(at + k.mnemonicAt, k.mnemonicSize);
         line.operand.appendWithin(at + k.operandAt, k.operandSize);
         line.rest = {at + k.restAt, text.size() - k.restAt};
         line.fromOperand = {at + k.fromOperandAt, text.size() - k.fromOperandAt};
-        line.registerLetter = k.registerLetter;
+        line.registerLetter = (k.flags & LETTER_LAST) ? at[k.mnemonicAt + k.mnemonicSize - 1] : '\0';
         line.mnemonicAt = k.mnemonicAt;
         line.invalidLabel = (k.flags & INVALID_LABEL) != 0;
         line.extraAfterString = (k.flags & EXTRA_AFTER_STRING) != 0;
         line.stringItems = (k.flags & STRING_ITEMS) != 0;
+        line.fieldsAsWritten = (k.flags & AS_WRITTEN) != 0;
         return true;
     }
 
+    // Nothing is kept or given back any more: the passes may read other lines.
+    void drop() {
+        dropped_ = true;
+        kept_ = std::vector<Kept>();
+    }
+
 private:
-    // Lines kept: as long as the room of a mnemonic field, more than a
-    // classic line holds.
-    static constexpr std::size_t LIMIT = 136;
-    static constexpr std::uint8_t INVALID_LABEL = 1, EXTRA_AFTER_STRING = 2, STRING_ITEMS = 4;
+    // Lines kept: their places fit in a byte.
+    static constexpr std::size_t LIMIT = 0xFF;
+    static constexpr std::size_t MNEMONIC_ROOM = 136;   // what a ParsedLine's mnemonic holds in place
+    static constexpr std::uint8_t NOT_KEPT = 0xFF;
+    static constexpr std::uint8_t INVALID_LABEL = 1, EXTRA_AFTER_STRING = 2, STRING_ITEMS = 4, AS_WRITTEN = 8,
+                                  LETTER_LAST = 16;
 
     struct Kept {
-        const InstructionRow *row = nullptr;   // none: not kept
-        const char *text = nullptr;             // where the line's text lies
-        // Places and sizes within a line of at most LIMIT characters.
+        std::uint8_t row = NOT_KEPT;   // the instruction row's number
         std::uint8_t textSize = 0;
-        std::uint8_t labelAt = 0, labelSize = 0, cutLabelAt = 0, cutLabelSize = 0;
-        std::uint8_t mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;
+        // Places and sizes within the line.
+        std::uint8_t labelAt = 0, labelSize = 0, mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;
         std::uint8_t restAt = 0, fromOperandAt = 0;
-        char registerLetter = 0;
         std::uint8_t flags = 0;
     };
-    static_assert(LIMIT <= 0xFF, "a kept line's places fit in a byte");
+    static_assert(sizeof(Kept) == 11, "a kept line takes eleven bytes");
 
     // Where a view into the text begins; an empty view anywhere is at 0.
     static bool within(std::string_view text, std::string_view part, std::uint8_t &at) {
@@ -110,6 +126,11 @@ private:
         if (part.data() < text.data() || part.data() + part.size() > text.data() + text.size()) return false;
         at = static_cast<std::uint8_t>(part.data() - text.data());
         return true;
+    }
+
+    // Whether the text holds a field's characters at a place.
+    static bool at(std::string_view text, std::string_view field, std::size_t place) {
+        return place + field.size() <= text.size() && std::memcmp(text.data() + place, field.data(), field.size()) == 0;
     }
 
     // Where the text holds a field's characters, first tried at `hint`.
@@ -128,10 +149,8 @@ private:
         return true;
     }
 
-    // In pieces of PIECE lines, so that growing never copies what is kept
-    // (a copy would hold twice the memory for a moment).
-    static constexpr std::size_t PIECE = 4096;
-    std::vector<std::unique_ptr<Kept[]>> pieces_;
+    std::vector<Kept> kept_;
+    bool dropped_ = false;
 };
 
 }  // namespace orvek

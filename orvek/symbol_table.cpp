@@ -12,6 +12,42 @@ namespace {
 // ASCII only: names never take bytes above 0x7F.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool LITTLE_END = true;
+#else
+constexpr bool LITTLE_END = false;
+#endif
+
+// Eight characters put in upper case at once: a byte from 'a' to 'z'
+// loses its 0x20. Names never take bytes above 0x7F, so no sum carries
+// into the next byte.
+std::uint64_t upperWord(std::uint64_t w) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    const std::uint64_t fromA = w + (0x80 - 'a') * ONES;      // bit 7 set from 'a' on
+    const std::uint64_t pastZ = w + (0x80 - 'z' - 1) * ONES;  // bit 7 set past 'z'
+    return w ^ (((fromA & ~pastZ) & HIGH) >> 2);
+}
+
+// Whether a record's name, as written, is the folded name of a key: up to
+// 16 characters two words at a time, read from the string's own storage
+// (which holds at least 16 bytes: its capacity and the NUL after it), the
+// bytes past the name masked off.
+bool sameName(const std::string &written, const NameKey &key) {
+    const std::size_t n = written.size();
+    if (n != key.text().size()) return false;
+    if (n > 16 || written.capacity() < 15 || !LITTLE_END) {
+        for (std::size_t i = 0; i < n; i++)
+            if (upper(written[i]) != key.text()[i]) return false;
+        return true;
+    }
+    std::uint64_t w[2];
+    std::memcpy(w, written.data(), sizeof w);
+    // The name's bytes are the low ones of each word (the first in memory).
+    const auto mask = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
+    const std::uint64_t low = mask(n), high = n > 8 ? mask(n - 8) : 0;
+    return ((upperWord(w[0]) & low) ^ key.words()[0]) == 0 && ((upperWord(w[1]) & high) ^ key.words()[1]) == 0;
+}
+
 // Whether a record's name, as written, is the folded name.
 bool sameName(const std::string &written, std::string_view folded) {
     if (written.size() != folded.size()) return false;
@@ -55,7 +91,7 @@ SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
         if (!slot.record) return slot;
-        if (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name.text())) return slot;
+        if (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name)) return slot;
     }
 }
 

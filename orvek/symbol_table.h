@@ -73,6 +73,8 @@ public:
     static NameKey folded(std::string_view upperCase);
     std::string_view text() const { return {reinterpret_cast<const char *>(words_), size_}; }
     std::uint32_t hash() const { return hash_; }
+    // The folded text as four words, zero after its end.
+    const std::uint64_t *words() const { return words_; }
 
 private:
     NameKey() = default;

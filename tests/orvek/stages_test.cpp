@@ -84,6 +84,37 @@ TEST(SymbolTable, ManyNamesInAnyCase) {
     EXPECT_EQ(punctuation.find("a@")->line, 2u);
 }
 
+// A record's name as written meets the name searched, folded, at every
+// length a name can have: the letters in any case, the characters beside
+// them ('`' '{' '@' '[') never taken for letters.
+TEST(SymbolTable, WrittenNamesOfEveryLength) {
+    const std::string letters = "aBcDeFgHiJkLmNoPqRsTuVwXyZ_a.b$c";
+    for (std::size_t n = 1; n <= orvek::SymbolTable::MAX_NAME; n++) {
+        orvek::SymbolTable t;
+        const std::string written = letters.substr(0, n);
+        ASSERT_NE(t.add(written, 7), nullptr);
+        std::string upper = written, lower = written;
+        for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(t.find(upper), nullptr) << n;
+        EXPECT_NE(t.find(lower), nullptr) << n;
+        // Past 32 characters a name is its first 32.
+        EXPECT_EQ(t.find(upper + "X") != nullptr, n == orvek::SymbolTable::MAX_NAME) << n;
+        if (n > 1) EXPECT_EQ(t.find(upper.substr(0, n - 1)), nullptr) << n;
+        // The last character changed.
+        std::string other = upper;
+        other.back() = other.back() == 'Q' ? 'R' : 'Q';
+        EXPECT_EQ(t.find(other), nullptr) << n;
+    }
+    orvek::SymbolTable t;
+    t.add("x`y{", 1);
+    t.add("p@q[", 2);
+    EXPECT_EQ(t.find("X`Y{")->line, 1u);
+    EXPECT_EQ(t.find("X@Y["), nullptr);
+    EXPECT_EQ(t.find("P@Q[")->line, 2u);
+    EXPECT_EQ(t.find("P`Q{"), nullptr);
+}
+
 struct Evaluated {
     orvek::Value value;
     std::vector<std::string> messages;
