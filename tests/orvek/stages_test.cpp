@@ -100,7 +100,9 @@ TEST(SymbolTable, WrittenNamesOfEveryLength) {
         EXPECT_NE(t.find(lower), nullptr) << n;
         // Past 32 characters a name is its first 32.
         EXPECT_EQ(t.find(upper + "X") != nullptr, n == orvek::SymbolTable::MAX_NAME) << n;
-        if (n > 1) EXPECT_EQ(t.find(upper.substr(0, n - 1)), nullptr) << n;
+        if (n > 1) {
+            EXPECT_EQ(t.find(upper.substr(0, n - 1)), nullptr) << n;
+        }
         // The last character changed.
         std::string other = upper;
         other.back() = other.back() == 'Q' ? 'R' : 'Q';
@@ -180,6 +182,36 @@ TEST_F(EvaluatorTest, Expressions) {
         std::string rest;
         while (!at.atEnd()) rest += at.take();
         EXPECT_EQ(rest, c.rest) << c.text;
+    }
+}
+
+// A term alone (a name, a hexadecimal number) reads as the same term after
+// a leading sign, which the expression loop takes, in both languages:
+// value, forward reference, messages, and where the reading stops.
+TEST_F(EvaluatorTest, LoneTermsReadAsAfterASign) {
+    orvek::Evaluator extended{symbols, diagnostics, orvek::SourceLanguage::Extended};
+    const char *terms[] = {"NEAR", "near", "Far", "LATE", "PENDING", "UNDEFINED", "$1F", "$", "$12345",
+                           "$fe", "N.A$_1", "SIXTEEN_CHARS_AB", "SEVENTEEN_CHARS_A", "_X", "NEAR@", "NEAR'",
+                           "$1Fh", "NEAR+1", "a1$"};
+    for (orvek::Evaluator *e : {&evaluator, &extended}) {
+        for (const char *term : terms) {
+            for (const std::string after : {"", ",X", " rest", "\tx"}) {
+                auto read = [&](const std::string &text) {
+                    orvek::OperandCursor at(text.c_str());
+                    Evaluated r{e->expression(at, where), takeMessages(), {}};
+                    while (!at.atEnd()) r.rest += at.take();
+                    return r;
+                };
+                const std::string alone = term + after;
+                const Evaluated a = read(alone), b = read("+" + alone);
+                SCOPED_TRACE(alone);
+                EXPECT_EQ(a.value.value, b.value.value);
+                EXPECT_EQ(a.value.forward, b.value.forward);
+                EXPECT_EQ(a.value.resolved, b.value.resolved);
+                EXPECT_EQ(a.messages, b.messages);
+                EXPECT_EQ(a.rest, b.rest);
+            }
+        }
     }
 }
 
