@@ -419,20 +419,31 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     ParsedLine line;
     readFields(source, line);
-    Statement done;
-    switch (lineCondition(line, source)) {
-    case LineCondition::Conditional: done.listed = Statement::Listed::FieldsAlone; break;
-    case LineCondition::Skipped: done.listed = Statement::Listed::Comment; break;
-    case LineCondition::Assembled: {
-        reportFields(line, source);
-        Symbol *label = placeLabel(line, source);
-        done = statement(line, label, source, reader);
-        break;
-    }
-    }
+    const Statement done = conditionedStatement(line, source, reader);
     if (!reporting()) return;
     emit(source, done.address, done.bytes(), done.count);
     listLine(done, line, source);
+}
+
+// The statement of an assembled line, after its label; a conditional line
+// and a line of a stretch that is not assembled are only listed.
+Statement Assembler::conditionedStatement(const ParsedLine &line, const SourceLine &source, SourceReader &reader) {
+    switch (lineCondition(line, source)) {
+    case LineCondition::Conditional: {
+        Statement done;
+        done.listed = Statement::Listed::FieldsAlone;
+        return done;
+    }
+    case LineCondition::Skipped: {
+        Statement done;
+        done.listed = Statement::Listed::Comment;
+        return done;
+    }
+    case LineCondition::Assembled: break;
+    }
+    reportFields(line, source);
+    Symbol *label = placeLabel(line, source);
+    return statement(line, label, source, reader);
 }
 
 // The split of the line: made by the first pass and kept, given back to

@@ -123,6 +123,7 @@ private:
     void assembleLine(const SourceLine &line, SourceReader &source);
     void readFields(const SourceLine &source, ParsedLine &line);
     LineCondition lineCondition(const ParsedLine &line, const SourceLine &source);
+    Statement conditionedStatement(const ParsedLine &line, const SourceLine &source, SourceReader &reader);
     void reportFields(const ParsedLine &line, const SourceLine &source);
     Symbol *placeLabel(const ParsedLine &line, const SourceLine &source);
     Statement statement(const ParsedLine &line, Symbol *label, const SourceLine &source, SourceReader &reader);

@@ -117,10 +117,11 @@ const Symbol *SymbolTable::find(const NameKey &name) const {
     return const_cast<SymbolTable *>(this)->find(name);
 }
 
-Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
+Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) { return add(NameKey(name), name, line); }
+
+Symbol *SymbolTable::add(const NameKey &key, std::string_view name, std::uint32_t line) {
     try {
         if (2 * (names_ + 1) > index_.size()) growIndex();
-        const NameKey key(name);
         Slot &slot = slotOf(key);
         Symbol &s = records_.emplace_back();
         s.name.assign(name.substr(0, MAX_NAME));
@@ -138,14 +139,15 @@ Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
 }
 
 Symbol *SymbolTable::define(std::string_view name, std::uint16_t value, std::uint32_t line, Definition how) {
-    Symbol *s = find(name);
+    const NameKey key(name);
+    Symbol *s = find(key);
     if (how == Definition::Set) {
         if (s) return s;
-        s = add(name, line);
+        s = add(key, name, line);
         if (!s) return nullptr;
         s->flags.add(SymbolFlag::CreatedBySet);
     } else if (!s || s->flags.has(SymbolFlag::Defined)) {
-        Symbol *again = add(name, line);
+        Symbol *again = add(key, name, line);
         if (!again) return nullptr;
         if (s) {
             s->flags.add(SymbolFlag::Multiple);

@@ -144,6 +144,7 @@ private:
     // would go. The index is never full.
     Slot &slotOf(const NameKey &name);
     void growIndex();
+    Symbol *add(const NameKey &key, std::string_view name, std::uint32_t line);
 
     std::deque<Symbol> records_;
     // Open addressing with linear probing; its size is a power of two, at
