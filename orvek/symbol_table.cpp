@@ -19,13 +19,14 @@ constexpr bool LITTLE_END = false;
 #endif
 
 // Eight characters put in upper case at once: a byte from 'a' to 'z'
-// loses its 0x20. Names never take bytes above 0x7F, so no sum carries
-// into the next byte.
+// loses its 0x20. The sums run on the low seven bits of each byte, so none
+// carries into the next; a byte above 0x7F (a label may hold one) stays.
 std::uint64_t upperWord(std::uint64_t w) {
     constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
-    const std::uint64_t fromA = w + (0x80 - 'a') * ONES;      // bit 7 set from 'a' on
-    const std::uint64_t pastZ = w + (0x80 - 'z' - 1) * ONES;  // bit 7 set past 'z'
-    return w ^ (((fromA & ~pastZ) & HIGH) >> 2);
+    const std::uint64_t low = w & ~HIGH;
+    const std::uint64_t fromA = low + (0x80 - 'a') * ONES;      // bit 7 set from 'a' on
+    const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * ONES;  // bit 7 set past 'z'
+    return w ^ (((fromA & ~pastZ & ~w) & HIGH) >> 2);
 }
 
 // Whether a record's name, as written, is the folded name of a key: up to
@@ -107,10 +108,18 @@ void SymbolTable::growIndex() {
     }
 }
 
+// As slotOf, giving the record found at once.
 Symbol *SymbolTable::find(const NameKey &name) {
     if (index_.empty()) return nullptr;
-    const Slot &slot = slotOf(name);
-    return slot.record ? &records_[slot.record - 1] : nullptr;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
+        const Slot &slot = index_[at];
+        if (!slot.record) return nullptr;
+        if (slot.hash == name.hash()) {
+            Symbol &s = records_[slot.record - 1];
+            if (sameName(s.name, name)) return &s;
+        }
+    }
 }
 
 const Symbol *SymbolTable::find(const NameKey &name) const {

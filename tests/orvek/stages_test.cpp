@@ -115,6 +115,11 @@ TEST(SymbolTable, WrittenNamesOfEveryLength) {
     EXPECT_EQ(t.find("X@Y["), nullptr);
     EXPECT_EQ(t.find("P@Q[")->line, 2u);
     EXPECT_EQ(t.find("P`Q{"), nullptr);
+    // A label may hold bytes above 0x7F; they fold to nothing, and the
+    // character after one stays as it is.
+    t.add("\xE1`\xFF" "a", 3);
+    EXPECT_EQ(t.find("\xE1`\xFF" "A")->line, 3u);
+    EXPECT_EQ(t.find("\xC1`\xFF" "A"), nullptr);
 }
 
 struct Evaluated {
