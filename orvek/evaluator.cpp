@@ -472,6 +472,21 @@ Value Evaluator::anyExpression(OperandCursor &at, LinePosition where) {
     return {total, scan.latestLine > where.line, scan.resolved};
 }
 
+// The messages of an operand, apart from its reading, which they would
+// only slow down: no index register after the comma, and a character
+// that no expression takes.
+void Evaluator::reportNoIndex(const char *afterComma, const char *end) {
+    const std::string written(afterComma, static_cast<std::size_t>(end - afterComma));
+    diagnostics_.report(LineMessage::SyntaxErrorInIndex,
+                        written.empty() ? std::string(detail::NO_REGISTER_AFTER_COMMA)
+                                        : describe(detail::NO_INDEX_REGISTER, written.c_str()),
+                        afterComma);
+}
+
+void Evaluator::reportStray(const char *stray) {
+    diagnostics_.report(LineMessage::IllegalCharInOperand, describe(detail::AFTER_VALUE, *stray), stray);
+}
+
 Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
     Operand result;
     if (at.peek() == '#') {
@@ -504,20 +519,13 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
             return result;
         }
         at.skipToBlank();
-        if (diagnostics_.recording()) {
-            const std::string written(afterComma, static_cast<std::size_t>(at.position() - afterComma));
-            diagnostics_.report(LineMessage::SyntaxErrorInIndex,
-                                written.empty() ? std::string(detail::NO_REGISTER_AFTER_COMMA)
-                                                : describe(detail::NO_INDEX_REGISTER, written.c_str()),
-                                afterComma);
-        }
+        if (diagnostics_.recording()) reportNoIndex(afterComma, at.position());
         return result;
     }
     if (at.peek() != ' ' && at.peek() != 0) {
         const char *stray = at.position();
         at.skipToBlank();
-        if (diagnostics_.recording())
-            diagnostics_.report(LineMessage::IllegalCharInOperand, describe(detail::AFTER_VALUE, *stray), stray);
+        if (diagnostics_.recording()) reportStray(stray);
     }
     if (result.mode == AddressingMode::Immediate) return result;
     if (forced == '>') {

@@ -104,10 +104,10 @@ private:
     bool loneTerm(OperandCursor &at, LinePosition where, Value &result);
     // Every other expression, through the expression loop; kept out of
     // the short path, so that it costs the lone term nothing.
-#if defined(__GNUC__)
-    __attribute__((noinline))
-#endif
-    Value anyExpression(OperandCursor &at, LinePosition where);
+    [[gnu::noinline]] Value anyExpression(OperandCursor &at, LinePosition where);
+    // The messages of an operand, kept out of its reading.
+    [[gnu::noinline]] void reportNoIndex(const char *afterComma, const char *end);
+    [[gnu::noinline]] void reportStray(const char *stray);
 
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;

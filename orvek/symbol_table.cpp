@@ -29,32 +29,28 @@ std::uint64_t upperWord(std::uint64_t w) {
     return w ^ (((fromA & ~pastZ & ~w) & HIGH) >> 2);
 }
 
-// Whether a record's name, as written, is the folded name of a key: up to
-// 16 characters two words at a time, read from the string's own storage
-// (which holds at least 16 bytes: its capacity and the NUL after it), the
-// bytes past the name masked off.
-bool sameName(const std::string &written, const NameKey &key) {
-    const std::size_t n = written.size();
-    if (n != key.text().size()) return false;
-    if (n > 16 || written.capacity() < 15 || !LITTLE_END) {
-        for (std::size_t i = 0; i < n; i++)
-            if (upper(written[i]) != key.text()[i]) return false;
-        return true;
-    }
-    std::uint64_t w[2];
-    std::memcpy(w, written.data(), sizeof w);
-    // The name's bytes are the low ones of each word (the first in memory).
-    const auto mask = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
-    const std::uint64_t low = mask(n), high = n > 8 ? mask(n - 8) : 0;
-    return ((upperWord(w[0]) & low) ^ key.words()[0]) == 0 && ((upperWord(w[1]) & high) ^ key.words()[1]) == 0;
-}
-
 // Whether a record's name, as written, is the folded name.
 bool sameName(const std::string &written, std::string_view folded) {
     if (written.size() != folded.size()) return false;
     for (std::size_t i = 0; i < folded.size(); i++)
         if (upper(written[i]) != folded[i]) return false;
     return true;
+}
+
+// The same for the folded name of a key: up to 16 characters a word of
+// eight at a time, read from the string's own storage (which holds at
+// least 16 bytes: its capacity and the NUL after it), the bytes past the
+// name masked off.
+inline bool sameName(const std::string &written, const NameKey &key) {
+    const std::size_t n = written.size();
+    if (n != key.text().size()) return false;
+    if (n > 16 || written.capacity() < 15 || !LITTLE_END) return sameName(written, key.text());
+    // The name's bytes are the low ones of each word (the first in memory).
+    const auto mask = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
+    std::uint64_t w[2];
+    std::memcpy(w, written.data(), sizeof w);
+    if (((upperWord(w[0]) & mask(n)) ^ key.words()[0]) != 0) return false;
+    return n <= 8 || ((upperWord(w[1]) & mask(n - 8)) ^ key.words()[1]) == 0;
 }
 
 constexpr std::size_t FIRST_INDEX_SIZE = 1024;
