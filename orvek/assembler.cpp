@@ -446,21 +446,26 @@ Statement Assembler::conditionedStatement(const ParsedLine &line, const SourceLi
     return statement(line, label, source, reader);
 }
 
-// The split of the line: made by the first pass and kept, given back to
-// the passes after it. An FCB list with quotes of the extended language is
-// read again in each pass: its reading depends on what its items give. An
-// INCLUDE line, even in a stretch that is not assembled, drops what is
-// kept: a later pass may read another file under the same line numbers.
+// The split of the line: made now, or, with -z, whose first pass runs
+// again and again, made by the first pass and kept, given back to the
+// passes after it. (Measured in paired runs, the split kept for the one
+// pass after the first of a plain run costs as much CPU time in the memory
+// it takes as it saves: 1 to 2 % more on 60,000 and 200,000 lines.) An
+// FCB list with quotes of the extended language is read again in each
+// pass: its reading depends on what its items give. An INCLUDE line, even
+// in a stretch that is not assembled, drops what is kept: a later pass may
+// read another file under the same line numbers.
 void Assembler::readFields(const SourceLine &source, ParsedLine &line) {
-    if (keepingFields_ || !memo_.recall(source, line)) {
+    const bool kept = options_.directForward;
+    if (!kept || keepingFields_ || !memo_.recall(source, line)) {
         splitter_.split(source, line);
         if (extended()) {
             const bool quotedList = line.kind() == InstructionKind::Directive && line.directive() == Directive::Fcb &&
                                     line.operand.view().find_first_of("'\"") != std::string_view::npos;
             if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Include) memo_.drop();
             readQuotes(line, source);
-            if (keepingFields_ && !quotedList) memo_.keep(source, line);
-        } else if (keepingFields_) {
+            if (kept && keepingFields_ && !quotedList) memo_.keep(source, line);
+        } else if (kept && keepingFields_) {
             memo_.keep(source, line);
         }
     }

@@ -164,8 +164,8 @@ private:
     SymbolTable symbols_;
     Diagnostics diagnostics_;
     LineSplitter splitter_;
-    LineMemo memo_;   // the first pass's split of each line, for the passes after it
-    bool keepingFields_ = true;   // the first pass: every line is split and kept
+    LineMemo memo_;   // with -z, the first pass's split of each line, for the passes after it
+    bool keepingFields_ = true;   // the first pass: every line is split (and with -z kept)
     Evaluator evaluator_;
     InstructionEncoder encoder_;
     Directives directives_;
