@@ -93,6 +93,13 @@ TEST(Fields, OperandField) {
         {" PSHA X\n", "", "X\n"},
         {" END start\n", "", "start\n"},
         {" LDAA 1", "1", ""},
+        // Runs of blanks longer than a word, a tab among them or last, and
+        // a run that reaches the line end
+        {"LOOP            LDAA            #1              rest\n", "#1", "rest\n"},
+        {" LDAA        \t   $10       \t  x\n", "$10", "x\n"},
+        {" LDAA \t\t\t\t\t\t\t\t\t\t V\n", "V", "\n"},
+        {" LDAA $10                    \n", "$10", "\n"},
+        {" LDAA $10                    ", "$10", ""},
     };
     for (const auto &c : cases) {
         Split s = split(c.line);
