@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <cctype>
 #include <vector>
 
 #include "harness.h"
@@ -157,6 +158,27 @@ TEST(Table, Matching) {
         EXPECT_EQ(s.kind, c.kind) << c.mnemonic;
         EXPECT_EQ(s.chip, c.chip) << c.mnemonic;
     }
+}
+
+// A field names its row in any letter case at every length, and a byte
+// above 0x7F is never taken for the letter it would be without its high bit.
+TEST(Table, AnyCaseAtEveryLength) {
+    const char *names[] = {"ABA", "LDAA", "BRSET", "BRCLR", "ORG", "FCB", "XGDX", "IDIV", "PSHX", "LSRD",
+                           "SUBD", "LDA", "STAB", "BHS", "FDIV", "TEST", "BSET", "CPD", "NOP", "NAM"};
+    for (const char *name : names) {
+        std::string lower = name, mixed = name;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (std::size_t i = 0; i < mixed.size(); i += 2) mixed[i] = lower[i];
+        const orvek::MnemonicMatch m = orvek::instruction_table::match(name);
+        EXPECT_NE(m.row->kind, K::Unknown) << name;
+        for (const std::string &other : {lower, mixed}) {
+            const orvek::MnemonicMatch o = orvek::instruction_table::match(other);
+            EXPECT_EQ(o.row, m.row) << other;
+            EXPECT_EQ(o.registerLetter != 0, m.registerLetter != 0) << other;
+        }
+    }
+    for (const char *field : {"A", "AB", "LDA\xC1", "\xC1" "BA", "N\xCFP", "ABCDEFGH", "BRCLRXY", "l\xe4" "aa"})
+        EXPECT_EQ(orvek::instruction_table::match(field).row->kind, K::Unknown) << field;
 }
 
 // A register letter written apart joins its stem only on the classes that
