@@ -75,6 +75,7 @@ void Assembler::defineFresh(SourceReader &source) {
     symbols_ = SymbolTable();
     predefine();
     runPass(source, Pass::Define);
+    keepingFields_ = false;
     source.rewind();
 }
 
@@ -418,39 +419,55 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     ParsedLine line;
     readFields(source, line);
-    Statement done;
-    switch (lineCondition(line, source)) {
-    case LineCondition::Conditional: done.listed = Statement::Listed::FieldsAlone; break;
-    case LineCondition::Skipped: done.listed = Statement::Listed::Comment; break;
-    case LineCondition::Assembled: {
-        reportFields(line, source);
-        Symbol *label = placeLabel(line, source);
-        done = statement(line, label, source, reader);
-        break;
-    }
-    }
+    const Statement done = conditionedStatement(line, source, reader);
     if (!reporting()) return;
     emit(source, done.address, done.bytes(), done.count);
     listLine(done, line, source);
 }
 
+// The statement of an assembled line, after its label; a conditional line
+// and a line of a stretch that is not assembled are only listed.
+Statement Assembler::conditionedStatement(const ParsedLine &line, const SourceLine &source, SourceReader &reader) {
+    switch (lineCondition(line, source)) {
+    case LineCondition::Conditional: {
+        Statement done;
+        done.listed = Statement::Listed::FieldsAlone;
+        return done;
+    }
+    case LineCondition::Skipped: {
+        Statement done;
+        done.listed = Statement::Listed::Comment;
+        return done;
+    }
+    case LineCondition::Assembled: break;
+    }
+    reportFields(line, source);
+    Symbol *label = placeLabel(line, source);
+    return statement(line, label, source, reader);
+}
+
 // The split of the line: made now, or, with -z, whose first pass runs
-// again and again, kept from the first pass. (Measured in paired runs, the
-// split kept for one pass after the first costs more CPU time in the
-// memory it takes than it saves: 3 % more on 200,000 lines.) An FCB list
-// with quotes of the extended language is read again in each pass: its
-// reading depends on what its items give.
+// again and again, made by the first pass and kept, given back to the
+// passes after it. (Measured in paired runs, the split kept for the one
+// pass after the first of a plain run costs as much CPU time in the memory
+// it takes as it saves: 1 to 2 % more on 60,000 and 200,000 lines.) An
+// FCB list with quotes of the extended language is read again in each
+// pass: its reading depends on what its items give. An INCLUDE line, even
+// in a stretch that is not assembled, drops what is kept: a later pass may
+// read another file under the same line numbers.
 void Assembler::readFields(const SourceLine &source, ParsedLine &line) {
-    if (!options_.directForward) {
+    const bool kept = options_.directForward;
+    if (!kept || keepingFields_ || !memo_.recall(source, line)) {
         splitter_.split(source, line);
-        if (extended()) readQuotes(line, source);
-    } else if (!memo_.recall(source, line)) {
-        splitter_.split(source, line);
-        const bool quotedList = extended() && line.kind() == InstructionKind::Directive &&
-                                line.directive() == Directive::Fcb &&
-                                line.operand.view().find_first_of("'\"") != std::string_view::npos;
-        if (extended()) readQuotes(line, source);
-        if (!quotedList) memo_.keep(source, line);
+        if (extended()) {
+            const bool quotedList = line.kind() == InstructionKind::Directive && line.directive() == Directive::Fcb &&
+                                    line.operand.view().find_first_of("'\"") != std::string_view::npos;
+            if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Include) memo_.drop();
+            readQuotes(line, source);
+            if (kept && keepingFields_ && !quotedList) memo_.keep(source, line);
+        } else if (kept && keepingFields_) {
+            memo_.keep(source, line);
+        }
     }
     // Classic lines whose first character other than a blank is ';', for
     // the hint at -x: the ';' begins the label field or, after blanks, the

@@ -123,6 +123,7 @@ private:
     void assembleLine(const SourceLine &line, SourceReader &source);
     void readFields(const SourceLine &source, ParsedLine &line);
     LineCondition lineCondition(const ParsedLine &line, const SourceLine &source);
+    Statement conditionedStatement(const ParsedLine &line, const SourceLine &source, SourceReader &reader);
     void reportFields(const ParsedLine &line, const SourceLine &source);
     Symbol *placeLabel(const ParsedLine &line, const SourceLine &source);
     Statement statement(const ParsedLine &line, Symbol *label, const SourceLine &source, SourceReader &reader);
@@ -163,7 +164,8 @@ private:
     SymbolTable symbols_;
     Diagnostics diagnostics_;
     LineSplitter splitter_;
-    LineMemo memo_;   // the first pass's split of each line, for the passes after it
+    LineMemo memo_;   // with -z, the first pass's split of each line, for the passes after it
+    bool keepingFields_ = true;   // the first pass: every line is split (and with -z kept)
     Evaluator evaluator_;
     InstructionEncoder encoder_;
     Directives directives_;

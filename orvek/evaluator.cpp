@@ -30,6 +30,15 @@ constexpr std::array<bool, 256> nameCharacters() {
     return table;
 }
 constexpr std::array<bool, 256> NAME_CHARACTERS = nameCharacters();
+// The same characters in upper case, and 0 for every other.
+constexpr std::array<char, 256> foldedNameCharacters() {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; c++)
+        if (NAME_CHARACTERS[static_cast<std::size_t>(c)])
+            table[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return table;
+}
+constexpr std::array<char, 256> FOLDED_NAME_CHARACTERS = foldedNameCharacters();
 bool nameCharacter(char c) { return NAME_CHARACTERS[static_cast<unsigned char>(c)]; }
 int hexDigit(char d) {
     if (d >= '0' && d <= '9') return d - '0';
@@ -276,15 +285,14 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     }
     // The extended language: a '.' alone is the location counter (ASxxxx).
     if (Extended && first == '.' && !nameCharacter(c.peek())) return where.location;
-    constexpr int kept = Extended ? KEPT_NAME : SIGNIFICANT_NAME;
-    char name[kept];
-    int n = 0;
-    name[n++] = first;
+    constexpr std::size_t kept = Extended ? KEPT_NAME : SIGNIFICANT_NAME;
+    NameKey name;
+    name.add(first);
     bool longer = false;   // the name goes on past the characters kept
     while (nameCharacter(c.peek())) {
         char d = c.take();
-        if (n < kept)
-            name[n++] = upper(d);
+        if (name.size() < kept)
+            name.add(upper(d));
         else
             longer = true;
     }
@@ -294,7 +302,7 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
         c.skip();
         c.skip();
         at = c;
-        std::string local(name, static_cast<std::size_t>(n));
+        std::string local(name.text());
         local += "@@";
         return localValue(local, scan, {start, static_cast<std::size_t>(c.position() - start)});
     }
@@ -302,7 +310,8 @@ std::uint16_t term(OperandCursor &at, Scan &scan) {
     // than 16 characters names no label: cut to 16 it could only find
     // another one. The extended language compares 32 characters, as labels
     // keep them.
-    const Symbol *s = Extended || !longer ? symbols.find(NameKey::folded({name, static_cast<std::size_t>(n)})) : nullptr;
+    name.seal();
+    const Symbol *s = Extended || !longer ? symbols.find(name) : nullptr;
     return symbolValue(s, scan, {start, static_cast<std::size_t>(c.position() - start)}, !Extended);
 }
 
@@ -410,13 +419,72 @@ char forcedForm(OperandCursor &at) {
     return 0;
 }
 
+// Where a lone term ends the expression: the end of the operand, a
+// comma or a blank. Neither language has an operator there.
+bool endsExpression(char c) { return c == '\0' || c == ',' || c == ' '; }
+
 }  // namespace
 
+// Most expressions are one name or one hexadecimal number ('V00', '$1F',
+// 'L000035' before ',X' or the end): read here at once, with the same
+// result the expression loop gives them; anything else goes to the loop.
+bool Evaluator::loneTerm(OperandCursor &at, LinePosition where, Value &result) {
+    const char *p = at.position();
+    const char first = upper(*p);
+    if (first == '$') {
+        std::uint16_t v = 0;
+        const char *digits = ++p;
+        for (int x; (x = hexDigit(*p)) >= 0; p++) v = static_cast<std::uint16_t>(v * 16 + x);
+        if (p == digits || !endsExpression(*p)) return false;
+        at.advance(static_cast<std::size_t>(p - at.position()));
+        result = {v, false, true};
+        return true;
+    }
+    if (!((first >= 'A' && first <= 'Z') || first == '_')) return false;
+    char folded[SIGNIFICANT_NAME] = {first};
+    std::size_t n = 1;
+    for (p++;; p++) {
+        const char c = FOLDED_NAME_CHARACTERS[static_cast<unsigned char>(*p)];
+        if (!c) break;
+        if (n == sizeof folded) return false;
+        folded[n++] = c;
+    }
+    if (!endsExpression(*p)) return false;
+    const NameKey name = NameKey::folded(folded, n);
+    const std::string_view written(at.position(), n);
+    Scan scan{where, symbols_, diagnostics_, localLabels_};
+    const std::uint16_t v = symbolValue(symbols_.find(name), scan, written, language_ == SourceLanguage::Classic);
+    at.advance(written.size());
+    result = {v, scan.latestLine > where.line, scan.resolved};
+    return true;
+}
+
 Value Evaluator::expression(OperandCursor &at, LinePosition where) {
+    Value lone;
+    if (loneTerm(at, where, lone)) return lone;
+    return anyExpression(at, where);
+}
+
+Value Evaluator::anyExpression(OperandCursor &at, LinePosition where) {
     Scan scan{where, symbols_, diagnostics_, localLabels_};
     const std::uint16_t total = language_ == SourceLanguage::Extended ? expressionValue<true>(at, scan)
                                                                       : expressionValue<false>(at, scan);
     return {total, scan.latestLine > where.line, scan.resolved};
+}
+
+// The messages of an operand, apart from its reading, which they would
+// only slow down: no index register after the comma, and a character
+// that no expression takes.
+void Evaluator::reportNoIndex(const char *afterComma, const char *end) {
+    const std::string written(afterComma, static_cast<std::size_t>(end - afterComma));
+    diagnostics_.report(LineMessage::SyntaxErrorInIndex,
+                        written.empty() ? std::string(detail::NO_REGISTER_AFTER_COMMA)
+                                        : describe(detail::NO_INDEX_REGISTER, written.c_str()),
+                        afterComma);
+}
+
+void Evaluator::reportStray(const char *stray) {
+    diagnostics_.report(LineMessage::IllegalCharInOperand, describe(detail::AFTER_VALUE, *stray), stray);
 }
 
 Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
@@ -451,20 +519,13 @@ Operand Evaluator::operand(OperandCursor &at, LinePosition where) {
             return result;
         }
         at.skipToBlank();
-        if (diagnostics_.recording()) {
-            const std::string written(afterComma, static_cast<std::size_t>(at.position() - afterComma));
-            diagnostics_.report(LineMessage::SyntaxErrorInIndex,
-                                written.empty() ? std::string(detail::NO_REGISTER_AFTER_COMMA)
-                                                : describe(detail::NO_INDEX_REGISTER, written.c_str()),
-                                afterComma);
-        }
+        if (diagnostics_.recording()) reportNoIndex(afterComma, at.position());
         return result;
     }
     if (at.peek() != ' ' && at.peek() != 0) {
         const char *stray = at.position();
         at.skipToBlank();
-        if (diagnostics_.recording())
-            diagnostics_.report(LineMessage::IllegalCharInOperand, describe(detail::AFTER_VALUE, *stray), stray);
+        if (diagnostics_.recording()) reportStray(stray);
     }
     if (result.mode == AddressingMode::Immediate) return result;
     if (forced == '>') {

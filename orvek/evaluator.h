@@ -100,6 +100,15 @@ public:
     void useLocalLabels(const LocalLabels *locals) { localLabels_ = locals; }
 
 private:
+    // One name or one hexadecimal number alone, or false (nothing read).
+    bool loneTerm(OperandCursor &at, LinePosition where, Value &result);
+    // Every other expression, through the expression loop; kept out of
+    // the short path, so that it costs the lone term nothing.
+    [[gnu::noinline]] Value anyExpression(OperandCursor &at, LinePosition where);
+    // The messages of an operand, kept out of its reading.
+    [[gnu::noinline]] void reportNoIndex(const char *afterComma, const char *end);
+    [[gnu::noinline]] void reportStray(const char *stray);
+
     const SymbolTable &symbols_;
     Diagnostics &diagnostics_;
     SourceLanguage language_;

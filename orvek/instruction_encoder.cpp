@@ -75,6 +75,7 @@ void skipStrayImmediate(OperandCursor &at, bool extended) {
 EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where, Encoding how) {
     EncodedInstruction e;
     line_ = &line;
+    how_ = how;
     const InstructionRow &row = *line.instruction;
     OperandCursor at(line.operand.c_str());
     char reg = upper(line.registerLetter);
@@ -157,7 +158,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
             opcode(e, m, Md::Inherent);
             return;
         }
-        Operand o = evaluator_.operand(at, where);
+        Operand o = operand(at, where);
         if (o.forcedDirect)
             diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::NO_DIRECT_FORM, mnemonic().c_str()));
         if (o.mode == M::Indexed) {
@@ -171,7 +172,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
     }
     case K::StoreAccumulator: {
         if (!instruction_table::registerForm(row, reg, m)) reportNeedsRegister(row.kind);
-        Operand o = evaluator_.operand(at, where);
+        Operand o = operand(at, where);
         if (noOperand(o.mode)) reportNoImmediate(o);
         addressForm(e, m, o, noOperand(o.mode) ? M::Direct : o.mode);
         break;
@@ -179,7 +180,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
     case K::Jump: {
         // JMP has no direct form: indexed or extended.
         skipStrayImmediate(at, extended());
-        Operand o = evaluator_.operand(at, where);
+        Operand o = operand(at, where);
         if (o.forcedDirect)
             diagnostics_.report(LineMessage::InvalidAddressingMode, describe(detail::NO_DIRECT_FORM, mnemonic().c_str()));
         if (o.mode == M::Indexed) {
@@ -195,7 +196,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
     case K::StoreX:
     case K::StoreY: {
         if (m == hc11::Mnemonic::JSR) skipStrayImmediate(at, extended());
-        Operand o = evaluator_.operand(at, where);
+        Operand o = operand(at, where);
         if (noOperand(o.mode)) reportNoImmediate(o);
         addressForm(e, m, o, noOperand(o.mode) ? M::Direct : o.mode);
         break;
@@ -208,7 +209,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
     case K::CompareD:
     case K::IndexX:
     case K::IndexY: {
-        Operand o = evaluator_.operand(at, where);
+        Operand o = operand(at, where);
         if (o.mode == M::None) {
             opcode(e, m, immediateMode(m));
         } else if (o.mode != M::Immediate) {
@@ -228,6 +229,18 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
     default: break;
     }
     reportExtraText(at);
+}
+
+// For the length alone an immediate value is not read: the length of an
+// immediate operand's form never depends on its value (and the pass that
+// wants only lengths reports nothing).
+Operand InstructionEncoder::operand(OperandCursor &at, LinePosition where) {
+    if (how_ == Encoding::LengthOnly && at.peek() == '#') {
+        Operand o;
+        o.mode = M::Immediate;
+        return o;
+    }
+    return evaluator_.operand(at, where);
 }
 
 void InstructionEncoder::reportExtraText(const OperandCursor &at) {
@@ -261,7 +274,7 @@ void InstructionEncoder::reportByte(std::uint16_t value, bool offset) {
 void InstructionEncoder::bitOperation(EncodedInstruction &e, const InstructionRow &row, OperandCursor &at,
                                       LinePosition where, Encoding how) {
     const bool branches = row.kind == K::BitBranch;
-    Operand o = evaluator_.operand(at, where);
+    Operand o = operand(at, where);
     // Only the direct form exists, so the extended language takes a forward
     // reference that turns out below $100 as direct, without a message.
     if (extended() && o.mode == M::Extended && o.forward && o.value < 0x100) o.mode = M::Direct;

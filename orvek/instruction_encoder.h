@@ -40,8 +40,8 @@ struct EncodedInstruction {
 
 // How much of an instruction is wanted: all its bytes, or its length, for
 // which the fields that never change it (a branch displacement, the mask
-// and displacement of a bit instruction) are not evaluated; their bytes are
-// then zero and their faults unreported.
+// and displacement of a bit instruction, an immediate value) are not
+// evaluated; their bytes are then zero and their faults unreported.
 enum class Encoding { Complete, LengthOnly };
 
 class InstructionEncoder {
@@ -63,6 +63,8 @@ private:
     // The opcode and operand bytes of the direct, indexed (by the operand's
     // register) and extended forms.
     void addressForm(EncodedInstruction &e, hc11::Mnemonic m, const Operand &o, AddressingMode mode);
+    // The operand of the line's address forms.
+    Operand operand(OperandCursor &at, LinePosition where);
     // The displacement from the end of an instruction of `length` bytes to a target.
     void displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length);
 
@@ -75,6 +77,7 @@ private:
     std::string mnemonic() const { return std::string(line_->mnemonic.view()); }
 
     const ParsedLine *line_ = nullptr;   // the line being encoded
+    Encoding how_ = Encoding::Complete;  // and how much of it is wanted
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;

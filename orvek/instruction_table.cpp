@@ -289,6 +289,34 @@ constexpr std::uint64_t foldedKey(std::string_view s) {
     return k;
 }
 
+// The same key of a field of one to eight characters at run time, its
+// characters read and folded at once: a byte from 'a' to 'z' loses its
+// 0x20 (the sums run on the low seven bits of each byte, so none carries
+// into the next, and a byte above 0x7F stays), then the first character
+// goes to the highest byte used.
+std::uint64_t fieldKey(std::string_view s) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::size_t n = s.size();
+    unsigned char bytes[8] = {};
+    if (n >= 4) {
+        std::memcpy(bytes, s.data(), 4);
+        std::memcpy(bytes + n - 4, s.data() + n - 4, 4);
+    } else {
+        bytes[0] = static_cast<unsigned char>(s[0]);
+        bytes[n / 2] = static_cast<unsigned char>(s[n / 2]);
+        bytes[n - 1] = static_cast<unsigned char>(s[n - 1]);
+    }
+    std::uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    const std::uint64_t low = w & ~HIGH;
+    const std::uint64_t lower = (low + (0x80 - 'a') * ONES) & ~(low + (0x80 - 'z' - 1) * ONES) & ~w & HIGH;
+    return __builtin_bswap64(w ^ (lower >> 2)) >> (8 * (8 - n));
+#else
+    return foldedKey(s);
+#endif
+}
+
 // Whether a kind has register forms: a stem joined to A, B, D, X or Y.
 constexpr bool hasRegisterForms(InstructionKind kind) {
     switch (kind) {
@@ -365,6 +393,23 @@ namespace instruction_table {
 
 const InstructionRow &unknown() { return UNKNOWN; }
 
+// The unknown row is 0, the classic rows follow, then the extended ones.
+constexpr std::size_t CLASSIC_COUNT = sizeof ROWS / sizeof ROWS[0];
+constexpr std::size_t EXTENDED_COUNT = sizeof EXTENDED_ROWS / sizeof EXTENDED_ROWS[0];
+static_assert(1 + CLASSIC_COUNT + EXTENDED_COUNT <= 0xFF, "a row's number fits in a byte, 0xFF left free");
+
+std::uint8_t rowNumber(const InstructionRow &row) {
+    if (&row >= ROWS && &row < ROWS + CLASSIC_COUNT) return static_cast<std::uint8_t>(1 + (&row - ROWS));
+    if (&row >= EXTENDED_ROWS && &row < EXTENDED_ROWS + EXTENDED_COUNT)
+        return static_cast<std::uint8_t>(1 + CLASSIC_COUNT + (&row - EXTENDED_ROWS));
+    return 0;
+}
+
+const InstructionRow &numberedRow(std::uint8_t number) {
+    if (number == 0 || number > CLASSIC_COUNT + EXTENDED_COUNT) return UNKNOWN;
+    return number <= CLASSIC_COUNT ? ROWS[number - 1] : EXTENDED_ROWS[number - 1 - CLASSIC_COUNT];
+}
+
 const InstructionRow &matchExtended(std::string_view field) {
     if (field.empty() || field.size() > 9) return UNKNOWN;
     if (field.size() > 8) {
@@ -426,7 +471,7 @@ MnemonicMatch match(std::string_view field) {
     // No name is longer than eight characters.
     const std::size_t n = field.size();
     if (n == 0 || n > 8) return {&UNKNOWN, 0};
-    const std::size_t at = FIELDS.placeOf(foldedKey(field));
+    const std::size_t at = FIELDS.placeOf(fieldKey(field));
     if (!FIELDS.rows[at]) return {&UNKNOWN, 0};
     return {FIELDS.rows[at], FIELDS.registerForm[at] ? field[3] : '\0'};
 }

@@ -122,6 +122,11 @@ const InstructionRow &matchExtended(std::string_view field);
 
 const InstructionRow &unknown();
 
+// Every row by a number of one byte, and back: 0 is the unknown row. For
+// those that keep a row in less room than a pointer.
+std::uint8_t rowNumber(const InstructionRow &row);
+const InstructionRow &numberedRow(std::uint8_t number);
+
 // Whether a directive opens, turns or closes a conditional stretch.
 bool conditional(Directive d);
 

@@ -1,18 +1,17 @@
 // The line memo: takes each line's split as the first pass made it and
-// gives it back, for the same line number and the same text, to the later
-// passes, so that a line is cut into its fields and its mnemonic looked up
-// once a run (the assembler asks it with -z, whose first pass runs again
-// and again). It keeps only a line whose text lasts the whole run (read in
-// place from its file) and gives it back only for the very same text (the
-// same characters of the same file), so a kept split is the split that the
-// splitter would make again, even where a later pass reads other lines
-// than the first (an INCLUDE in a stretch that a later pass assembles). It
-// keeps a line in a few bytes: the instruction row, where the text lies
-// and where each field lies in it. A line whose
-// fields are not pieces of its text as written (a register letter apart
-// from its stem, the joined fields of a bit instruction, a quote's
-// character before a tab, a field longer than its room) is not kept and is
-// split again.
+// gives it back to the later passes for the same line number, so that a
+// line is cut into its fields and its mnemonic looked up once a run. A
+// line is kept in eight bytes: its instruction row by number, its size,
+// and where its mnemonic, operand and rest lie in its text and how long
+// they are (its label begins the line). The memo holds no text: it relies
+// on its user to ask it only while the passes read the very same lines
+// under the same numbers, which holds as long as no file is included (the
+// assembler drops the memo at the first INCLUDE line); a line of another
+// size is never given back. A line whose fields are not pieces of its
+// text as written (the joined fields of a bit instruction, a quote's
+// character before a tab, a field longer than its room, a label cut to
+// its 32 characters or indented) or that the splitter flagged is not kept
+// and is split again.
 #pragma once
 
 #include <cstdint>
@@ -30,32 +29,38 @@ class LineMemo {
 public:
     // Keeps the split of `source`, when it can be given back whole.
     void keep(const SourceLine &source, const ParsedLine &line) {
-        if (source.number == 0 || !source.lasting || source.text.size() > LIMIT) return;
         const std::string_view text = source.text;
-        Kept k;
-        if (!within(text, line.label, k.labelAt) || !within(text, line.rest, k.restAt) ||
-            !within(text, line.fromOperand, k.fromOperandAt) || !within(text, line.cutLabel, k.cutLabelAt))
+        const std::size_t size = text.size();
+        if (dropped_ || source.number == 0 || !source.lasting || size > LIMIT || line.invalidLabel ||
+            line.extraAfterString || line.stringItems || !line.cutLabel.empty() ||
+            (!line.label.empty() && line.label.data() != text.data()) || line.mnemonicAt > size ||
+            line.mnemonic.size() > MNEMONIC_ROOM)
             return;
-        if (line.fieldsAsWritten) {
-            k.mnemonicAt = static_cast<std::uint8_t>(line.mnemonicAt);
-            k.operandAt = k.fromOperandAt;
-        } else if (!found(text, line.mnemonic.view(), line.mnemonicAt, k.mnemonicAt) ||
-                   !found(text, line.operand.view(), k.fromOperandAt, k.operandAt)) {
+        // The rest and the text from the operand on run to the line's end.
+        const std::size_t restAt = offset(text, line.rest), fromAt = offset(text, line.fromOperand);
+        if (restAt > size || fromAt > size || line.rest.size() != size - restAt ||
+            line.fromOperand.size() != size - fromAt)
             return;
-        }
-        k.row = line.instruction;
-        k.text = text.data();
-        k.textSize = static_cast<std::uint8_t>(text.size());
-        k.labelSize = static_cast<std::uint8_t>(line.label.size());
-        k.cutLabelSize = static_cast<std::uint8_t>(line.cutLabel.size());
-        k.mnemonicSize = static_cast<std::uint8_t>(line.mnemonic.size());
-        k.operandSize = static_cast<std::uint8_t>(line.operand.size());
-        k.registerLetter = line.registerLetter;
-        k.flags = static_cast<std::uint8_t>((line.invalidLabel ? INVALID_LABEL : 0) |
-                                            (line.extraAfterString ? EXTRA_AFTER_STRING : 0) |
-                                            (line.stringItems ? STRING_ITEMS : 0));
+        std::uint8_t operandAt = static_cast<std::uint8_t>(fromAt);
+        // With the splitter's word, the mnemonic stands at its place and the
+        // operand where the text from it begins.
+        if (!line.fieldsAsWritten && (!found(text, line.operand.view(), fromAt, operandAt) ||
+                                      (!line.mnemonic.empty() && !at(text, line.mnemonic.view(), line.mnemonicAt))))
+            return;
+        // The text from the operand on begins at the operand, or at the rest when there is none.
+        if (fromAt != (line.operand.empty() ? restAt : operandAt)) return;
+        // The register letter is the mnemonic field's last character ('LDAB', 'LDA B'), or none.
+        const bool letterLast = line.registerLetter != 0;
+        if (letterLast && (line.mnemonic.empty() || line.mnemonic.view().back() != line.registerLetter)) return;
+        const std::uint64_t label =
+            line.label.size() | (line.fieldsAsWritten ? AS_WRITTEN : 0u) | (letterLast ? LETTER_LAST : 0u);
+        const std::uint64_t k = std::uint64_t{instruction_table::rowNumber(*line.instruction)} << ROW |
+                                std::uint64_t{size} << TEXT_SIZE | std::uint64_t{line.mnemonicAt} << MNEMONIC_AT |
+                                std::uint64_t{line.mnemonic.size()} << MNEMONIC_SIZE |
+                                std::uint64_t{operandAt} << OPERAND_AT | std::uint64_t{line.operand.size()} << OPERAND_SIZE |
+                                std::uint64_t{restAt} << REST_AT | label << LABEL;
         const std::size_t index = source.number - 1;
-        while (pieces_.size() <= index / PIECE) pieces_.emplace_back(new Kept[PIECE]);
+        while (pieces_.size() <= index / PIECE) pieces_.emplace_back(new std::uint64_t[PIECE]());
         pieces_[index / PIECE][index % PIECE] = k;
     }
 
@@ -63,75 +68,74 @@ public:
     bool recall(const SourceLine &source, ParsedLine &line) const {
         const std::size_t index = source.number - 1;
         if (source.number == 0 || index / PIECE >= pieces_.size()) return false;
-        const Kept &k = pieces_[index / PIECE][index % PIECE];
-        if (!k.row || k.text != source.text.data() || k.textSize != source.text.size()) return false;
-        const std::string_view text = source.text;
-        line.instruction = k.row;
-        const char *at = text.data();
-        line.label = {at + k.labelAt, k.labelSize};
-        line.cutLabel = {at + k.cutLabelAt, k.cutLabelSize};
-        line.mnemonic.appendWithin(at + k.mnemonicAt, k.mnemonicSize);
-        line.operand.appendWithin(at + k.operandAt, k.operandSize);
-        line.rest = {at + k.restAt, text.size() - k.restAt};
-        line.fromOperand = {at + k.fromOperandAt, text.size() - k.fromOperandAt};
-        line.registerLetter = k.registerLetter;
-        line.mnemonicAt = k.mnemonicAt;
-        line.invalidLabel = (k.flags & INVALID_LABEL) != 0;
-        line.extraAfterString = (k.flags & EXTRA_AFTER_STRING) != 0;
-        line.stringItems = (k.flags & STRING_ITEMS) != 0;
+        const std::uint64_t k = pieces_[index / PIECE][index % PIECE];
+        const std::size_t size = source.text.size();
+        if (k == 0 || byte(k, TEXT_SIZE) != size) return false;
+        const char *at = source.text.data();
+        const std::size_t mnemonicAt = byte(k, MNEMONIC_AT), mnemonicSize = byte(k, MNEMONIC_SIZE);
+        const std::size_t operandAt = byte(k, OPERAND_AT), operandSize = byte(k, OPERAND_SIZE);
+        const std::size_t restAt = byte(k, REST_AT), label = byte(k, LABEL);
+        line.instruction = &instruction_table::numberedRow(static_cast<std::uint8_t>(byte(k, ROW)));
+        line.label = {at, label & LABEL_SIZE};
+        line.mnemonic.appendWithin(at + mnemonicAt, mnemonicSize);
+        line.operand.appendWithin(at + operandAt, operandSize);
+        line.rest = {at + restAt, size - restAt};
+        const std::size_t fromAt = operandSize ? operandAt : restAt;
+        line.fromOperand = {at + fromAt, size - fromAt};
+        line.registerLetter = (label & LETTER_LAST) ? at[mnemonicAt + mnemonicSize - 1] : '\0';
+        line.mnemonicAt = mnemonicAt;
+        line.fieldsAsWritten = (label & AS_WRITTEN) != 0;
         return true;
+    }
+
+    // Nothing is kept or given back any more: the passes may read other lines.
+    void drop() {
+        dropped_ = true;
+        pieces_.clear();
     }
 
 private:
-    // Lines kept: as long as the room of a mnemonic field, more than a
-    // classic line holds.
-    static constexpr std::size_t LIMIT = 136;
-    static constexpr std::uint8_t INVALID_LABEL = 1, EXTRA_AFTER_STRING = 2, STRING_ITEMS = 4;
+    // Lines kept: their places fit in a byte, their label's size and two
+    // flags in another.
+    static constexpr std::size_t LIMIT = 0xFF;
+    static constexpr std::size_t MNEMONIC_ROOM = 136;   // what a ParsedLine's mnemonic holds in place
+    static constexpr std::size_t LABEL_SIZE = 0x3F, AS_WRITTEN = 0x40, LETTER_LAST = 0x80;
+    static_assert(LABEL_SIZE >= 32, "a label of 32 characters fits");
+    // A kept line is one word of eight bytes, each a place, a size or the
+    // row's number; these are the bytes' shifts. A word of 0 is no line
+    // kept (an empty text, which would keep as 0, is split again).
+    static constexpr int ROW = 0, TEXT_SIZE = 8, MNEMONIC_AT = 16, MNEMONIC_SIZE = 24, OPERAND_AT = 32,
+                         OPERAND_SIZE = 40, REST_AT = 48, LABEL = 56;
+    static std::size_t byte(std::uint64_t k, int shift) { return static_cast<std::size_t>((k >> shift) & 0xFF); }
 
-    struct Kept {
-        const InstructionRow *row = nullptr;   // none: not kept
-        const char *text = nullptr;             // where the line's text lies
-        // Places and sizes within a line of at most LIMIT characters.
-        std::uint8_t textSize = 0;
-        std::uint8_t labelAt = 0, labelSize = 0, cutLabelAt = 0, cutLabelSize = 0;
-        std::uint8_t mnemonicAt = 0, mnemonicSize = 0, operandAt = 0, operandSize = 0;
-        std::uint8_t restAt = 0, fromOperandAt = 0;
-        char registerLetter = 0;
-        std::uint8_t flags = 0;
-    };
-    static_assert(LIMIT <= 0xFF, "a kept line's places fit in a byte");
+    // Where a view into the text begins; beyond the text when it is none.
+    static std::size_t offset(std::string_view text, std::string_view part) {
+        const auto from = reinterpret_cast<std::uintptr_t>(text.data()), to = reinterpret_cast<std::uintptr_t>(part.data());
+        return to >= from ? static_cast<std::size_t>(to - from) : LIMIT + 1;
+    }
 
-    // Where a view into the text begins; an empty view anywhere is at 0.
-    static bool within(std::string_view text, std::string_view part, std::uint8_t &at) {
-        if (part.empty()) {
-            at = 0;
-            return true;
-        }
-        if (part.data() < text.data() || part.data() + part.size() > text.data() + text.size()) return false;
-        at = static_cast<std::uint8_t>(part.data() - text.data());
-        return true;
+    // Whether the text holds a field's characters at a place.
+    static bool at(std::string_view text, std::string_view field, std::size_t place) {
+        return place + field.size() <= text.size() && std::memcmp(text.data() + place, field.data(), field.size()) == 0;
     }
 
     // Where the text holds a field's characters, first tried at `hint`.
-    static bool found(std::string_view text, std::string_view field, std::size_t hint, std::uint8_t &at) {
+    static bool found(std::string_view text, std::string_view field, std::size_t hint, std::uint8_t &place) {
         if (field.empty()) {
-            at = 0;
+            place = static_cast<std::uint8_t>(hint);
             return true;
         }
-        if (hint + field.size() <= text.size() && std::memcmp(text.data() + hint, field.data(), field.size()) == 0) {
-            at = static_cast<std::uint8_t>(hint);
-            return true;
-        }
-        const std::size_t k = text.find(field);
+        std::size_t k = at(text, field, hint) ? hint : text.find(field);
         if (k == std::string_view::npos) return false;
-        at = static_cast<std::uint8_t>(k);
+        place = static_cast<std::uint8_t>(k);
         return true;
     }
 
     // In pieces of PIECE lines, so that growing never copies what is kept
-    // (a copy would hold twice the memory for a moment).
+    // and only the pieces used take memory.
     static constexpr std::size_t PIECE = 4096;
-    std::vector<std::unique_ptr<Kept[]>> pieces_;
+    std::vector<std::unique_ptr<std::uint64_t[]>> pieces_;
+    bool dropped_ = false;
 };
 
 }  // namespace orvek

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "local_labels.h"
 #include "string_items.h"
@@ -63,6 +64,28 @@ public:
     }
     std::string_view from(std::size_t i) const { return text_.substr(i); }
     std::string_view part(std::size_t at, std::size_t n) const { return text_.substr(at, n); }
+    // The first position from i on of a character other than a blank.
+    // Columns are mostly laid out with runs of spaces: while eight
+    // characters lie within the line they are looked at at once.
+    std::size_t pastBlanks(std::size_t i) const {
+        const char *d = text_.data();
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        while (i + 8 <= text_.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, d + i, 8);
+            const std::uint64_t other = w ^ 0x2020202020202020ull;   // a zero byte for each space
+            if (other == 0) {
+                i += 8;
+                continue;
+            }
+            i += static_cast<std::size_t>(__builtin_ctzll(other)) / 8;   // the first character, the lowest byte
+            if (d[i] != '\t') return i;
+            i++;
+        }
+#endif
+        while (d[i] == ' ' || d[i] == '\t') i++;
+        return i;
+    }
 
 private:
     std::string_view text_;
@@ -133,7 +156,7 @@ void splitFields(const LineText &text, std::size_t &pos, int fields, ParsedLine 
                 p.operand.pushWithin(c);
                 pos++;
             }
-            while (blank(text[pos])) pos++;
+            pos = text.pastBlanks(pos);
             continue;
         }
         bool afterQuote = false;
@@ -203,7 +226,7 @@ void splitLabel(const LineText &text, std::size_t &pos, ParsedLine &p) {
     }
     p.label = text.part(start, n);
     if (extended && n > 0 && (p.label[0] == '.' || LocalLabels::isLocal(p.label))) p.invalidLabel = false;
-    while (blank(text[pos])) pos++;
+    pos = text.pastBlanks(pos);
 }
 
 // The mnemonic, with the row it names and its register letter. In the
@@ -253,7 +276,7 @@ void splitMnemonic(const LineText &text, std::size_t &pos, ParsedLine &p) {
             pos = k + 1;
         }
     }
-    while (blank(text[pos])) pos++;
+    pos = text.pastBlanks(pos);
 }
 
 // IF, IFNE, IFEQ and their dot and '#' spellings read a condition.

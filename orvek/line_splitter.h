@@ -43,7 +43,7 @@ public:
         data_[size_] = '\0';
     }
     void appendWithin(const char *text, std::size_t n) {
-        std::memcpy(data_ + size_, text, n);
+        copy(data_ + size_, text, n);
         size_ += n;
         data_[size_] = '\0';
     }
@@ -68,6 +68,24 @@ public:
     char at(std::size_t i) const { return i < size_ ? c_str()[i] : '\0'; }
 
 private:
+    // A field is most often a few characters: up to 16 they are moved in
+    // two pieces that may overlap, each of a size the compiler knows,
+    // without a call; every byte read lies within the n given.
+    static void copy(char *to, const char *from, std::size_t n) {
+        if (n >= 8 && n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + n - 4, from + n - 4, 4);
+        } else if (n > 0 && n < 4) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        } else if (n > 16) {
+            std::memcpy(to, from, n);
+        }
+    }
     void pushLong(char c) {
         if (!overflow_) return;
         if (size_ == Capacity) overflow_->assign(data_, Capacity);

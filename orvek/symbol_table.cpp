@@ -12,6 +12,23 @@ namespace {
 // ASCII only: names never take bytes above 0x7F.
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool LITTLE_END = true;
+#else
+constexpr bool LITTLE_END = false;
+#endif
+
+// Eight characters put in upper case at once: a byte from 'a' to 'z'
+// loses its 0x20. The sums run on the low seven bits of each byte, so none
+// carries into the next; a byte above 0x7F (a label may hold one) stays.
+std::uint64_t upperWord(std::uint64_t w) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    const std::uint64_t low = w & ~HIGH;
+    const std::uint64_t fromA = low + (0x80 - 'a') * ONES;      // bit 7 set from 'a' on
+    const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * ONES;  // bit 7 set past 'z'
+    return w ^ (((fromA & ~pastZ & ~w) & HIGH) >> 2);
+}
+
 // Whether a record's name, as written, is the folded name.
 bool sameName(const std::string &written, std::string_view folded) {
     if (written.size() != folded.size()) return false;
@@ -20,13 +37,29 @@ bool sameName(const std::string &written, std::string_view folded) {
     return true;
 }
 
+// The same for the folded name of a key: up to 16 characters a word of
+// eight at a time, read from the string's own storage (which holds at
+// least 16 bytes: its capacity and the NUL after it), the bytes past the
+// name masked off.
+inline bool sameName(const std::string &written, const NameKey &key) {
+    const std::size_t n = written.size();
+    if (n != key.text().size()) return false;
+    if (n > 16 || written.capacity() < 15 || !LITTLE_END) return sameName(written, key.text());
+    // The name's bytes are the low ones of each word (the first in memory).
+    const auto mask = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
+    std::uint64_t w[2];
+    std::memcpy(w, written.data(), sizeof w);
+    if (((upperWord(w[0]) & mask(n)) ^ key.words()[0]) != 0) return false;
+    return n <= 8 || ((upperWord(w[1]) & mask(n - 8)) ^ key.words()[1]) == 0;
+}
+
 constexpr std::size_t FIRST_INDEX_SIZE = 1024;
 
 }  // namespace
 
 NameKey::NameKey(std::string_view name) : size_(std::min(name.size(), MAX_NAME)) {
-    char *text = bytes();
-    for (std::size_t i = 0; i < size_; i++) text[i] = upper(name[i]);
+    std::memcpy(bytes(), name.data(), size_);
+    for (std::size_t i = 0; i < (size_ + 7) / 8; i++) words_[i] = upperWord(words_[i]);
     hashText();
 }
 
@@ -55,7 +88,7 @@ SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
         if (!slot.record) return slot;
-        if (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name.text())) return slot;
+        if (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name)) return slot;
     }
 }
 
@@ -71,20 +104,29 @@ void SymbolTable::growIndex() {
     }
 }
 
+// As slotOf, giving the record found at once.
 Symbol *SymbolTable::find(const NameKey &name) {
     if (index_.empty()) return nullptr;
-    const Slot &slot = slotOf(name);
-    return slot.record ? &records_[slot.record - 1] : nullptr;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
+        const Slot &slot = index_[at];
+        if (!slot.record) return nullptr;
+        if (slot.hash == name.hash()) {
+            Symbol &s = records_[slot.record - 1];
+            if (sameName(s.name, name)) return &s;
+        }
+    }
 }
 
 const Symbol *SymbolTable::find(const NameKey &name) const {
     return const_cast<SymbolTable *>(this)->find(name);
 }
 
-Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
+Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) { return add(NameKey(name), name, line); }
+
+Symbol *SymbolTable::add(const NameKey &key, std::string_view name, std::uint32_t line) {
     try {
         if (2 * (names_ + 1) > index_.size()) growIndex();
-        const NameKey key(name);
         Slot &slot = slotOf(key);
         Symbol &s = records_.emplace_back();
         s.name.assign(name.substr(0, MAX_NAME));
@@ -102,14 +144,15 @@ Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) {
 }
 
 Symbol *SymbolTable::define(std::string_view name, std::uint16_t value, std::uint32_t line, Definition how) {
-    Symbol *s = find(name);
+    const NameKey key(name);
+    Symbol *s = find(key);
     if (how == Definition::Set) {
         if (s) return s;
-        s = add(name, line);
+        s = add(key, name, line);
         if (!s) return nullptr;
         s->flags.add(SymbolFlag::CreatedBySet);
     } else if (!s || s->flags.has(SymbolFlag::Defined)) {
-        Symbol *again = add(name, line);
+        Symbol *again = add(key, name, line);
         if (!again) return nullptr;
         if (s) {
             s->flags.add(SymbolFlag::Multiple);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -71,11 +72,28 @@ public:
     explicit NameKey(std::string_view name);
     // A name its reader has already put in upper case.
     static NameKey folded(std::string_view upperCase);
+    // The same for a name of at most 16 characters, in sixteen bytes that
+    // are zero after it.
+    static NameKey folded(const char (&upperCase)[16], std::size_t size) {
+        NameKey key;
+        std::memcpy(key.words_, upperCase, 16);
+        key.size_ = size;
+        key.hashText();
+        return key;
+    }
+    // A name built as its reader scans it: an empty one, then its
+    // characters in upper case one by one (at most MAX_NAME), then sealed,
+    // which hashes it; only a sealed key is searched.
+    NameKey() = default;
+    void add(char upperCase) { bytes()[size_++] = upperCase; }
+    void seal() { hashText(); }
+    std::size_t size() const { return size_; }
     std::string_view text() const { return {reinterpret_cast<const char *>(words_), size_}; }
     std::uint32_t hash() const { return hash_; }
+    // The folded text as four words, zero after its end.
+    const std::uint64_t *words() const { return words_; }
 
 private:
-    NameKey() = default;
     char *bytes() { return reinterpret_cast<char *>(words_); }
     void hashText();
     // The text, zero after its end, so that it hashes eight characters at a time.
@@ -126,6 +144,7 @@ private:
     // would go. The index is never full.
     Slot &slotOf(const NameKey &name);
     void growIndex();
+    Symbol *add(const NameKey &key, std::string_view name, std::uint32_t line);
 
     std::deque<Symbol> records_;
     // Open addressing with linear probing; its size is a power of two, at

@@ -349,6 +349,19 @@ TEST(Conditionals, Faults) {
     EXPECT_EQ(hex(r.bytes), hex({1, 2}));
 }
 
+// With -z a later layout may assemble an INCLUDE that the first skipped
+// (the grown LDAA moves the location the condition reads), so the passes
+// after it read other lines under the same numbers: each is split anew,
+// and the included INCB (as long as the ENDIF line it stands in for) is
+// assembled, not taken for that ENDIF.
+TEST(Conditionals, IncludeAssembledOnlyByALaterLayout) {
+    harness::Files files = {{"a.inc", " INCB \n"}};
+    auto r = harness::assemble(" ORG $F0\n LDAA FWD\n IF *-$F2\n INCLUDE a.inc\n ENDIF\n NOP\nFWD EQU $1234\n", "xz",
+                               files);
+    EXPECT_TRUE(r.messages.empty()) << r.messages[0];
+    EXPECT_EQ(hex(r.bytes), hex({0xB6, 0x12, 0x34, 0x5C, 0x01}));
+}
+
 TEST(Conditionals, DefinitionsOfTheCommandLine) {
     auto o = harness::options("x");
     o.defines = {"DEBUG", "LEVEL=$10", "TWICE=LEVEL*2"};

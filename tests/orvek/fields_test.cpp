@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <cctype>
 #include <vector>
 
 #include "harness.h"
@@ -93,6 +94,13 @@ TEST(Fields, OperandField) {
         {" PSHA X\n", "", "X\n"},
         {" END start\n", "", "start\n"},
         {" LDAA 1", "1", ""},
+        // Runs of blanks longer than a word, a tab among them or last, and
+        // a run that reaches the line end
+        {"LOOP            LDAA            #1              rest\n", "#1", "rest\n"},
+        {" LDAA        \t   $10       \t  x\n", "$10", "x\n"},
+        {" LDAA \t\t\t\t\t\t\t\t\t\t V\n", "V", "\n"},
+        {" LDAA $10                    \n", "$10", "\n"},
+        {" LDAA $10                    ", "$10", ""},
     };
     for (const auto &c : cases) {
         Split s = split(c.line);
@@ -152,6 +160,27 @@ TEST(Table, Matching) {
     }
 }
 
+// A field names its row in any letter case at every length, and a byte
+// above 0x7F is never taken for the letter it would be without its high bit.
+TEST(Table, AnyCaseAtEveryLength) {
+    const char *names[] = {"ABA", "LDAA", "BRSET", "BRCLR", "ORG", "FCB", "XGDX", "IDIV", "PSHX", "LSRD",
+                           "SUBD", "LDA", "STAB", "BHS", "FDIV", "TEST", "BSET", "CPD", "NOP", "NAM"};
+    for (const char *name : names) {
+        std::string lower = name, mixed = name;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (std::size_t i = 0; i < mixed.size(); i += 2) mixed[i] = lower[i];
+        const orvek::MnemonicMatch m = orvek::instruction_table::match(name);
+        EXPECT_NE(m.row->kind, K::Unknown) << name;
+        for (const std::string &other : {lower, mixed}) {
+            const orvek::MnemonicMatch o = orvek::instruction_table::match(other);
+            EXPECT_EQ(o.row, m.row) << other;
+            EXPECT_EQ(o.registerLetter != 0, m.registerLetter != 0) << other;
+        }
+    }
+    for (const char *field : {"A", "AB", "LDA\xC1", "\xC1" "BA", "N\xCFP", "ABCDEFGH", "BRCLRXY", "l\xe4" "aa"})
+        EXPECT_EQ(orvek::instruction_table::match(field).row->kind, K::Unknown) << field;
+}
+
 // A register letter written apart joins its stem only on the classes that
 // turn it into a register form, and only when it stands alone.
 TEST(Table, RegisterLetterApart) {
@@ -198,6 +227,8 @@ TEST(Fields, KeptSplitIsTheSplit) {
         " FCC 'ab c'\n", "9BAD NOP\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 NOP\n", " ASLA more\n", " ASL B x\n",
         " LDAA LDAA\n", " CLR CLR\n", " RMB 4 ; note\n", " END START\n", "\tIF X=1\n", " .byte 1, 2 ; x\n",
         "loop: nop\n", "  PORTA = $1000\n", " FCB 'a,'b\n", "X:: ldd #1\n",
+        // A mnemonic field longer than its room, of a line a byte can still place.
+        " " + std::string(150, 'M') + " 1\n",
     };
     for (const orvek::SourceLanguage language : {orvek::SourceLanguage::Classic, orvek::SourceLanguage::Extended}) {
         std::string text;

@@ -88,6 +88,44 @@ TEST(SymbolTable, ManyNamesInAnyCase) {
     EXPECT_EQ(punctuation.find("a@")->line, 2u);
 }
 
+// A record's name as written meets the name searched, folded, at every
+// length a name can have: the letters in any case, the characters beside
+// them ('`' '{' '@' '[') never taken for letters.
+TEST(SymbolTable, WrittenNamesOfEveryLength) {
+    const std::string letters = "aBcDeFgHiJkLmNoPqRsTuVwXyZ_a.b$c";
+    for (std::size_t n = 1; n <= orvek::SymbolTable::MAX_NAME; n++) {
+        orvek::SymbolTable t;
+        const std::string written = letters.substr(0, n);
+        ASSERT_NE(t.add(written, 7), nullptr);
+        std::string upper = written, lower = written;
+        for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(t.find(upper), nullptr) << n;
+        EXPECT_NE(t.find(lower), nullptr) << n;
+        // Past 32 characters a name is its first 32.
+        EXPECT_EQ(t.find(upper + "X") != nullptr, n == orvek::SymbolTable::MAX_NAME) << n;
+        if (n > 1) {
+            EXPECT_EQ(t.find(upper.substr(0, n - 1)), nullptr) << n;
+        }
+        // The last character changed.
+        std::string other = upper;
+        other.back() = other.back() == 'Q' ? 'R' : 'Q';
+        EXPECT_EQ(t.find(other), nullptr) << n;
+    }
+    orvek::SymbolTable t;
+    t.add("x`y{", 1);
+    t.add("p@q[", 2);
+    EXPECT_EQ(t.find("X`Y{")->line, 1u);
+    EXPECT_EQ(t.find("X@Y["), nullptr);
+    EXPECT_EQ(t.find("P@Q[")->line, 2u);
+    EXPECT_EQ(t.find("P`Q{"), nullptr);
+    // A label may hold bytes above 0x7F; they fold to nothing, and the
+    // character after one stays as it is.
+    t.add("\xE1`\xFF" "a", 3);
+    EXPECT_EQ(t.find("\xE1`\xFF" "A")->line, 3u);
+    EXPECT_EQ(t.find("\xC1`\xFF" "A"), nullptr);
+}
+
 struct Evaluated {
     orvek::Value value;
     std::vector<std::string> messages;
@@ -153,6 +191,36 @@ TEST_F(EvaluatorTest, Expressions) {
         std::string rest;
         while (!at.atEnd()) rest += at.take();
         EXPECT_EQ(rest, c.rest) << c.text;
+    }
+}
+
+// A term alone (a name, a hexadecimal number) reads as the same term after
+// a leading sign, which the expression loop takes, in both languages:
+// value, forward reference, messages, and where the reading stops.
+TEST_F(EvaluatorTest, LoneTermsReadAsAfterASign) {
+    orvek::Evaluator extended{symbols, diagnostics, orvek::SourceLanguage::Extended};
+    const char *terms[] = {"NEAR", "near", "Far", "LATE", "PENDING", "UNDEFINED", "$1F", "$", "$12345",
+                           "$fe", "N.A$_1", "SIXTEEN_CHARS_AB", "SEVENTEEN_CHARS_A", "_X", "NEAR@", "NEAR'",
+                           "$1Fh", "NEAR+1", "a1$"};
+    for (orvek::Evaluator *e : {&evaluator, &extended}) {
+        for (const char *term : terms) {
+            for (const std::string after : {"", ",X", " rest", "\tx"}) {
+                auto read = [&](const std::string &text) {
+                    orvek::OperandCursor at(text.c_str());
+                    Evaluated r{e->expression(at, where), takeMessages(), {}};
+                    while (!at.atEnd()) r.rest += at.take();
+                    return r;
+                };
+                const std::string alone = term + after;
+                const Evaluated a = read(alone), b = read("+" + alone);
+                SCOPED_TRACE(alone);
+                EXPECT_EQ(a.value.value, b.value.value);
+                EXPECT_EQ(a.value.forward, b.value.forward);
+                EXPECT_EQ(a.value.resolved, b.value.resolved);
+                EXPECT_EQ(a.messages, b.messages);
+                EXPECT_EQ(a.rest, b.rest);
+            }
+        }
     }
 }
 
