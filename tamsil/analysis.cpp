@@ -73,6 +73,12 @@ std::string whatFound(const FoundEntry &entry) {
         return "jumped to from " + dollar4(entry.source) + " in the run of " + runName(entry.by);
     case EntryReason::CopiedByRun:
         return "copied to " + dollar4(entry.source) + " and entered there by " + runName(entry.by);
+    case EntryReason::AfterSwiData:
+        return "return address of the SWI at " + dollar4(entry.source) +
+               (entry.slot ? " after its text" : " after its parameters");
+    case EntryReason::CopiedAndCalled:
+        return "copied to " + dollar4(entry.source) + " by " + runName(entry.by) + ", called there from " +
+               dollar4(static_cast<std::uint16_t>(entry.slot));
     }
     return "";
 }
@@ -226,7 +232,7 @@ Analysis::Analysis(const Image &image, const Decoder &decoder, const Annotations
     });
     rule("JMP tables", RunsOn::DecodedTrace,
          [this](const AnalysisRound &) { return entriesOf(JumpTableRule(image_, decoder_, trials_).run()); });
-    pass("entries run forward", RunsOn::DecodedTrace, std::make_unique<EntryRuns>(image, trials_, startAddress));
+    pass("entries run forward", RunsOn::DecodedTrace, std::make_unique<EntryRuns>(image, decoder, trials_, startAddress));
     // The searches through the bytes no path reaches.
     rule("address tables", RunsOn::UnchangedTrace, [this](const AnalysisRound &round) {
         return TableSearch(image_, decoder_, round.trace(), trials_, round.entryKnown()).addressTables();

@@ -23,6 +23,13 @@ bool namedCall(const Instruction &insn) {
            insn.references[0].kind == ReferenceKind::Label;
 }
 
+// An SWI: the chip's system call, through the vector at $FFF6.
+bool systemCall(const Instruction &insn) {
+    const hc11::MnemonicFacts *f = factsOf(insn);
+    return f && f->mnemonic == hc11::Mnemonic::SWI;
+}
+constexpr std::uint32_t swiVector = 0xFFF6;
+
 // A byte of a message: a character, one with bit 7 set (the last of a
 // text ended so), a control character of a terminal, or $00 and $04 (EOT)
 // that end texts. Bytes after a call that are all of these are its text,
@@ -116,8 +123,19 @@ Findings CallRuns::run(const AnalysisRound &round) {
     for (std::uint16_t a : trials_.starts()) {
         if (siteRun_[a]) continue;
         const Instruction insn = decoder_.decodeWithoutText(a);
-        if (!namedCall(insn)) continue;
-        const std::uint16_t routine = insn.references[0].address;
+        // A JSR or BSR to its routine; an SWI to the routine of its vector,
+        // which may read the bytes after the SWI (a system call's number
+        // and arguments) and move the stacked return address past them.
+        CallFrame entered = CallFrame::Subroutine;
+        std::uint16_t routine = 0;
+        if (namedCall(insn)) {
+            routine = insn.references[0].address;
+        } else if (systemCall(insn) && image_.isLoaded(swiVector) && image_.isLoaded(swiVector + 1u)) {
+            routine = static_cast<std::uint16_t>(image_.byteAt(swiVector) << 8 | image_.byteAt(swiVector + 1u));
+            entered = CallFrame::Interrupt;
+        } else {
+            continue;
+        }
         const std::uint32_t after = a + insn.length;
         if (!image_.contains(routine) || !trials_.isCode(routine) || after > 0xFFFF) continue;
         Called &kind = called_[routine];
@@ -128,7 +146,10 @@ Findings CallRuns::run(const AnalysisRound &round) {
             continue;
         }
         siteRun_[a] = 1;
-        const CallOutcome outcome = runner(round.trace()).runCall(routine, static_cast<std::uint16_t>(after));
+        const CallOutcome outcome = runner(round.trace()).runCall(routine, static_cast<std::uint16_t>(after), entered);
+        // An SWI whose routine never comes back is a breakpoint into a
+        // monitor as often as an end: what follows it is left to the trace.
+        if (outcome.kind == CallOutcome::Kind::NeverReturns && entered == CallFrame::Interrupt) continue;
         if (outcome.kind == CallOutcome::Kind::NeverReturns) {
             // Also one that drops its return address (PULX) first: the
             // error stop of a program that restarts through the watchdog.
@@ -171,7 +192,10 @@ Findings CallRuns::run(const AnalysisRound &round) {
         const auto last = static_cast<std::uint16_t>(outcome.to - 1);
         found.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});
         trials_.markData(after, last);
-        found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0});
+        if (entered == CallFrame::Interrupt)
+            found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterSwiData, a, text ? 1 : 0});
+        else
+            found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0});
     }
     return found;
 }

@@ -10,7 +10,7 @@ namespace tamsil {
 void EntryRuns::runForward(std::uint16_t entry, std::int32_t by, Findings &found, std::size_t bound) {
     run_[entry] = 1;
     for (const RunFinding &f : runner_.runEntry(entry, bound)) {
-        if (!image_.contains(f.address) || trials_.isData(f.address)) continue;
+        if (f.kind != RunFinding::Kind::Copy && (!image_.contains(f.address) || trials_.isData(f.address))) continue;
         EntryReason reason = EntryReason::StoredByRun;
         switch (f.kind) {
         case RunFinding::Kind::Stored: {
@@ -22,8 +22,68 @@ void EntryRuns::runForward(std::uint16_t entry, std::int32_t by, Findings &found
         }
         case RunFinding::Kind::Jumped: reason = EntryReason::JumpedByRun; break;
         case RunFinding::Kind::Copied: reason = EntryReason::CopiedByRun; break;
+        case RunFinding::Kind::Copy: copies_.emplace(f.where, std::make_pair(f.address, by)); continue;
         }
         if (trials_.accept(f.address)) found.entries.push_back(FoundEntry{f.address, reason, f.where, -1, by});
+    }
+}
+
+namespace {
+
+// The reading of an instruction that a program holds, or null.
+const hc11::MnemonicFacts *factsOf(const Instruction &insn) {
+    if (!insn.reading || !insn.reading->row || insn.undefined) return nullptr;
+    return &hc11::facts(*insn.reading->row);
+}
+
+// A JSR, BSR, JMP or branch that names its target: the target, else -1.
+std::int32_t namedTarget(const Instruction &insn, bool calls) {
+    const hc11::MnemonicFacts *f = factsOf(insn);
+    if (!f || hc11::indexed(insn.reading->row->mode) || insn.referenceCount == 0 ||
+        insn.references[0].kind != ReferenceKind::Label)
+        return -1;
+    if (f->flow == hc11::Flow::Call || (!calls && f->flow == hc11::Flow::Jump)) return insn.references[0].address;
+    return -1;
+}
+
+// How far the walk through a routine's traced code goes.
+constexpr std::size_t routineSearch = 64;
+
+}  // namespace
+
+bool EntryRuns::jumpsThroughRegister(std::uint16_t routine) const {
+    std::vector<std::uint32_t> work{routine};
+    std::vector<std::uint32_t> visited;
+    while (!work.empty() && visited.size() < routineSearch) {
+        const std::uint32_t a = work.back();
+        work.pop_back();
+        if (a > 0xFFFF || !trials_.isCode(a) || std::find(visited.begin(), visited.end(), a) != visited.end()) continue;
+        visited.push_back(a);
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        const hc11::MnemonicFacts *f = factsOf(insn);
+        if (!f) continue;
+        if (hc11::jumpsThroughRegister(*insn.reading->row)) return true;
+        if (f->flow != hc11::Flow::Call)
+            for (int r = 0; r < insn.referenceCount; r++)
+                if (insn.references[r].kind == ReferenceKind::Label) work.push_back(insn.references[r].address);
+        if (!insn.endsPath) work.push_back(a + insn.length);
+    }
+    return false;
+}
+
+void EntryRuns::calledCopies(Findings &found) {
+    if (copies_.empty()) return;
+    for (std::uint16_t a : trials_.starts()) {
+        if (calledThere_[a]) continue;
+        const std::int32_t target = namedTarget(decoder_.decodeWithoutText(a), false);
+        if (target < 0 || image_.isLoaded(static_cast<std::uint32_t>(target))) continue;
+        const auto copy = copies_.find(static_cast<std::uint16_t>(target));
+        if (copy == copies_.end()) continue;
+        const std::uint16_t from = copy->second.first;
+        calledThere_[a] = 1;
+        if (!trials_.isData(from) && trials_.accept(from))
+            found.entries.push_back(
+                FoundEntry{from, EntryReason::CopiedAndCalled, static_cast<std::uint16_t>(target), a, copy->second.second});
     }
 }
 
@@ -63,6 +123,21 @@ Findings EntryRuns::run(const AnalysisRound &round) {
                    std::min(foundEntrySteps, foundEntriesSteps - foundSteps_));
         foundSteps_ += runner_.steps() - before;
     }
+    // The routines that jump through X or Y, run alone, bounded as found
+    // entries are.
+    for (std::uint16_t a : trials_.starts()) {
+        if (foundSteps_ >= foundEntriesSteps) break;
+        const std::int32_t routine = namedTarget(decoder_.decodeWithoutText(a), true);
+        if (routine < 0 || asked_[routine]) continue;
+        asked_[routine] = 1;
+        if (!ready(static_cast<std::uint32_t>(routine)) || !jumpsThroughRegister(static_cast<std::uint16_t>(routine)))
+            continue;
+        const std::size_t before = runner_.steps();
+        runForward(static_cast<std::uint16_t>(routine), tamsil::runFrom + routine, found,
+                   std::min(foundEntrySteps, foundEntriesSteps - foundSteps_));
+        foundSteps_ += runner_.steps() - before;
+    }
+    calledCopies(found);
     return found;
 }
 

@@ -2,6 +2,7 @@
 // an entry point forward.
 #include "code_runner.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,7 +28,62 @@ struct Way {
     };
     std::vector<Call> calls;
     std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
+    // The highest the stack pointer has been since it was known: the bytes
+    // above the stack pointer up to it are the stack's (return addresses,
+    // saved registers, the locals of a frame).
+    std::uint16_t stackTop = 0;
+    bool topKnown = false;
+    // The instruction before: CMPA or CMPB of an unknown register with a
+    // constant ('A' or 'B'; 0: none), and the constant.
+    char compared = 0;
+    std::uint8_t bound = 0;
 };
+
+// Whether the straight code from an address jumps or calls through X or
+// Y within a few instructions: the use of an index that makes it worth
+// running each of its values.
+bool jumpsThroughRegisterSoon(const Image &image, std::uint32_t a) {
+    for (int i = 0; i < 12 && a <= 0xFFFF && image.isLoaded(a); i++) {
+        hc11::Page page = hc11::Page::Plain;
+        std::uint8_t op = image.byteAt(a);
+        if (op == 0x18 || op == 0x1A || op == 0xCD) {
+            page = op == 0x18 ? hc11::Page::Page2 : op == 0x1A ? hc11::Page::Page3 : hc11::Page::Page4;
+            if (a + 1 > 0xFFFF || !image.isLoaded(a + 1)) return false;
+            op = image.byteAt(a + 1);
+        }
+        const hc11::OpcodeRow *row = hc11::find(page, op);
+        if (!row) return false;
+        if (hc11::jumpsThroughRegister(*row)) return true;
+        if (hc11::facts(*row).flow != hc11::Flow::Next) return false;
+        a += row->length;
+    }
+    return false;
+}
+
+// An index compared with a small bound before a branch (CMPB #5 / BHS
+// out, then a table read through it and a jump): the side on which it is
+// below the bound runs once for each of its values.
+constexpr unsigned smallestIndexRange = 2, largestIndexRange = 16;
+
+struct IndexSide {
+    bool taken = false;  // the side of the small values: taken or not
+    unsigned count = 0;  // its values, 0 .. count - 1
+};
+
+std::optional<IndexSide> indexSide(const Way &w, const engine::Step &s, const Image &image) {
+    if (!w.compared || !s.row) return std::nullopt;
+    IndexSide side;
+    switch (hc11::facts(*s.row).mnemonic) {
+    case hc11::Mnemonic::BCC: side = {false, w.bound}; break;       // BHS: not taken below it
+    case hc11::Mnemonic::BCS: side = {true, w.bound}; break;        // BLO: taken below it
+    case hc11::Mnemonic::BHI: side = {false, w.bound + 1u}; break;  // not taken up to it
+    case hc11::Mnemonic::BLS: side = {true, w.bound + 1u}; break;   // taken up to it
+    default: return std::nullopt;
+    }
+    if (side.count < smallestIndexRange || side.count > largestIndexRange) return std::nullopt;
+    if (!jumpsThroughRegisterSoon(image, side.taken ? s.target : s.next)) return std::nullopt;
+    return side;
+}
 
 // The state of a way, for two ways that meet: registers, what was written,
 // how deep in calls.
@@ -89,7 +145,7 @@ std::uint16_t otherWay(const Way &w, const Step &s) {
 
 }  // namespace
 
-CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddress) {
+CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddress, CallFrame entered) {
     CallOutcome outcome;
     // Nothing known; whether some way read the return address, which tells
     // whether another call site could fare otherwise.
@@ -102,7 +158,9 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     // grows down from below it through the window.
     const std::uint16_t first = static_cast<std::uint16_t>(stackPage_ << 8);
     const std::uint16_t frame = static_cast<std::uint16_t>(first + 0xFD);
-    const std::uint16_t sp = static_cast<std::uint16_t>(frame - 1);
+    // SWI has pushed Y, X, A, B and the CCR below the return address
+    // (unknown, as their registers were).
+    const std::uint16_t sp = static_cast<std::uint16_t>(frame - (entered == CallFrame::Interrupt ? 8 : 1));
     std::vector<Way> work;
     {
         Way w{Cpu(), AnalysisBus(image_), {}};
@@ -120,7 +178,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     std::unordered_map<std::uint64_t, std::uint32_t> looped;
     std::uint32_t ids = 1;
     std::size_t steps = 0;
-    bool returned = false, loops = false;
+    bool returned = false, loops = false, leaves = false;
     std::uint16_t to = 0;
     while (!work.empty()) {
         Way w = std::move(work.back());
@@ -164,6 +222,16 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 }
                 if (w.cpu.registers().pc.value == s.pc || !seen.insert(stateOf(w)).second) break;
                 continue;
+            }
+            // A return through the stack above the return address, which the
+            // routine pulled before: back to its caller's caller (a BSR over
+            // the table whose address the routine pulls, an error exit that
+            // drops its return address). This way does not come back.
+            if (s.status == Status::UnknownJump && flowOf(s) == hc11::Flow::Return && w.calls.empty() &&
+                w.cpu.registers().sp.known && w.cpu.registers().sp.value >= frame + 1u) {
+                leaves = true;
+                if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+                break;
             }
             if (s.status != Status::Executed) {
                 // A jump through an unknown address, code nobody knows, a
@@ -234,7 +302,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     if (returned) {
         outcome.kind = CallOutcome::Kind::Returns;
         outcome.to = to;
-    } else if (loops) {
+    } else if (loops || leaves) {
         outcome.kind = CallOutcome::Kind::NeverReturns;
     }
     return outcome;
@@ -269,6 +337,27 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
             if (s.status == Status::UnknownBranch) {
                 if (forks[s.pc] >= forksPerBranch) break;
                 forks[s.pc]++;
+                if (const std::optional<IndexSide> side = indexSide(w, s, image_)) {
+                    // Both sides, the small one a way for each value.
+                    Way small = w;
+                    small.cpu.completeBranch(small.bus, side->taken);
+                    w.cpu.completeBranch(w.bus, !side->taken);
+                    for (unsigned v = 0; v < side->count && ways < entryWays; v++) {
+                        Way one = small;
+                        one.id = ids++;
+                        one.compared = 0;
+                        engine::Registers r = one.cpu.registers();
+                        (w.compared == 'A' ? r.a : r.b) = {static_cast<std::uint8_t>(v), true};
+                        one.cpu.setRegisters(r);
+                        if (seen.insert(stateOf(one)).second) {
+                            ways++;
+                            work.push_back(std::move(one));
+                        }
+                    }
+                    w.compared = 0;
+                    if (!seen.insert(stateOf(w)).second) break;
+                    continue;
+                }
                 if (ways < entryWays && s.target != s.pc) {
                     Way taken = w;
                     taken.id = ids++;
@@ -304,9 +393,31 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);
             const std::uint16_t pc = r.pc.value;
-            // A word of known value stored at a known address: STD, STX, STY.
+            w.compared = 0;
+            if (s.row->mode == hc11::Mode::Immediate8) {
+                const hc11::Mnemonic m = hc11::facts(*s.row).mnemonic;
+                if (m == hc11::Mnemonic::CMPA && !r.a.known) w.compared = 'A';
+                if (m == hc11::Mnemonic::CMPB && !r.b.known) w.compared = 'B';
+                w.bound = s.bytes[s.length - 1u];
+            }
+            // Bytes of the image copied into RAM: a routine there may be
+            // entered by code the run does not reach.
+            for (std::size_t i = 0; i < w.bus.writeCount(); i++) {
+                const std::uint16_t to = w.bus.writeAt(i).address;
+                const AnalysisBus::Cell c = w.bus.peek(to);
+                if (c.from >= 0 && !image_.isLoaded(to))
+                    report({RunFinding::Kind::Copy, static_cast<std::uint16_t>(c.from), to});
+            }
+            if (r.sp.known && (!w.topKnown || r.sp.value > w.stackTop)) {
+                w.stackTop = r.sp.value;
+                w.topKnown = true;
+            }
+            // A word of known value stored at a known address: STD, STX, STY;
+            // not into the stack, where a pointer is a local's value.
+            const bool intoStack = r.sp.known && w.topKnown && w.bus.writeCount() > 0 &&
+                                   w.bus.writeAt(0).address > r.sp.value && w.bus.writeAt(0).address <= w.stackTop;
             if (hc11::facts(*s.row).access == hc11::Access::Write && hc11::facts(*s.row).width == 2 &&
-                w.bus.writeCount() == 2) {
+                w.bus.writeCount() == 2 && !intoStack) {
                 const AnalysisBus::Write &h = w.bus.writeAt(0), &l = w.bus.writeAt(1);
                 if (h.byte.known && l.byte.known && l.address == static_cast<std::uint16_t>(h.address + 1)) {
                     const auto value = static_cast<std::uint16_t>(h.byte.value << 8 | l.byte.value);

@@ -42,6 +42,7 @@ struct RunFinding {
         Stored,  // a known address in the image stored into `where` (a word)
         Jumped,  // a jump through a register, or a return, to it from the instruction at `where`
         Copied,  // code copied from the image at `address` entered at `where` in RAM
+        Copy,    // a byte of the image at `address` copied to `where` in RAM, entered or not
     };
     Kind kind;
     std::uint16_t address;
@@ -50,13 +51,19 @@ struct RunFinding {
     bool jumpSlot = false;
 };
 
+// How the routine of a call run was entered: by JSR or BSR (the return
+// address alone on the stack), or by SWI (the nine bytes of the registers,
+// the return address last pushed and first at the top).
+enum class CallFrame : std::uint8_t { Subroutine, Interrupt };
+
 class CodeRunner {
 public:
     // The stack window: a page the call runs keep their stack in, plain
     // RAM whatever the image holds there.
     CodeRunner(const Image &image, std::uint8_t stackPage) : image_(image), stackPage_(stackPage) {}
 
-    CallOutcome runCall(std::uint16_t routine, std::uint16_t returnAddress);
+    CallOutcome runCall(std::uint16_t routine, std::uint16_t returnAddress,
+                        CallFrame entered = CallFrame::Subroutine);
     // At most `bound` instructions (entrySteps for an entry of the chip).
     std::vector<RunFinding> runEntry(std::uint16_t entry, std::size_t bound = entrySteps);
 

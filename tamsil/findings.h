@@ -26,6 +26,10 @@ enum class EntryReason : std::uint8_t {
     StoredByRun,    // a word a run stores into memory; source: where
     JumpedByRun,    // a jump through a register or a pushed address; source: the jump
     CopiedByRun,    // code a run copies into RAM and enters there; source: the RAM address
+    AfterSwiData,   // where the run of the SWI handler returns past an SWI; source: the SWI;
+                    // slot as AfterCallData
+    CopiedAndCalled,  // code a run copies into RAM that traced code calls or jumps to there by
+                      // its address; source: the RAM address; slot: the call
 };
 
 struct FoundEntry {
@@ -44,7 +48,8 @@ constexpr std::int32_t runFrom = 0x10000;
 // Whether running the code found the entry: its finding stands over a rule's.
 inline bool foundByRun(EntryReason reason) {
     return reason == EntryReason::AfterCallData || reason == EntryReason::StoredByRun ||
-           reason == EntryReason::JumpedByRun || reason == EntryReason::CopiedByRun;
+           reason == EntryReason::JumpedByRun || reason == EntryReason::CopiedByRun ||
+           reason == EntryReason::AfterSwiData || reason == EntryReason::CopiedAndCalled;
 }
 
 // What a pass learnt of a routine or a call that the other passes ask.

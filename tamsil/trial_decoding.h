@@ -108,6 +108,8 @@ private:
         std::uint16_t labels[2] = {0, 0};  // the addresses the operand names as labels, in order
     };
     const Step &stepAt(std::uint32_t address) const;
+    // Whether the bytes from the address read as a text after a call.
+    bool textFollows(std::uint32_t address) const;
 
     const Image &image_;
     const Decoder &decoder_;
@@ -120,6 +122,9 @@ private:
     // isWordFree of every address while the searches run (empty before).
     std::vector<std::uint8_t> wordFree_;
     std::vector<std::uint16_t> starts_;
+    // By the first byte of a text after a call (or an SWI) the findings
+    // hold: the byte after it, where the code goes on; 0 elsewhere.
+    std::vector<std::uint32_t> pastText_;
     mutable std::vector<std::uint8_t> lengths_;      // 0: not decoded yet
     mutable std::vector<std::int8_t> firstLength_;
     mutable std::vector<Step> steps_;  // by address, the image never changing

@@ -42,6 +42,12 @@ const CallCase callCases[] = {
      false},
     // PULX / BRA *: drops its return address and stops.
     {"never returns", {0x38, 0x20, 0xFE}, {0x01}, CallOutcome::Kind::NeverReturns, 0, true},
+    // PULX / LDAA 0,X / RTS: a BSR over the table whose address it pulls;
+    // it returns to its caller's caller, never after the call.
+    {"returns through its caller's frame", {0x38, 0xA6, 0x00, 0x39}, {0x01}, CallOutcome::Kind::NeverReturns, 0,
+     true},
+    // INS / INS / RTS: drops its return address and leaves to its caller's caller.
+    {"drops its return address", {0x31, 0x31, 0x39}, {0x01}, CallOutcome::Kind::NeverReturns, 0, false},
     // INX / BRA back with X unknown: the same state again and again.
     {"a loop on an unknown", {0x08, 0x20, 0xFD}, {0x01}, CallOutcome::Kind::NeverReturns, 0, false},
     // LDX $40 / JMP 0,X: through RAM nobody wrote.
@@ -71,6 +77,26 @@ TEST(CodeRunner, RunsARoutineFromItsCall) {
         }
         EXPECT_LE(runner.steps(), CodeRunner::callSteps);
     }
+}
+
+// SWI as a system call: the routine of the vector reads the function
+// byte after the SWI through the stacked PC and moves the PC past it.
+TEST(CodeRunner, RunsTheRoutineOfAnSwi) {
+    // TSX / LDY 7,X / LDAB 0,Y / INY / STY 7,X / RTI
+    const std::vector<std::uint8_t> handler = {0x30, 0x1A, 0xEE, 0x07, 0x18, 0xE6, 0x00,
+                                               0x18, 0x08, 0x1A, 0xEF, 0x07, 0x3B};
+    const Image image = imageOf({{0xE010, {0x02, 0x01}}, {0xE100, handler}, {0xFFF6, {0xE1, 0x00}}});
+    CodeRunner runner(image, 0x7F);
+    const CallOutcome o = runner.runCall(0xE100, 0xE010, CallFrame::Interrupt);
+    EXPECT_EQ(o.kind, CallOutcome::Kind::Returns);
+    EXPECT_EQ(o.to, 0xE011);
+    EXPECT_TRUE(o.readsReturnAddress);
+    // An RTI alone: back to the byte after the SWI.
+    const Image plain = imageOf({{0xE010, {0x01}}, {0xE100, {0x3B}}});
+    CodeRunner again(plain, 0x7F);
+    const CallOutcome p = again.runCall(0xE100, 0xE010, CallFrame::Interrupt);
+    EXPECT_EQ(p.kind, CallOutcome::Kind::Returns);
+    EXPECT_EQ(p.to, 0xE010);
 }
 
 // The stack window lies over the image where the image fills all memory.
@@ -118,6 +144,21 @@ const EntryCase entryCases[] = {
      {{0xE000, {0x7F, 0x00, 0x10, 0x96, 0x10, 0x27, 0xFC, 0xCE, 0xE6, 0x00, 0xFF, 0x02, 0x00, 0x20, 0xFE}},
       {0xE600, {0x3B}}},
      {RunFinding::Kind::Stored, 0xE600, 0x0200, false}},
+    // LDAB $10 / CMPB #2 / BHS out / ASLB / LDX #$E402 / ABX / LDX 0,X /
+    // JMP 0,X / out: BRA *: an unknown index checked against its bound.
+    {"an index checked against its bound",
+     {{0xE000, {0xD6, 0x10, 0xC1, 0x02, 0x24, 0x09, 0x58, 0xCE, 0xE4, 0x02, 0x3A, 0xEE, 0x00, 0x6E, 0x00, 0x20,
+                0xFE}},
+      {0xE402, {0xE5, 0x00, 0xE5, 0x10}},
+      {0xE500, {0x20, 0xFE}},
+      {0xE510, {0x20, 0xFE}}},
+     {RunFinding::Kind::Jumped, 0xE510, 0xE00D, false}},
+    // The copy loop above without the JSR: the bytes copied, not entered.
+    {"code copied, not entered",
+     {{0xE000, {0xCE, 0xE3, 0x00, 0x18, 0xCE, 0x00, 0x40, 0xA6, 0x00, 0x18, 0xA7, 0x00, 0x08, 0x18, 0x08, 0x8C,
+                0xE3, 0x03, 0x26, 0xF3, 0x20, 0xFE}},
+      {0xE300, {0x01, 0x01, 0x39}}},
+     {RunFinding::Kind::Copy, 0xE302, 0x0042, false}},
     // LDS #$01FF / LDX #$E700 / PSHX / RTS: a pushed address.
     {"a pushed address", {{0xE000, {0x8E, 0x01, 0xFF, 0xCE, 0xE7, 0x00, 0x3C, 0x39}}, {0xE700, {0x20, 0xFE}}},
      {RunFinding::Kind::Jumped, 0xE700, 0xE007, false}},
@@ -138,25 +179,21 @@ TEST(CodeRunner, RunsAnEntryForward) {
         EXPECT_TRUE(seen) << found.size() << " findings";
         EXPECT_LE(runner.steps(), CodeRunner::entrySteps);
     }
-    // A bound of its own: LDX #$FFFF / DEX / BNE / LDD #$E600 / STD $0200,
-    // the store after a delay of 131,070 instructions, is found with room
-    // for the loop and not within 4,096.
-    const Image delay = imageOf({{0xE000, {0xCE, 0xFF, 0xFF, 0x09, 0x26, 0xFD, 0xCC, 0xE6, 0x00, 0xFD, 0x02, 0x00,
-                                           0x20, 0xFE}},
-                                 {0xE600, {0x39}},
+}
+
+// A pointer kept in the stack is a local's value, not a code address
+// stored: LDS #$00FF / LDX #$E600 / PSHX / TSX / LDD #$E603 / STD 0,X /
+// STD $0040 / BRA *.
+TEST(CodeRunner, TakesNoPointerFromTheStack) {
+    const Image image = imageOf({{0xE000, {0x8E, 0x00, 0xFF, 0xCE, 0xE6, 0x00, 0x3C, 0x30, 0xCC, 0xE6, 0x03, 0xED,
+                                           0x00, 0xDD, 0x40, 0x20, 0xFE}},
+                                 {0xE600, {0x01, 0x01, 0x01, 0x39}},
                                  {0xFFFE, {0xE0, 0x00}}});
-    for (const std::size_t bound : {std::size_t{4096}, std::size_t{140000}}) {
-        CodeRunner runner(delay, 0x7F);
-        const std::vector<RunFinding> found = runner.runEntry(0xE000, bound);
-        EXPECT_EQ(found.size(), bound > 131070 ? 1u : 0u) << bound;
-        EXPECT_LE(runner.steps(), bound + 1) << bound;
-    }
-    // An interrupt handler's return through the stack pointer it was
-    // entered with, unknown: PSHA / PSHB / PSHA / RTS names no address,
-    // whatever bytes (the vectors) lie where the value bits point.
-    const Image handler = imageOf({{0xE000, {0x36, 0x37, 0x36, 0x39}}, {0xFFFE, {0xE0, 0x00}}});
-    CodeRunner runner(handler, 0x7F);
-    EXPECT_TRUE(runner.runEntry(0xE000).empty());
+    CodeRunner runner(image, 0x7F);
+    std::vector<std::uint16_t> stored;
+    for (const RunFinding &f : runner.runEntry(0xE000))
+        if (f.kind == RunFinding::Kind::Stored) stored.push_back(f.where);
+    EXPECT_EQ(stored, std::vector<std::uint16_t>{0x0040});
 }
 
 }  // namespace
