@@ -2,6 +2,7 @@
 // an entry point forward.
 #include "code_runner.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,7 +28,67 @@ struct Way {
     };
     std::vector<Call> calls;
     std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
+    // The loops this way is in, by the jump back that closes each.
+    struct Loop {
+        std::uint16_t at;
+        std::uint16_t rounds;
+        std::uint32_t imageReads;  // at the end of the last round
+        bool readsImage;           // a round read bytes of the image
+        std::shared_ptr<const std::pair<engine::Registers, AnalysisBus>> before;
+    };
+    std::vector<Loop> loops;
 };
+
+// A loop on known values (a delay, a count down, a wait of so many rounds)
+// would be run round by round, thousands of them. After a few rounds the
+// values that changed from one round to the next become unknown, and both
+// ways of the loop's test are followed: out of it with the count unknown,
+// as nothing after a delay depends on it. A loop that reads the image (a
+// text, a table, a copy) keeps its values for as many rounds as the
+// longest text has characters.
+constexpr unsigned roundsOfACount = 8, roundsReadingTheImage = 256;
+constexpr std::size_t loopsOfAWay = 16;
+
+void forgetCounts(engine::Registers &r, const engine::Registers &was) {
+    auto byte = [](engine::Byte &b, engine::Byte old) {
+        if (b.known && old.known && b.value != old.value) b.known = false;
+    };
+    auto word = [](engine::Word &w, engine::Word old) {
+        if (w.known && old.known && w.value != old.value) w.known = false;
+    };
+    byte(r.a, was.a);
+    byte(r.b, was.b);
+    word(r.x, was.x);
+    word(r.y, was.y);
+    r.ccrKnown = static_cast<std::uint8_t>(r.ccrKnown & ~((r.ccr ^ was.ccr) & was.ccrKnown));
+}
+
+// The end of a round of the loop closed by the jump back at `at`.
+void endRound(Way &w, std::uint16_t at) {
+    Way::Loop *loop = nullptr;
+    for (Way::Loop &l : w.loops)
+        if (l.at == at) loop = &l;
+    const std::uint32_t reads = w.bus.imageReads();
+    if (!loop) {
+        if (w.loops.size() >= loopsOfAWay) return;
+        w.loops.push_back({at, 1, reads, false, nullptr});
+        return;
+    }
+    loop->readsImage = loop->readsImage || reads != loop->imageReads;
+    loop->imageReads = reads;
+    loop->rounds++;
+    const unsigned limit = loop->readsImage ? roundsReadingTheImage : roundsOfACount;
+    if (loop->rounds + 1u == limit) {
+        loop->before = std::make_shared<const std::pair<engine::Registers, AnalysisBus>>(w.cpu.registers(), w.bus);
+    } else if (loop->rounds >= limit && loop->before) {
+        engine::Registers r = w.cpu.registers();
+        forgetCounts(r, loop->before->first);
+        w.cpu.setRegisters(r);
+        w.bus.forgetChangesSince(loop->before->second);
+        loop->before.reset();
+        loop->rounds = 0;
+    }
+}
 
 // The state of a way, for two ways that meet: registers, what was written,
 // how deep in calls.
@@ -105,7 +166,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     const std::uint16_t sp = static_cast<std::uint16_t>(frame - 1);
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, {}};
         w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
         w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
         w.bus.write(static_cast<std::uint16_t>(frame + 1), {static_cast<std::uint8_t>(returnAddress), true});
@@ -216,16 +277,24 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 to = pc;
                 break;
             }
-            // Back in a state it was in before: this way never comes back.
-            // One in the state of another way goes on as that one does.
+            // Back in a state it was in before: this way never comes back,
+            // unless it reads what it wrote outside the image (a flag an
+            // interrupt handler sets, a peripheral on the bus such as the
+            // busy bit of a display): that is forgotten once, as with an
+            // entry's run. One in the state of another way goes on as that
+            // one does.
             if (flow != hc11::Flow::Next && pc <= s.pc) {
+                endRound(w, s.pc);
                 const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
                 if (!fresh) {
                     if (at->second != w.id) break;
-                    loops = true;
-                    if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
-                    break;
+                    if (!w.bus.forgetReads()) {
+                        loops = true;
+                        if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+                        break;
+                    }
                 }
+                w.bus.clearReads();
             }
         }
     }
@@ -249,7 +318,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
     };
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, {}};
         w.cpu.setRegisters(unknownRegisters(entry));
         w.cpu.setUnknowns(engine::Unknowns::Report);
         work.push_back(std::move(w));
@@ -338,6 +407,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
             // interrupt handler changes. What it read is forgotten once;
             // a loop that reads nothing of the kind ends the way.
             if (pc <= s.pc) {
+                endRound(w, s.pc);
                 const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
                 if (!fresh && (at->second != w.id || !w.bus.forgetReads())) break;
                 w.bus.clearReads();
