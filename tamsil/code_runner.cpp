@@ -334,8 +334,14 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
         while (++steps <= entrySteps) {
             w.bus.beginStep();
             Step s = w.cpu.step(w.bus);
+            // A branch that has forked as often as it may goes on one way:
+            // out of its loop, or on into the code after it.
             if (s.status == Status::UnknownBranch) {
-                if (forks[s.pc] >= forksPerBranch) break;
+                if (forks[s.pc] >= forksPerBranch) {
+                    w.cpu.completeBranch(w.bus, false);
+                    if (!seen.insert(stateOf(w)).second) break;
+                    continue;
+                }
                 forks[s.pc]++;
                 if (ways < entryWays && s.target != s.pc) {
                     Way taken = w;
@@ -353,7 +359,11 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
             const bool readUnknown = s.status == Status::UnknownRead;
             if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
             if (readUnknown && s.status == Status::Executed && flowOf(s) == hc11::Flow::Branch) {
-                if (forks[s.pc] >= forksPerBranch) break;
+                if (forks[s.pc] >= forksPerBranch) {
+                    if (w.cpu.registers().pc.value == s.pc) w.cpu.setPc(otherWay(w, s));
+                    if (!seen.insert(stateOf(w)).second) break;
+                    continue;
+                }
                 forks[s.pc]++;
                 const std::uint16_t other = otherWay(w, s);
                 if (ways < entryWays && other != s.pc) {
