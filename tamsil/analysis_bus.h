@@ -66,6 +66,8 @@ public:
         }
         if (!inWindow(address) && image_->isLoaded(address)) {
             imageReads_++;
+            if (address >= watchFirst_ && address <= watchLast_ && (watched_ < 0 || address > watched_))
+                watched_ = address;
             lastRead_[0] = lastRead_[1];
             lastRead_[1] = address;
             return {image_->byteAt(address), true};
@@ -138,6 +140,13 @@ public:
         readsOfWritten_.clear();
         return any;
     }
+    // A range of the image whose reads are watched (both ends included),
+    // and the highest address read in it, or -1.
+    void watch(std::uint16_t first, std::uint16_t last) {
+        watchFirst_ = first;
+        watchLast_ = last;
+    }
+    std::int32_t highestWatched() const { return watched_; }
     // Reads of the image's own bytes so far (data, not code): a loop that
     // makes them walks a table or a text.
     std::uint32_t imageReads() const { return imageReads_; }
@@ -212,6 +221,8 @@ private:
     bool dropWrites_ = false;
     unsigned frameReads_ = 0;
     std::uint32_t imageReads_ = 0;
+    std::uint32_t watchFirst_ = 1, watchLast_ = 0;
+    std::int32_t watched_ = -1;
     unsigned romWrites_ = 0;
     std::uint64_t fingerprint_ = 0;
     std::array<Write, 12> writes_{};

@@ -2,6 +2,7 @@
 // an entry point forward.
 #include "code_runner.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -168,6 +169,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     {
         Way w{Cpu(), AnalysisBus(image_), {}, 0, {}};
         w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
+        w.bus.watch(returnAddress, static_cast<std::uint16_t>(std::min(0xFFFF, returnAddress + 0xFF)));
         w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
         w.bus.write(static_cast<std::uint16_t>(frame + 1), {static_cast<std::uint8_t>(returnAddress), true});
         engine::Registers r = unknownRegisters(routine);
@@ -181,8 +183,13 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     std::unordered_map<std::uint64_t, std::uint32_t> looped;
     std::uint32_t ids = 1;
     std::size_t steps = 0;
-    bool returned = false, loops = false;
+    bool returned = false, loops = false, disagree = false;
     std::uint16_t to = 0;
+    // Where the ways left to, and whether each read bytes after the call
+    // (the highest of them): a dispatch reads a table there.
+    std::vector<std::uint16_t> exits;
+    bool everyExitReadAfter = true;
+    std::int32_t highestAfter = -1;
     while (!work.empty()) {
         Way w = std::move(work.back());
         work.pop_back();
@@ -269,12 +276,12 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
             }
             if (out) {
-                if (returned && to != pc) {
-                    steps_ += steps;
-                    return unknownAfter(w);
-                }
+                if (returned && to != pc) disagree = true;
+                if (std::find(exits.begin(), exits.end(), pc) == exits.end()) exits.push_back(pc);
+                everyExitReadAfter = everyExitReadAfter && w.bus.frameReads() > 0 && w.bus.highestWatched() >= 0;
+                highestAfter = std::max(highestAfter, w.bus.highestWatched());
+                if (!returned) to = pc;
                 returned = true;
-                to = pc;
                 break;
             }
             // Back in a state it was in before: this way never comes back,
@@ -299,7 +306,22 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
         }
     }
     steps_ += steps;
-    if (returned) {
+    if (returned && disagree) {
+        // Ways that leave for different addresses: a dispatch when each
+        // read the bytes after the call through its return address and
+        // left for an address those bytes hold (a switch of compiled C, a
+        // table of cases after the call), none of them back among those
+        // bytes. The call does not come back; else nothing is known.
+        bool dispatch = everyExitReadAfter;
+        for (std::uint16_t t : exits) {
+            bool named = false;
+            for (std::int32_t b = returnAddress; b < highestAfter && !named; b++)
+                named = (image_.byteAt(static_cast<std::uint32_t>(b)) << 8 | image_.byteAt(static_cast<std::uint32_t>(b) + 1)) == t;
+            dispatch = dispatch && named && (t < returnAddress || t > highestAfter);
+        }
+        outcome.kind = dispatch ? CallOutcome::Kind::NeverReturns : CallOutcome::Kind::Unknown;
+        if (dispatch) outcome.readsReturnAddress = true;
+    } else if (returned) {
         outcome.kind = CallOutcome::Kind::Returns;
         outcome.to = to;
     } else if (loops) {

@@ -70,6 +70,15 @@ const CallCase callCases[] = {
     // the chip is never what was written.
     {"waits for the converter", {0x86, 0x20, 0xB7, 0x10, 0x30, 0xB6, 0x10, 0x30, 0x2A, 0xFB, 0x39}, {0x01},
      CallOutcome::Kind::Returns, 0xE010, false},
+    // PULX / LDAA PORTA / BMI +4 / LDX 0,X / JMP 0,X / LDX 2,X / JMP 0,X:
+    // a dispatch through the two words after the call, to code elsewhere.
+    {"dispatches through the words after it",
+     {0x38, 0xB6, 0x10, 0x00, 0x2B, 0x04, 0xEE, 0x00, 0x6E, 0x00, 0xEE, 0x02, 0x6E, 0x00}, {0xE0, 0x00, 0xE0, 0x04},
+     CallOutcome::Kind::NeverReturns, 0, true},
+    // PULX / LDAA PORTA / BMI +2 / JMP 0,X / INX / INX / INX / JMP 0,X: goes
+    // on after the call or skips the instruction there; nothing is known.
+    {"returns or skips", {0x38, 0xB6, 0x10, 0x00, 0x2B, 0x02, 0x6E, 0x00, 0x08, 0x08, 0x08, 0x6E, 0x00},
+     {0x01, 0x01, 0x01, 0x01}, CallOutcome::Kind::Unknown, 0, false},
     // SWI: a trap nothing can follow.
     {"a trap", {0x3F}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
 };
