@@ -152,8 +152,9 @@ public:
     std::uint32_t imageReads() const { return imageReads_; }
     // Every byte this run wrote that was also written in the earlier copy
     // of it, with another known value there, becomes unknown: what a loop
-    // counts in memory from one round to the next.
-    void forgetChangesSince(const AnalysisBus &before) {
+    // counts in memory from one round to the next. With keepPointers, a
+    // byte of a word that points into the image in both is kept.
+    void forgetChangesSince(const AnalysisBus &before, bool keepPointers) {
         for (auto &[h, p] : pages_) {
             const Page *old = nullptr;
             for (const auto &[bh, bp] : before.pages_)
@@ -164,6 +165,8 @@ public:
                 if (!now.written || !was.written || !now.byte.known || !was.byte.known || now.byte.value == was.byte.value)
                     continue;
                 const auto address = static_cast<std::uint16_t>(h << 8 | i);
+                if (keepPointers && (pointsIntoImage(before, address - 1u) || pointsIntoImage(before, address)))
+                    continue;
                 Cell &c = writable(address);
                 fingerprint_ ^= hash(address, c);
                 c.byte.known = false;
@@ -181,6 +184,15 @@ private:
     using Page = std::array<Cell, 256>;
 
     bool inWindow(std::uint16_t address) const { return address >= windowFirst_ && address <= windowLast_; }
+    // Whether the word at the address is known here and in the other copy,
+    // and an address of the image in both.
+    bool pointsIntoImage(const AnalysisBus &other, std::uint32_t address) const {
+        const auto a = static_cast<std::uint16_t>(address), b = static_cast<std::uint16_t>(address + 1);
+        const Cell h = peek(a), l = peek(b), oh = other.peek(a), ol = other.peek(b);
+        if (!h.byte.known || !l.byte.known || !oh.byte.known || !ol.byte.known) return false;
+        return image_->isLoaded(static_cast<std::uint16_t>(h.byte.value << 8 | l.byte.value)) &&
+               image_->isLoaded(static_cast<std::uint16_t>(oh.byte.value << 8 | ol.byte.value));
+    }
     bool isRegister(std::uint16_t address) const {
         return !inWindow(address) && static_cast<std::uint16_t>(address - registers_) < registerCount;
     }

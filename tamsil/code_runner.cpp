@@ -29,12 +29,16 @@ struct Way {
     };
     std::vector<Call> calls;
     std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
+    // The instructions it ran, and the last that used X, Y as an index.
+    std::uint32_t steps = 0, indexedX = 0, indexedY = 0;
     // The loops this way is in, by the jump back that closes each.
     struct Loop {
         std::uint16_t at;
         std::uint16_t rounds;
         std::uint32_t imageReads;  // at the end of the last round
+        std::uint32_t since;       // the way's steps then
         bool readsImage;           // a round read bytes of the image
+        bool counted;              // its counts were made unknown once
         std::shared_ptr<const std::pair<engine::Registers, AnalysisBus>> before;
     };
     std::vector<Loop> loops;
@@ -44,51 +48,68 @@ struct Way {
 // would be run round by round, thousands of them. After a few rounds the
 // values that changed from one round to the next become unknown, and both
 // ways of the loop's test are followed: out of it with the count unknown,
-// as nothing after a delay depends on it. A loop that reads the image (a
-// text, a table, a copy) keeps its values for as many rounds as the
-// longest text has characters.
-constexpr unsigned roundsOfACount = 8, roundsReadingTheImage = 256;
+// as nothing after a delay depends on it. Kept then are the pointers: an
+// index register the round used, a register or a word of memory that
+// points into the image before and after the round. After many more
+// rounds every value that changed becomes unknown. A call's loop that
+// reads the image (a text after the call, its parameters) keeps all its
+// values for as many rounds as the longest text has characters.
+constexpr unsigned roundsOfACount = 8, roundsOfAPointer = 256;
 constexpr std::size_t loopsOfAWay = 16;
 
-void forgetCounts(engine::Registers &r, const engine::Registers &was) {
+void forgetCounts(engine::Registers &r, const engine::Registers &was, const Image &image, bool all, bool keepX,
+                  bool keepY) {
     auto byte = [](engine::Byte &b, engine::Byte old) {
         if (b.known && old.known && b.value != old.value) b.known = false;
     };
-    auto word = [](engine::Word &w, engine::Word old) {
+    auto word = [&](engine::Word &w, engine::Word old, bool keep) {
+        if (!all && (keep || (image.isLoaded(w.value) && image.isLoaded(old.value)))) return;
         if (w.known && old.known && w.value != old.value) w.known = false;
     };
     byte(r.a, was.a);
     byte(r.b, was.b);
-    word(r.x, was.x);
-    word(r.y, was.y);
+    word(r.x, was.x, keepX);
+    word(r.y, was.y, keepY);
     r.ccrKnown = static_cast<std::uint8_t>(r.ccrKnown & ~((r.ccr ^ was.ccr) & was.ccrKnown));
 }
 
-// The end of a round of the loop closed by the jump back at `at`.
-void endRound(Way &w, std::uint16_t at) {
+// The end of a round of the loop closed by the jump back at `at`; `forText`
+// for the runs from a call.
+void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
     Way::Loop *loop = nullptr;
     for (Way::Loop &l : w.loops)
         if (l.at == at) loop = &l;
     const std::uint32_t reads = w.bus.imageReads();
     if (!loop) {
         if (w.loops.size() >= loopsOfAWay) return;
-        w.loops.push_back({at, 1, reads, false, nullptr});
+        w.loops.push_back({at, 1, reads, w.steps, false, false, nullptr});
         return;
     }
     loop->readsImage = loop->readsImage || reads != loop->imageReads;
     loop->imageReads = reads;
+    const bool usedX = w.indexedX > loop->since, usedY = w.indexedY > loop->since;
+    loop->since = w.steps;
     loop->rounds++;
-    const unsigned limit = loop->readsImage ? roundsReadingTheImage : roundsOfACount;
+    const bool all = loop->counted || (forText && loop->readsImage);
+    const unsigned limit = all ? roundsOfAPointer : roundsOfACount;
     if (loop->rounds + 1u == limit) {
         loop->before = std::make_shared<const std::pair<engine::Registers, AnalysisBus>>(w.cpu.registers(), w.bus);
     } else if (loop->rounds >= limit && loop->before) {
         engine::Registers r = w.cpu.registers();
-        forgetCounts(r, loop->before->first);
+        forgetCounts(r, loop->before->first, image, all, usedX, usedY);
         w.cpu.setRegisters(r);
-        w.bus.forgetChangesSince(loop->before->second);
+        w.bus.forgetChangesSince(loop->before->second, !all);
         loop->before.reset();
         loop->rounds = 0;
+        loop->counted = true;
     }
+}
+
+// After an instruction ran: what it used as an index.
+void ran(Way &w, const Step &s) {
+    w.steps++;
+    if (!s.row || !hc11::indexed(s.row->mode)) return;
+    (hc11::indexedByY(s.row->mode) ? w.indexedY : w.indexedX) = w.steps;
 }
 
 // The state of a way, for two ways that meet: registers, what was written,
@@ -167,7 +188,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     const std::uint16_t sp = static_cast<std::uint16_t>(frame - 1);
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}, 0, {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}};
         w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
         w.bus.watch(returnAddress, static_cast<std::uint16_t>(std::min(0xFFFF, returnAddress + 0xFF)));
         w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
@@ -239,6 +260,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 steps_ += steps;
                 return unknownAfter(w);
             }
+            ran(w, s);
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);
             const std::uint16_t pc = r.pc.value;
@@ -291,7 +313,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             // entry's run. One in the state of another way goes on as that
             // one does.
             if (flow != hc11::Flow::Next && pc <= s.pc) {
-                endRound(w, s.pc);
+                endRound(w, s.pc, image_, true);
                 const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
                 if (!fresh) {
                     if (at->second != w.id) break;
@@ -340,7 +362,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
     };
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}, 0, {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}};
         w.cpu.setRegisters(unknownRegisters(entry));
         w.cpu.setUnknowns(engine::Unknowns::Report);
         work.push_back(std::move(w));
@@ -401,6 +423,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
                 continue;
             }
             if (s.status != Status::Executed) break;
+            ran(w, s);
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);
             const std::uint16_t pc = r.pc.value;
@@ -439,7 +462,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
             // interrupt handler changes. What it read is forgotten once;
             // a loop that reads nothing of the kind ends the way.
             if (pc <= s.pc) {
-                endRound(w, s.pc);
+                endRound(w, s.pc, image_, false);
                 const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
                 if (!fresh && (at->second != w.id || !w.bus.forgetReads())) break;
                 w.bus.clearReads();
