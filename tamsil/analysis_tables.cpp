@@ -15,6 +15,17 @@ using namespace analysis_rules;
 
 bool TableSearch::isPlausible(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || trials_.isData(target)) return false;
+    // A word of a table that points at four characters or more and a $00
+    // that ends them points at a text (a title of a menu's record).
+    std::uint32_t characters = 0;
+    while (characters < 4 && target + characters <= 0xFFFF && image_.isLoaded(target + characters) &&
+           printable(image_.byteAt(target + characters)))
+        characters++;
+    if (characters == 4 && textAt(target)) {
+        std::uint32_t a = target + characters;
+        while (a <= 0xFFFF && image_.isLoaded(a) && printable(image_.byteAt(a))) a++;
+        if (a <= 0xFFFF && image_.isLoaded(a) && image_.byteAt(a) == 0x00) return false;
+    }
     // Known code is the target of a table only where a routine starts:
     // where something jumps, branches or calls, or an entry found.
     if (trials_.isCode(target)) return trace_.flags.has(target, AddressFlag::Label) || entryKnown_[target] || mine_[target];
