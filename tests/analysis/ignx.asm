@@ -70,6 +70,17 @@ RETARD   EQU     $25
 FCODE    EQU     $26
 BLINK    EQU     $27
 TASKRAM  EQU     $30
+TRIM     EQU     $40
+LASTTPS  EQU     $41
+BOOST    EQU     $42
+HOOK     EQU     $E0
+TXSTATE  EQU     $43
+TXIDX    EQU     $45
+TXSUM    EQU     $46
+RAMMAP   EQU     $0100
+VEROW    EQU     $47
+VECOL    EQU     $48
+VEFR     EQU     $49
 EEFAULT  EQU     $B600
 
 * bits of FLAGS
@@ -116,6 +127,13 @@ RST1     STAA    0,X
          STAA    TMSK1,Y
          LDAA    #$40
          STAA    TMSK2,Y
+* the hook of a calibration tool: a JMP in RAM to the routine
+         LDAA    #$7E
+         STAA    HOOK
+         LDX     #NOHOOK
+         STX     HOOK+1
+         LDAA    #128
+         STAA    TRIM
 * the synchroniser begins by looking for the gap
          LDX     #SYNWAIT
          STX     SYNC
@@ -130,6 +148,7 @@ RST2     LDD     0,X
          ABX
          BRA     RST2
 RST3     LDY     #REGBAS
+         JSR     MAPINIT
          JSR     CHKCOP
          JSR     SETOC
          FCB     2
@@ -138,6 +157,7 @@ RST3     LDY     #REGBAS
          FCB     3
          FDB     4000
          CLI
+         JSR     PRIME
 
 * the main loop: the tasks whose count has run out
 MAIN     LDX     #TASKTAB
@@ -191,6 +211,21 @@ TASKTAB  FDB     10
          FDB     250
          FCB     0
          FDB     KNKTSK
+         FDB     50
+         FCB     0
+         FDB     O2TSK
+         FDB     20
+         FCB     0
+         FDB     CORRECT
+         FDB     15
+         FCB     0
+         FDB     LIMTSK
+         FDB     40
+         FCB     0
+         FDB     BSTTSK
+         FDB     220
+         FCB     0
+         FDB     FANTSK
          FDB     0
 
 ****************************************************************
@@ -419,9 +454,10 @@ CLTTAB   FCB     140,120,100,85,70,55,40,20,0
 * the injection time: MAP times the factor of the coolant, more while
 * cranking, nothing over the limit
 FUELTSK  BRSET   FLAGS $04 FUEL9
-         LDAA    MAP
-         LDAB    #3
+         JSR     VELOOK
+         LDAB    MAP
          MUL
+         LSLD
          STD     PW
          LDAA    CLT
          CMPA    #60
@@ -484,7 +520,7 @@ SPK2     PSHA
          PULA
          ABA
          TAB
-         LDX     #ADVMAP
+         LDX     #RAMMAP
          ABX
          LDAA    0,X
          SUBA    RETARD
@@ -504,9 +540,9 @@ IDLETSK  LDAA    TPS
          CMPA    #12
          BHI     IDLE9
          BSET    FLAGS $08
-         LDD     RPM
-         CPD     #800
-         BHI     IDLE1
+         JSR     IDLETGT
+         CPD     RPM
+         BLO     IDLE1
          LDAA    IDLEDC
          CMPA    #$F0
          BHS     IDLE2
@@ -540,6 +576,145 @@ KNK3     BCLR    FLAGS $10
          CMPA    #200
          BLO     KNK2
          JMP     FATAL
+
+****************************************************************
+* corrections of the injection time
+****************************************************************
+* the closed loop: the oxygen sensor on channel 5 moves the trim by
+* one step each time, rich above 0.45 V, lean below
+O2TSK    BRSET   FLAGS $02 O2T9
+         LDAA    CLT
+         CMPA    #70
+         BLO     O2T9
+         LDAA    #$05
+         STAA    ADCTL,Y
+O2T1     BRCLR   ADCTL,Y $80 O2T1
+         LDAA    ADR1,Y
+         CMPA    #23
+         BHI     O2T2
+         LDAA    TRIM
+         CMPA    #$A0
+         BHS     O2T9
+         INC     TRIM
+         RTS
+O2T2     LDAA    TRIM
+         CMPA    #$60
+         BLS     O2T9
+         DEC     TRIM
+O2T9     RTS
+
+* the injection time with its corrections: the trim (128 is 1.0), the
+* warm-up from its table, the acceleration, then the dead time of the
+* injector from the battery voltage
+CORRECT  LDD     PW
+         LDX     #0
+         LDAB    TRIM
+         LDAA    PW+1
+         MUL
+         STD     TMP1
+         LDAA    PW
+         LDAB    TRIM
+         MUL
+         ADDB    TMP1
+         ADCA    #0
+         LSLD
+         STD     PW
+* warm-up: the coolant in steps of 16 degrees
+         LDAB    CLT
+         LSRB
+         LSRB
+         LSRB
+         LSRB
+         CMPB    #7
+         BLS     COR1
+         LDAB    #7
+COR1     LDX     #WARMTAB
+         ABX
+         LDAA    0,X
+         LDAB    PW+1
+         MUL
+         ADDD    PW
+         STD     PW
+* acceleration: the rise of the throttle since the last time
+         LDAA    TPS
+         SUBA    LASTTPS
+         BLS     COR2
+         LDAB    #6
+         MUL
+         ADDD    PW
+         STD     PW
+COR2     LDAA    TPS
+         STAA    LASTTPS
+* dead time by the battery, interpolated between its points
+         LDAB    BATT
+         SUBB    #$60
+         BHS     COR3
+         CLRB
+COR3     LSRB
+         LSRB
+         LSRB
+         LSRB
+         CMPB    #6
+         BLS     COR4
+         LDAB    #6
+COR4     ASLB
+         LDX     #DEADTAB
+         ABX
+         LDD     0,X
+         ADDD    PW
+         STD     PW
+         JSR     HOOK
+         RTS
+
+* the warm-up factors (/256 added), hot to cold reversed by 16 degrees
+WARMTAB  FCB     $80,$60,$48,$30,$20,$10,$08,$00
+* the dead times in cycles, 9 V to 16 V
+DEADTAB  FDB     $0640,$0578,$04B0,$0420,$03E8,$0384,$0320
+
+* the soft limit: over the limit every other spark is cut, every spark
+* 200 RPM above it
+LIMTSK   LDD     RPM
+         CPD     #6500
+         BLO     LIM2
+         CPD     #6700
+         BHS     LIM1
+         LDAA    FLAGS
+         EORA    #$04
+         STAA    FLAGS
+         RTS
+LIM1     BSET    FLAGS $04
+         RTS
+LIM2     BCLR    FLAGS $04
+         RTS
+
+* the boost valve on OC4: its duty from the map and the load
+BSTTSK   LDAA    MAP
+         CMPA    #$C0
+         BLO     BST1
+         JSR     LOGF
+         FCB     $41
+         CLR     BOOST
+         BRA     BST3
+BST1     LDAB    RPM
+         LSRB
+         LSRB
+         LSRB
+         ANDB    #$0F
+         LDX     #BSTTAB
+         ABX
+         LDAA    0,X
+         STAA    BOOST
+BST3     LDAB    BOOST
+         CLRA
+         LSLD
+         LSLD
+         ADDD    TCNT,Y
+         STD     TOC4,Y
+         RTS
+BSTTAB   FCB     0,0,0,10,30,50,70,90,100,110,120,120,110,100,90,80
+
+* the hook a calibration tool may point elsewhere: a JMP in RAM
+NOHOOK   RTS
 
 ****************************************************************
 * the diagnostic link: one letter a request
@@ -578,6 +753,18 @@ DIAGTAB  FCB     'R
          FDB     DSYNC
          FCB     'X
          FDB     DRESET
+         FCB     'L
+         FDB     DSTREAM
+         FCB     'E
+         FDB     DERRS
+         FCB     'I
+         FDB     DINJ
+         FCB     'W
+         FDB     DTIMER
+         FCB     'P
+         FDB     DPOKE
+         FCB     'V
+         FDB     DVER
          FCB     0
 
 DRPM     JSR     SENDZ
@@ -716,6 +903,385 @@ SENDD3   LDY     #REGBAS
 DECTAB   FDB     10000,1000,100,10,1,0
 
 ****************************************************************
+* the data stream: the SCI's transmit interrupt sends a frame of the
+* live values, one byte each time, through the state in TXSTATE
+****************************************************************
+* L: the stream on or off
+DSTREAM  LDAA    SCCR2,Y
+         BITA    #$80
+         BNE     DSTR1
+         LDX     #TXHEAD
+         STX     TXSTATE
+         ORAA    #$80
+         STAA    SCCR2,Y
+         RTS
+DSTR1    ANDA    #$7F
+         STAA    SCCR2,Y
+         RTS
+
+SCIISR   LDY     #REGBAS
+         LDAA    SCSR,Y
+         BPL     SCII9
+         LDX     TXSTATE
+         JSR     0,X
+SCII9    RTI
+
+* the frame: $A5, the count, the values, their sum
+TXHEAD   LDAA    #$A5
+         STAA    SCDR,Y
+         LDX     #TXCOUNT
+         STX     TXSTATE
+         RTS
+TXCOUNT  LDAA    #FRAMEN
+         STAA    SCDR,Y
+         STAA    TXSUM
+         CLR     TXIDX
+         LDX     #TXDATA
+         STX     TXSTATE
+         RTS
+TXDATA   LDAB    TXIDX
+         LDX     #FRAME
+         ABX
+         LDAB    0,X
+         LDX     #0
+         ABX
+         LDAA    0,X
+         STAA    SCDR,Y
+         ADDA    TXSUM
+         STAA    TXSUM
+         INC     TXIDX
+         LDAA    TXIDX
+         CMPA    #FRAMEN
+         BLO     TXD1
+         LDX     #TXEND
+         STX     TXSTATE
+TXD1     RTS
+TXEND    LDAA    TXSUM
+         STAA    SCDR,Y
+         LDX     #TXHEAD
+         STX     TXSTATE
+         RTS
+* the addresses in the direct page of the values of a frame
+FRAME    FCB     RPM,RPM+1,MAP,CLT,TPS,BATT,ADV,PW,PW+1,TRIM,RETARD,FLAGS
+FRAMEN   EQU     12
+
+****************************************************************
+* the fault codes and their names, for the link
+****************************************************************
+* E: the name of each fault in the log
+DERRS    LDX     #EEFAULT
+DERR1    LDAA    0,X
+         CMPA    #$FF
+         BEQ     DERR5
+         PSHX
+         LDX     #FNAMES
+DERR2    LDAB    0,X
+         BEQ     DERR4
+         CBA
+         BEQ     DERR3
+         INX
+         INX
+         INX
+         BRA     DERR2
+DERR3    LDX     1,X
+         JSR     SENDS
+DERR4    PULX
+         INX
+         CPX     #EEFAULT+16
+         BNE     DERR1
+DERR5    RTS
+
+* the text at X up to the character with bit 7 set, and a new line
+SENDS    LDAA    0,X
+         INX
+         PSHA
+         ANDA    #$7F
+         JSR     SENDC
+         PULA
+         TSTA
+         BPL     SENDS
+         LDAA    #$0D
+         JSR     SENDC
+         LDAA    #$0A
+         JMP     SENDC
+
+FNAMES   FCB     $21
+         FDB     FN21
+         FCB     $31
+         FDB     FN31
+         FCB     $41
+         FDB     FN41
+         FCB     $7F
+         FDB     FN7F
+         FCB     0
+FN21     FCC     'CRANK SIGNA'
+         FCB     'L+$80
+FN31     FCC     'BATTERY LO'
+         FCB     'W+$80
+FN41     FCC     'OVERBOOS'
+         FCB     'T+$80
+FN7F     FCC     'INTERRUP'
+         FCB     'T+$80
+
+* I n: fires injector n (0 to 3) ten times for the workshop, the
+* engine stopped
+DINJ     LDD     RPM
+         BNE     DINJ9
+         BRCLR   SCSR,Y $20 DINJ
+         LDAA    SCDR,Y
+         SUBA    #'0
+         CMPA    #3
+         BHI     DINJ9
+         TAB
+         LDX     #INJBIT
+         ABX
+         LDAA    0,X
+         LDAB    #10
+DINJ1    PSHB
+         PSHA
+         ORAA    PORTB,Y
+         STAA    PORTB,Y
+         LDX     #4000
+DINJ2    DEX
+         BNE     DINJ2
+         PULA
+         PSHA
+         COMA
+         ANDA    PORTB,Y
+         STAA    PORTB,Y
+         LDX     #20000
+DINJ3    DEX
+         BNE     DINJ3
+         PULA
+         PULB
+         DECB
+         BNE     DINJ1
+         JSR     SENDZ
+         FCC     'INJ DONE'
+         FCB     $0D,$0A,0
+DINJ9    RTS
+INJBIT   FCB     $01,$02,$04,$08
+
+* W: the words of the timer for the workshop, as hex
+DTIMER   LDD     TCNT,Y
+         BSR     SENDW
+         LDD     TOC2,Y
+         BSR     SENDW
+         LDD     TOC3,Y
+         BSR     SENDW
+         LDD     PERIOD
+         BSR     SENDW
+         JSR     SENDZ
+         FCB     $0D,$0A,0
+         RTS
+SENDW    PSHB
+         JSR     SENDH
+         PULA
+         JSR     SENDH
+         LDAA    #' 
+         JMP     SENDC
+
+****************************************************************
+* tuning over the link: the advance map runs from a copy in RAM
+****************************************************************
+* P r c v: one cell of the map (row and column as digits, the value
+* as two hex digits)
+DPOKE    BSR     GETDIG
+         CMPA    #7
+         BHI     DPOK9
+         LDAB    #8
+         MUL
+         STAB    TMP2
+         BSR     GETDIG
+         CMPA    #7
+         BHI     DPOK9
+         ADDA    TMP2
+         STAA    TMP2
+         BSR     GETDIG
+         LSLA
+         LSLA
+         LSLA
+         LSLA
+         PSHA
+         BSR     GETDIG
+         TSX
+         ORAA    0,X
+         INS
+         LDX     #RAMMAP
+         LDAB    TMP2
+         ABX
+         STAA    0,X
+         JSR     SENDZ
+         FCC     'OK'
+         FCB     $0D,$0A,0
+         RTS
+DPOK9    JSR     SENDZ
+         FCC     'BAD CELL'
+         FCB     $0D,$0A,0
+         RTS
+
+* a hex digit from the link into A
+GETDIG   BRCLR   SCSR,Y $20 GETDIG
+         LDAA    SCDR,Y
+         SUBA    #'0
+         CMPA    #9
+         BLS     GETD1
+         SUBA    #7
+GETD1    ANDA    #$0F
+         RTS
+
+* the map into RAM, and its sum against the one kept after it
+MAPINIT  LDX     #ADVMAP
+         LDY     #RAMMAP
+         CLRA
+MAPI1    LDAB    0,X
+         STAB    0,Y
+         ABA
+         INX
+         INY
+         CPX     #ADVMAP+64
+         BNE     MAPI1
+         LDY     #REGBAS
+         CMPA    MAPSUM
+         BEQ     MAPI2
+         JSR     LOGF
+         FCB     $51
+MAPI2    RTS
+MAPSUM   FCB     $6C
+
+* the fan on port A bit 5: on at 95 degrees, off at 88
+FANTSK   LDAA    CLT
+         CMPA    #95
+         BLO     FAN1
+         BSET    PORTA,Y $20
+         RTS
+FAN1     CMPA    #88
+         BHS     FAN2
+         BCLR    PORTA,Y $20
+FAN2     RTS
+
+* the fuel pump runs two seconds at the reset: 61 ticks of the
+* real-time interrupt
+PRIME    BSET    PORTA,Y $10
+         LDD     TICKS
+         ADDD    #61
+         STD     TMP2
+PRIME1   LDD     TICKS
+         CPD     TMP2
+         BNE     PRIME1
+         BCLR    PORTA,Y $10
+         RTS
+
+* the idle target by the coolant, interpolated between points 16
+* degrees apart
+IDLETGT  LDAB    CLT
+         LSRB
+         LSRB
+         LSRB
+         LSRB
+         CMPB    #6
+         BLS     IDT1
+         LDAB    #6
+IDT1     ASLB
+         LDX     #IDLETAB
+         ABX
+         LDD     2,X
+         SUBD    0,X
+         PSHB
+         LDAA    CLT
+         ANDA    #$0F
+         PULB
+         MUL
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         ADDD    0,X
+         RTS
+IDLETAB  FDB     1400,1300,1200,1100,1000,900,850,800
+
+* the volumetric efficiency from its map: MAP and speed each in 8
+* steps, the cell between four points by their fractions
+VELOOK   LDAA    MAP
+         LSRA
+         LSRA
+         LSRA
+         LSRA
+         LSRA
+         STAA    VEROW
+         LDAA    MAP
+         ANDA    #$1F
+         LSLA
+         LSLA
+         LSLA
+         STAA    VEFR
+         LDD     RPM
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         LSRD
+         CMPB    #6
+         BLS     VEL1
+         LDAB    #6
+VEL1     STAB    VECOL
+         LDAA    VEROW
+         CMPA    #6
+         BLS     VEL2
+         LDAA    #6
+VEL2     LDAB    #8
+         MUL
+         ADDB    VECOL
+         LDX     #VEMAP
+         ABX
+* along the row first, then between the rows
+         LDAA    1,X
+         SUBA    0,X
+         LDAB    RPM+1
+         MUL
+         ADDA    0,X
+         STAA    TMP1
+         LDAA    9,X
+         SUBA    8,X
+         LDAB    RPM+1
+         MUL
+         ADDA    8,X
+         SUBA    TMP1
+         LDAB    VEFR
+         MUL
+         ADDA    TMP1
+         RTS
+
+VEMAP    FCB     40,45,50,55,60,62,64,64
+         FCB     45,50,56,62,68,70,72,72
+         FCB     50,56,62,70,76,80,82,82
+         FCB     55,62,70,78,84,88,90,90
+         FCB     60,68,76,84,90,94,96,96
+         FCB     64,72,80,88,94,98,99,99
+         FCB     66,74,82,90,96,99,99,99
+         FCB     68,76,84,92,98,99,99,99
+
+* V: the version, from the address after the JSR
+DVER     JSR     SENDAT
+         FDB     VERTXT
+         RTS
+* the text (ended by bit 7) at the word after the JSR, and on after it
+SENDAT   TSX
+         LDX     0,X
+         LDX     0,X
+         JSR     SENDS
+         PULX
+         INX
+         INX
+         JMP     0,X
+VERTXT   FCC     'IGNX 3.2 1994'
+         FCB     '4+$80
+
+****************************************************************
 * faults
 ****************************************************************
 * a fault the engine cannot run with: the injectors and the coil off,
@@ -782,7 +1348,7 @@ BADINT   JSR     LOGF
          JMP     FATAL
 
          ORG     $FFD6
-         FDB     BADINT,BADINT,BADINT,BADINT,BADINT
+         FDB     SCIISR,BADINT,BADINT,BADINT,BADINT
          FDB     BADINT,BADINT
          FDB     OC3ISR,OC2ISR
          FDB     BADINT,BADINT,BADINT

@@ -216,6 +216,22 @@ CMDTAB   FCB     'M
          FDB     PORTS
          FCB     'I
          FDB     UPTIME
+         FCB     ':
+         FDB     IHEX
+         FCB     'Z
+         FDB     BAUDS
+         FCB     'Q
+         FDB     CRCCMD
+         FCB     'N
+         FDB     NUMBER
+         FCB     'A
+         FDB     ASCII
+         FCB     'Y
+         FDB     CHIPRG
+         FCB     'O
+         FDB     OUTPRT
+         FCB     'J
+         FDB     JSRCMD
          FCB     0
 
 ****************************************************************
@@ -1080,6 +1096,227 @@ ODEC6    PULA
          BRA     ODEC1
 ODEC4    RTS
 POWERS   FDB     10000,1000,100,10,1,0
+
+* : (a colon as the command): Intel HEX records until the end record
+IHEX     CLR     ECHO
+IHEX1    JSR     INCH
+         CMPA    #':
+         BNE     IHEX1
+         CLR     CHKSUM
+         JSR     INBYTE
+         STAA    COUNT
+         JSR     INBYTE
+         STAA    ADDR
+         JSR     INBYTE
+         STAA    ADDR+1
+         JSR     INBYTE
+         CMPA    #1
+         BEQ     IHEX4
+         TSTA
+         BNE     IHEX5
+         LDX     ADDR
+         TST     COUNT
+         BEQ     IHEX3
+IHEX2    JSR     INBYTE
+         STAA    0,X
+         INX
+         DEC     COUNT
+         BNE     IHEX2
+IHEX3    JSR     INBYTE
+         TST     CHKSUM
+         BEQ     IHEX1
+         INC     ECHO
+         JSR     PRERR
+         FCC     'CHECKSU'
+         FCB     'M+$80
+         RTS
+IHEX4    JSR     INBYTE
+         INC     ECHO
+         JSR     PRCR
+         FCC     'LOADE'
+         FCB     'D+$80
+         RTS
+IHEX5    INC     ECHO
+         JSR     PRERR
+         FCC     'RECORD TYP'
+         FCB     'E+$80
+         RTS
+
+* Z n: the baud rate by its number, from the table of BAUD values
+BAUDS    JSR     GETHEX
+         BCS     BAUD9
+         LDAB    VALUE+1
+         CMPB    #5
+         BHS     BAUD9
+         LDX     #BAUDTB
+         ABX
+         LDAA    0,X
+         PSHA
+         JSR     PRCR
+         FCC     'SWITCH NO'
+         FCB     'W+$80
+BAUD1    LDAB    SCSR
+         BITB    #$40
+         BEQ     BAUD1
+         PULA
+         STAA    BAUD
+         RTS
+BAUD9    JMP     BADARG+2
+* 9600, 4800, 2400, 1200, 300 at 8 MHz
+BAUDTB   FCB     $30,$31,$32,$33,$35
+
+* Q aaaa bbbb: the CRC-16 of the range, bit by bit
+CRCCMD   JSR     GETRNG
+         LDX     ADDR
+         LDD     #$FFFF
+         STD     VALUE
+CRC1     LDAA    0,X
+         EORA    VALUE
+         STAA    VALUE
+         LDAB    #8
+CRC2     LSL     VALUE+1
+         ROL     VALUE
+         BCC     CRC3
+         LDAA    VALUE
+         EORA    #$10
+         STAA    VALUE
+         LDAA    VALUE+1
+         EORA    #$21
+         STAA    VALUE+1
+CRC3     DECB
+         BNE     CRC2
+         CPX     ADDR2
+         BEQ     CRC4
+         INX
+         BRA     CRC1
+CRC4     JSR     PRCR
+         FCC     'CRC'
+         FCB     '=+$80
+         LDD     VALUE
+         JMP     OUTWRD
+
+* N aaaa bbbb: fills the range with its own low address bytes, to
+* test the address lines
+NUMBER   JSR     GETRNG
+         LDX     ADDR
+NUM1     XGDX
+         PSHB
+         XGDX
+         PULA
+         STAA    0,X
+         CPX     ADDR2
+         BEQ     NUM2
+         INX
+         BRA     NUM1
+NUM2     LDX     ADDR
+NUM3     XGDX
+         PSHB
+         XGDX
+         PULA
+         CMPA    0,X
+         BNE     NUM4
+         CPX     ADDR2
+         BEQ     NUM5
+         INX
+         BRA     NUM3
+NUM4     JSR     PRERR
+         FCC     'ADDRESS LINE A'
+         FCB     'T+$80
+         JMP     OUTADR
+NUM5     JSR     PRCR
+         FCC     'ADDRESSES O'
+         FCB     'K+$80
+         RTS
+
+* A aaaa: the bytes as text, typed in until the return key
+ASCII    JSR     GETHEX
+         BCC     ASC0
+         JMP     BADARG+2
+ASC0     LDX     VALUE
+ASC1     JSR     INCH
+         CMPA    #CR
+         BEQ     ASC2
+         STAA    0,X
+         INX
+         BRA     ASC1
+ASC2     STX     ADDR
+         JSR     PRCR
+         FCC     'NEXT'
+         FCB     ' +$80
+         LDX     ADDR
+         JMP     OUTADR
+
+* Y: the chip's registers by their names: records of four characters
+* and the register's offset, a zero ends them
+CHIPRG   LDX     #CHIPTB
+CHIP1    TST     0,X
+         BEQ     CHIP4
+         JSR     CRLF
+         LDAB    #4
+CHIP2    LDAA    0,X
+         JSR     OUTCH
+         INX
+         DECB
+         BNE     CHIP2
+         JSR     SPACE
+         LDAB    0,X
+         INX
+         PSHX
+         LDX     #$1000
+         ABX
+         LDAA    0,X
+         JSR     OUTHEX
+         PULX
+         JSR     BREAK
+         BCC     CHIP1
+CHIP4    RTS
+CHIPTB   FCC     'PORT'
+         FCB     $00
+         FCC     'PIOC'
+         FCB     $02
+         FCC     'TCNT'
+         FCB     $0E
+         FCC     'TMK1'
+         FCB     $22
+         FCC     'TMK2'
+         FCB     $24
+         FCC     'PACT'
+         FCB     $26
+         FCC     'BAUD'
+         FCB     $2B
+         FCC     'SCC2'
+         FCB     $2D
+         FCC     'ADCT'
+         FCB     $30
+         FCC     'OPTN'
+         FCB     $39
+         FCC     'HPRI'
+         FCB     $3C
+         FCC     'CNFG'
+         FCB     $3F
+         FCB     0
+
+* O vv: a byte out on port B, then read port A back
+OUTPRT   JSR     GETHEX
+         BCS     OUTP9
+         LDAA    VALUE+1
+         STAA    $1004
+         JSR     PRCR
+         FCC     'PORT A'
+         FCB     '=+$80
+         LDAA    $1000
+         JMP     OUTHEX
+OUTP9    JMP     BADARG+2
+
+* J aaaa: calls a routine of the user and comes back to the monitor
+JSRCMD   JSR     GETHEX
+         BCS     OUTP9
+         LDX     VALUE
+         JSR     0,X
+         JSR     PRCR
+         FCC     'BAC'
+         FCB     'K+$80
+         RTS
 
 * X: begins again as the reset does, through the reset vector
 REBOOT   JSR     PRCR

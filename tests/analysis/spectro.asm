@@ -51,6 +51,21 @@ TMP      EQU     $0014
 KEY      EQU     $0016
 MODE     EQU     $0017
 NRES     EQU     $0018
+KCOUNT   EQU     $0019
+SUMHI    EQU     $001A
+SUMLO    EQU     $001C
+MINV     EQU     $0064
+MAXV     EQU     $0066
+TARGET   EQU     $0068
+WAVEPOS  EQU     $006A
+SCANEND  EQU     $006C
+NUMV     EQU     $006E
+NUMD     EQU     $0070
+HOMED    EQU     $0071
+MPHASE   EQU     $0072
+LASTMIN  EQU     $0073
+MINUTES  EQU     $0075
+EEHOURS  EQU     $B60D
 RESULTS  EQU     $0020
 EEADR    EQU     $0060
 EEVAL    EQU     $0062
@@ -72,6 +87,7 @@ EECRC    EQU     $B607
 * the routines of the other lamp, for when the lamp is changed
          FDB     WARMD2
          FDB     CALD2
+         FDB     1234
 
          ORG     $C000
 START    SEI
@@ -160,6 +176,10 @@ TASKS    FCB     1
          FDB     LCDTSK
          FCB     100
          FDB     SERTSK
+         FCB     10
+         FDB     CMDTSK
+         FCB     100
+         FDB     HRSTSK
          FCB     0
 
 ****************************************************************
@@ -552,6 +572,570 @@ CRCADD   PSHX
          RTS
 CRCTAB   FCB     $00,$9D,$23,$BE,$46,$DB,$65,$F8,$8C,$11,$AF,$32,$CA,$57,$E9,$74
          FCB     $00,$07,$0E,$09,$1C,$1B,$12,$15,$38,$3F,$36,$31,$24,$23,$2A,$2D
+
+****************************************************************
+* the serial commands: a letter, then a number; the replies are
+* texts after a length byte
+****************************************************************
+* the command task (every 100 ticks with the results): a byte waiting
+CMDTSK   LDX     #REGS
+         BRCLR   SCSR,X $20 CMDT9
+         LDAA    SCDR,X
+         CMPA    #'a
+         BLO     CMDT1
+         SUBA    #$20
+CMDT1    SUBA    #'A
+         BLO     CMDBAD
+         CMPA    #CMDMAX
+         BHS     CMDBAD
+         TAB
+         ASLB
+         LDX     #CMDJT
+         ABX
+         LDX     0,X
+         JMP     0,X
+CMDBAD   JSR     SERLEN
+         FCB     5
+         FCC     'ERROR'
+CMDT9    RTS
+
+* the commands by their letter, A to K
+CMDJT    FDB     CABS
+         FDB     CBLANK
+         FDB     CCAL
+         FDB     CDARK
+         FDB     CBAD
+         FDB     CBAD
+         FDB     CBAD
+         FDB     CHELP
+         FDB     CBAD
+         FDB     CBAD
+         FDB     CKIN
+         FDB     CLAMP
+         FDB     CBAD
+         FDB     CSCAN
+         FDB     CBAD
+         FDB     CPRINT
+         FDB     CBAD
+         FDB     CBAD
+         FDB     CSTAT
+         FDB     CTEST
+         FDB     CBAD
+         FDB     CBAD
+         FDB     CWAVE
+         FDB     CBAD
+         FDB     CBAD
+         FDB     CZERO
+CMDMAX   EQU     26
+CBAD     JMP     CMDBAD
+
+CABS     JSR     KMEAS
+         LDD     ABSORB
+         JSR     SERDEC
+         JSR     SERLEN
+         FCB     2
+         FCC     ' A'
+         RTS
+
+CBLANK   JSR     KREF
+         JSR     SERLEN
+         FCB     5
+         FCC     'BLANK'
+         RTS
+
+CCAL     LDX     EECAL
+         JSR     0,X
+         JSR     SERLEN
+         FCB     10
+         FCC     'CALIBRATED'
+         RTS
+
+CDARK    JSR     PORTOF
+         FCB     PORTB,$01
+         JSR     WAITMS
+         FDB     200
+         JSR     READAD
+         STD     DARK
+         JSR     SERDEC
+         JSR     SERLEN
+         FCB     5
+         FCC     ' DARK'
+         RTS
+
+CHELP    LDX     #HELPTX
+CHLP1    LDAB    0,X
+         BEQ     CHLP3
+         INX
+CHLP2    LDAA    0,X
+         JSR     SEROUT
+         INX
+         DECB
+         BNE     CHLP2
+         LDAA    #$0D
+         JSR     SEROUT
+         LDAA    #$0A
+         JSR     SEROUT
+         BRA     CHLP1
+CHLP3    RTS
+HELPTX   FCB     14
+         FCC     'A  ABSORBANCE'
+         FCB     7
+         FCC     'B  BLANK'
+         FCB     13
+         FCC     'C  CALIBRATE'
+         FCB     8
+         FCC     'D  DARK'
+         FCB     11
+         FCC     'K  KINETICS'
+         FCB     9
+         FCC     'P  PRINT'
+         FCB     12
+         FCC     'S  STATISTICS'
+         FCB     0
+
+* K: twenty measurements, one a second, each sent at once
+CKIN     LDAA    #20
+         STAA    KCOUNT
+CKIN1    JSR     KMEAS
+         LDD     ABSORB
+         JSR     SERDEC
+         LDAA    #$0D
+         JSR     SEROUT
+         LDAA    #$0A
+         JSR     SEROUT
+         JSR     WAITMS
+         FDB     1000
+         LDAA    #$55
+         STAA    REGS+COPRST
+         LDAA    #$AA
+         STAA    REGS+COPRST
+         DEC     KCOUNT
+         BNE     CKIN1
+         JSR     SERLEN
+         FCB     4
+         FCC     'DONE'
+         RTS
+
+* S: the mean of the results and their spread (largest less smallest)
+CSTAT    LDAB    NRES
+         BNE     CSTA1
+         JSR     SERLEN
+         FCB     10
+         FCC     'NO RESULTS'
+         RTS
+CSTA1    LDX     #RESULTS
+         CLRA
+         CLRB
+         STD     SUMHI
+         STD     SUMLO
+         LDD     #$FFFF
+         STD     MINV
+         CLRA
+         CLRB
+         STD     MAXV
+         LDAB    NRES
+         STAB    KCOUNT
+CSTA2    LDD     0,X
+         CPD     MINV
+         BHS     CSTA3
+         STD     MINV
+CSTA3    CPD     MAXV
+         BLS     CSTA4
+         STD     MAXV
+CSTA4    ADDD    SUMLO
+         STD     SUMLO
+         BCC     CSTA5
+         LDD     SUMHI
+         ADDD    #1
+         STD     SUMHI
+CSTA5    INX
+         INX
+         DEC     KCOUNT
+         BNE     CSTA2
+         LDD     SUMLO
+         LDAB    NRES
+         CLRA
+         XGDX
+         LDD     SUMLO
+         IDIV
+         XGDX
+         JSR     SERLEN
+         FCB     5
+         FCC     'MEAN '
+         JSR     SERDEC
+         JSR     SERLEN
+         FCB     7
+         FCC     ' SPREAD'
+         LDD     MAXV
+         SUBD    MINV
+         JMP     SERDEC
+
+* D in decimal on the serial line
+SERDEC   LDX     #10000
+         BSR     SERDG
+         LDX     #1000
+         BSR     SERDG
+         LDX     #100
+         BSR     SERDG
+         LDX     #10
+         BSR     SERDG
+         ADDB    #'0
+         TBA
+         JMP     SEROUT
+SERDG    IDIV
+         PSHB
+         PSHA
+         XGDX
+         ADDB    #'0
+         TBA
+         JSR     SEROUT
+         PULA
+         PULB
+         RTS
+
+* P: the results on the printer of port C, strobe on port A bit 6
+CPRINT   LDX     #RESULTS
+         LDAB    NRES
+         BEQ     CPRN9
+         STAB    KCOUNT
+CPRN1    LDD     0,X
+         PSHX
+         JSR     PRTDEC
+         LDAA    #$0D
+         JSR     PRTOUT
+         LDAA    #$0A
+         JSR     PRTOUT
+         PULX
+         INX
+         INX
+         DEC     KCOUNT
+         BNE     CPRN1
+CPRN9    RTS
+
+* a byte to the printer: wait while it is busy (port A bit 0)
+PRTOUT   PSHX
+         LDX     #REGS
+PRTO1    BRSET   PORTA,X $01 PRTO1
+         STAA    PORTC,X
+         BSET    PORTA,X $40
+         NOP
+         NOP
+         BCLR    PORTA,X $40
+         PULX
+         RTS
+
+PRTDEC   LDX     #1000
+         IDIV
+         XGDX
+         ADDB    #'0
+         TBA
+         BSR     PRTOUT
+         XGDX
+         LDX     #100
+         IDIV
+         XGDX
+         ADDB    #'0
+         TBA
+         BSR     PRTOUT
+         XGDX
+         LDX     #10
+         IDIV
+         XGDX
+         ADDB    #'0
+         TBA
+         BSR     PRTOUT
+         XGDX
+         ADDB    #'0
+         TBA
+         BRA     PRTOUT
+
+* T: the self test: the ROM's sum, the RAM, the lamp
+CTEST    LDX     #$C000
+         CLRA
+         CLRB
+CTST1    ADDB    0,X
+         ADCA    #0
+         INX
+         BNE     CTST1
+         CPD     ROMSUM
+         BEQ     CTST2
+         JSR     SERLEN
+         FCB     7
+         FCC     'ROM BAD'
+         RTS
+CTST2    LDX     #RESULTS
+CTST3    LDAA    0,X
+         LDAB    #$55
+         STAB    0,X
+         CMPB    0,X
+         BNE     CTST5
+         COMB
+         STAB    0,X
+         CMPB    0,X
+         BNE     CTST5
+         STAA    0,X
+         INX
+         CPX     #RESULTS+64
+         BNE     CTST3
+         JSR     READAD
+         CPD     #$0010
+         BLO     CTST6
+         JSR     SERLEN
+         FCB     7
+         FCC     'TEST OK'
+         RTS
+CTST5    JSR     SERLEN
+         FCB     7
+         FCC     'RAM BAD'
+         JMP     FAULT
+CTST6    JSR     SERLEN
+         FCB     8
+         FCC     'NO LIGHT'
+         RTS
+* the sum of the ROM, set when it is built
+ROMSUM   FDB     $5A17
+
+****************************************************************
+* the monochromator: a stepper on port B bits 4 to 7, 0.5 nm a step
+****************************************************************
+* W nnn: goes to the wavelength in nm (the number after the letter)
+CWAVE    JSR     SERNUM
+         BCS     CWAV9
+         CPD     #190
+         BLO     CWAV9
+         CPD     #900
+         BHI     CWAV9
+         LSLD
+         STD     TARGET
+         JSR     GOWAVE
+         JSR     SERLEN
+         FCB     2
+         FCC     'OK'
+         RTS
+CWAV9    JMP     CMDBAD
+
+* moves the stepper to TARGET, a step each 2 ms; home first when the
+* position is not known
+GOWAVE   TST     HOMED
+         BNE     GOW1
+         JSR     HOME
+GOW1     LDD     TARGET
+         CPD     WAVEPOS
+         BEQ     GOW9
+         BHI     GOW2
+         JSR     STEPDN
+         BRA     GOW3
+GOW2     JSR     STEPUP
+GOW3     JSR     WAITMS
+         FDB     2
+         BRA     GOW1
+GOW9     RTS
+
+* home: steps down until the switch on port A bit 1 closes, at most
+* 2000 steps; then the position is that of the switch (190 nm)
+HOME     LDY     #2000
+HOME1    LDX     #REGS
+         BRCLR   PORTA,X $02 HOME2
+         JSR     STEPDN
+         JSR     WAITMS
+         FDB     2
+         DEY
+         BNE     HOME1
+         JSR     LCDTXT
+         FCC     'NO HOME'
+         FCB     0
+         JMP     FAULT
+HOME2    LDD     #380
+         STD     WAVEPOS
+         LDAA    #1
+         STAA    HOMED
+         RTS
+
+STEPUP   LDX     WAVEPOS
+         INX
+         STX     WAVEPOS
+         LDAB    MPHASE
+         INCB
+         BRA     STEPB
+STEPDN   LDX     WAVEPOS
+         DEX
+         STX     WAVEPOS
+         LDAB    MPHASE
+         DECB
+STEPB    ANDB    #3
+         STAB    MPHASE
+         LDX     #MPHTAB
+         ABX
+         LDAA    REGS+PORTB
+         ANDA    #$0F
+         ORAA    0,X
+         STAA    REGS+PORTB
+         RTS
+MPHTAB   FCB     $90,$C0,$60,$30
+
+* N aaa bbb: a scan from one wavelength to another, a result each nm
+CSCAN    JSR     SERNUM
+         BCS     CSCN9
+         LSLD
+         STD     TARGET
+         JSR     SERNUM
+         BCS     CSCN9
+         LSLD
+         STD     SCANEND
+         JSR     GOWAVE
+CSCN1    JSR     KMEAS
+         LDD     WAVEPOS
+         LSRD
+         JSR     SERDEC
+         LDAA    #' 
+         JSR     SEROUT
+         LDD     ABSORB
+         JSR     SERDEC
+         LDAA    #$0D
+         JSR     SEROUT
+         LDAA    #$0A
+         JSR     SEROUT
+         LDD     TARGET
+         ADDD    #2
+         STD     TARGET
+         CPD     SCANEND
+         BHI     CSCN2
+         JSR     GOWAVE
+         BRA     CSCN1
+CSCN2    JSR     SERLEN
+         FCB     8
+         FCC     'SCAN END'
+         RTS
+CSCN9    JMP     CMDBAD
+
+* a decimal number from the serial line into D, after blanks; carry
+* when there is none
+SERNUM   CLRA
+         CLRB
+         STD     NUMV
+         CLR     NUMD
+SERN2    LDX     #REGS
+SERN3    BRCLR   SCSR,X $20 SERN3
+         LDAA    SCDR,X
+         CMPA    #' 
+         BNE     SERN4
+         TST     NUMD
+         BEQ     SERN2
+         BRA     SERN6
+SERN4    SUBA    #'0
+         BLO     SERN6
+         CMPA    #9
+         BHI     SERN6
+         PSHA
+         LDD     NUMV
+         LSLD
+         STD     NUMV
+         LSLD
+         LSLD
+         ADDD    NUMV
+         STD     NUMV
+         PULB
+         CLRA
+         ADDD    NUMV
+         STD     NUMV
+         INC     NUMD
+         BRA     SERN2
+SERN6    TST     NUMD
+         BEQ     SERN7
+         LDD     NUMV
+         CLC
+         RTS
+SERN7    SEC
+         RTS
+
+****************************************************************
+* the lamp's hours, counted in the EEPROM
+****************************************************************
+* every 100 ticks: a minute is 1831 ticks of 32.8 ms; an hour more in
+* the EEPROM each 60 minutes
+HRSTSK   LDD     TICK
+         SUBD    LASTMIN
+         CPD     #1831
+         BLO     HRS9
+         LDD     TICK
+         STD     LASTMIN
+         INC     MINUTES
+         LDAA    MINUTES
+         CMPA    #60
+         BLO     HRS9
+         CLR     MINUTES
+         LDX     EEHOURS
+         INX
+         STX     EEVAL
+         LDX     #EEHOURS
+         STX     EEADR
+         JSR     EEWORD
+         LDD     EEHOURS
+         CPD     #2000
+         BLO     HRS9
+         JSR     LCDTXT
+         FCC     'REPLACE LAMP'
+         FCB     0
+HRS9     RTS
+
+* L: the lamp, its hours and the routines the EEPROM names for it
+CLAMP    JSR     SERLEN
+         FCB     5
+         FCC     'LAMP '
+         LDAA    EELAMP
+         ADDA    #'0
+         JSR     SEROUT
+         JSR     SERLEN
+         FCB     7
+         FCC     ' HOURS '
+         LDD     EEHOURS
+         JSR     SERDEC
+         LDD     EEWARM
+         JSR     SERWRD
+         LDD     EECAL
+         JSR     SERWRD
+         LDAA    #$0D
+         JSR     SEROUT
+         LDAA    #$0A
+         JMP     SEROUT
+
+* a blank and D as four hex digits
+SERWRD   PSHB
+         PSHA
+         LDAA    #' 
+         JSR     SEROUT
+         PULA
+         JSR     SERHEX
+         PULA
+         JMP     SERHEX
+
+* Z: the blank four times, its mean kept as the reference
+CZERO    CLRA
+         CLRB
+         STD     SUMLO
+         LDAA    #4
+         STAA    KCOUNT
+CZER1    JSR     PORTON
+         FCB     PORTB,$01
+         JSR     WAITMS
+         FDB     100
+         JSR     READAD
+         ADDD    SUMLO
+         STD     SUMLO
+         JSR     PORTOF
+         FCB     PORTB,$01
+         JSR     WAITMS
+         FDB     100
+         DEC     KCOUNT
+         BNE     CZER1
+         LDD     SUMLO
+         LSRD
+         LSRD
+         STD     REF
+         JSR     SERLEN
+         FCB     6
+         FCC     'ZEROED'
+         RTS
 
 ****************************************************************
 * arithmetic and the converter
