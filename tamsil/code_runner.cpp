@@ -50,7 +50,8 @@ struct Way {
 // ways of the loop's test are followed: out of it with the count unknown,
 // as nothing after a delay depends on it. Kept then are the pointers: an
 // index register the round used, a register or a word of memory that
-// points into the image before and after the round. After many more
+// points into the image before and after the round; and the registers of
+// a loop that reads the image (the count of a text). After many more
 // rounds every value that changed becomes unknown. A call's loop that
 // reads the image (a text after the call, its parameters) keeps all its
 // values for as many rounds as the longest text has characters.
@@ -81,8 +82,14 @@ void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
         if (l.at == at) loop = &l;
     const std::uint32_t reads = w.bus.imageReads();
     if (!loop) {
-        if (w.loops.size() >= loopsOfAWay) return;
-        w.loops.push_back({at, 1, reads, w.steps, false, false, nullptr});
+        // A new loop takes the place of the one left longest ago.
+        Way::Loop fresh{at, 1, reads, w.steps, false, false, nullptr};
+        if (w.loops.size() < loopsOfAWay) {
+            w.loops.push_back(std::move(fresh));
+        } else {
+            *std::min_element(w.loops.begin(), w.loops.end(),
+                              [](const Way::Loop &a, const Way::Loop &b) { return a.since < b.since; }) = std::move(fresh);
+        }
         return;
     }
     loop->readsImage = loop->readsImage || reads != loop->imageReads;
@@ -95,8 +102,10 @@ void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
     if (loop->rounds + 1u == limit) {
         loop->before = std::make_shared<const std::pair<engine::Registers, AnalysisBus>>(w.cpu.registers(), w.bus);
     } else if (loop->rounds >= limit && loop->before) {
+        // A loop that reads the image counts its characters or records in
+        // a register: those wait for the many rounds.
         engine::Registers r = w.cpu.registers();
-        forgetCounts(r, loop->before->first, image, all, usedX, usedY);
+        if (all || !loop->readsImage) forgetCounts(r, loop->before->first, image, all, usedX, usedY);
         w.cpu.setRegisters(r);
         w.bus.forgetChangesSince(loop->before->second, !all);
         loop->before.reset();
@@ -105,9 +114,21 @@ void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
     }
 }
 
-// After an instruction ran: what it used as an index.
+// A branch back that was not taken leaves its loop: the next time in,
+// its counts start known again.
+void leftLoop(Way &w, std::uint16_t at) {
+    for (std::size_t i = 0; i < w.loops.size(); i++)
+        if (w.loops[i].at == at) {
+            w.loops.erase(w.loops.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+// After an instruction ran: what it used as an index; a loop it left.
 void ran(Way &w, const Step &s) {
     w.steps++;
+    if (s.row && hc11::facts(*s.row).flow == hc11::Flow::Branch && w.cpu.registers().pc.value > s.pc)
+        leftLoop(w, s.pc);
     if (!s.row || !hc11::indexed(s.row->mode)) return;
     (hc11::indexedByY(s.row->mode) ? w.indexedY : w.indexedX) = w.steps;
 }
@@ -233,6 +254,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 // A branch to itself waits for an input: the way out is the other.
                 if (s.target != s.pc && seen.insert(stateOf(taken)).second) work.push_back(std::move(taken));
                 w.cpu.completeBranch(w.bus, false);
+                leftLoop(w, s.pc);
                 if (!seen.insert(stateOf(w)).second) break;
                 continue;
             }
@@ -383,6 +405,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
             if (s.status == Status::UnknownBranch) {
                 if (forks[s.pc] >= forksPerBranch) {
                     w.cpu.completeBranch(w.bus, false);
+                leftLoop(w, s.pc);
                     if (!seen.insert(stateOf(w)).second) break;
                     continue;
                 }
@@ -397,6 +420,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
                     }
                 }
                 w.cpu.completeBranch(w.bus, false);
+                leftLoop(w, s.pc);
                 if (!seen.insert(stateOf(w)).second) break;
                 continue;
             }

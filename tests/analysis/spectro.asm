@@ -65,7 +65,7 @@ HOMED    EQU     $0071
 MPHASE   EQU     $0072
 LASTMIN  EQU     $0073
 MINUTES  EQU     $0075
-EEHOURS  EQU     $B60D
+EEHOURS  EQU     $B60C
 RESULTS  EQU     $0020
 EEADR    EQU     $0060
 EEVAL    EQU     $0062
@@ -429,8 +429,8 @@ KLAMP    LDAA    EELAMP
          LDX     #EELAMP
          STX     EEADR
          JSR     RAMPROG
-         LDX     EELAMP+7
-         LDY     EELAMP+9
+         LDX     EELAMP+8
+         LDY     EELAMP+10
          STX     EEVAL
          LDX     #EEWARM
          STX     EEADR
