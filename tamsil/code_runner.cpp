@@ -3,6 +3,7 @@
 #include "code_runner.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,7 +42,9 @@ struct Way {
         bool counted;              // its counts were made unknown once
         std::shared_ptr<const std::pair<engine::Registers, AnalysisBus>> before;
     };
-    std::vector<Loop> loops;
+    // At most loopsOfAWay of them, kept in place: a fork copies them.
+    std::array<Loop, 16> loops;
+    std::uint8_t loopCount = 0;
 };
 
 // A loop on known values (a delay, a count down, a wait of so many rounds)
@@ -56,7 +59,7 @@ struct Way {
 // reads the image (a text after the call, its parameters) keeps all its
 // values for as many rounds as the longest text has characters.
 constexpr unsigned roundsOfACount = 8, roundsOfAPointer = 256;
-constexpr std::size_t loopsOfAWay = 16;
+constexpr std::size_t loopsOfAWay = std::tuple_size<decltype(Way::loops)>::value;
 
 void forgetCounts(engine::Registers &r, const engine::Registers &was, const Image &image, bool all, bool keepX,
                   bool keepY) {
@@ -78,14 +81,14 @@ void forgetCounts(engine::Registers &r, const engine::Registers &was, const Imag
 // for the runs from a call.
 void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
     Way::Loop *loop = nullptr;
-    for (Way::Loop &l : w.loops)
-        if (l.at == at) loop = &l;
+    for (std::size_t i = 0; i < w.loopCount; i++)
+        if (w.loops[i].at == at) loop = &w.loops[i];
     const std::uint32_t reads = w.bus.imageReads();
     if (!loop) {
         // A new loop takes the place of the one left longest ago.
         Way::Loop fresh{at, 1, reads, w.steps, false, false, nullptr};
-        if (w.loops.size() < loopsOfAWay) {
-            w.loops.push_back(std::move(fresh));
+        if (w.loopCount < loopsOfAWay) {
+            w.loops[w.loopCount++] = std::move(fresh);
         } else {
             *std::min_element(w.loops.begin(), w.loops.end(),
                               [](const Way::Loop &a, const Way::Loop &b) { return a.since < b.since; }) = std::move(fresh);
@@ -117,9 +120,10 @@ void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
 // A branch back that was not taken leaves its loop: the next time in,
 // its counts start known again.
 void leftLoop(Way &w, std::uint16_t at) {
-    for (std::size_t i = 0; i < w.loops.size(); i++)
+    for (std::size_t i = 0; i < w.loopCount; i++)
         if (w.loops[i].at == at) {
-            w.loops.erase(w.loops.begin() + static_cast<std::ptrdiff_t>(i));
+            w.loops[i] = std::move(w.loops[--w.loopCount]);
+            w.loops[w.loopCount] = Way::Loop{};
             return;
         }
 }
@@ -209,7 +213,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     const std::uint16_t sp = static_cast<std::uint16_t>(frame - 1);
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}, 0};
         w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
         w.bus.watch(returnAddress, static_cast<std::uint16_t>(std::min(0xFFFF, returnAddress + 0xFF)));
         w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
@@ -322,8 +326,15 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             if (out) {
                 if (returned && to != pc) disagree = true;
                 if (std::find(exits.begin(), exits.end(), pc) == exits.end()) exits.push_back(pc);
-                everyExitReadAfter = everyExitReadAfter && w.bus.frameReads() > 0 && w.bus.highestWatched() >= 0;
-                highestAfter = std::max(highestAfter, w.bus.highestWatched());
+                const std::int32_t read = w.bus.highestWatched();
+                everyExitReadAfter = everyExitReadAfter && w.bus.frameReads() > 0 && read >= 0 &&
+                                     (pc < returnAddress || pc > read);
+                highestAfter = std::max(highestAfter, read);
+                // Ways that disagree and are no dispatch: nothing more to learn.
+                if (disagree && !everyExitReadAfter) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
                 if (!returned) to = pc;
                 returned = true;
                 break;
@@ -384,7 +395,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry) {
     };
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}, 0};
         w.cpu.setRegisters(unknownRegisters(entry));
         w.cpu.setUnknowns(engine::Unknowns::Report);
         work.push_back(std::move(w));
