@@ -4,7 +4,8 @@
     bench/analysis.py ORVEK TAMSIL [PROGRAM.asm ...]
 
 Without programs, every tests/analysis/*.asm.  Each program is assembled
-with orvek; the S-records (or, for the variants below, another form of
+with orvek (with -x when its first line is `; orvek -x`: a program in
+another assembler's dialect); the S-records (or, for the variants below, another form of
 the same bytes) go through `tamsil -a -g -f`, and the generated source is
 assembled again.  The two listings tell which bytes each side calls
 code: instruction lines as against FCB/FDB/FCC lines.  A program's
