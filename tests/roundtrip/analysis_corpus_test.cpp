@@ -183,7 +183,7 @@ TEST(AnalysisCorpus, RecallAndPrecisionOfCodeBytes) {
             all.called += f.called;
         }
     }
-    EXPECT_GE(programs, 16);
+    EXPECT_GE(programs, 20);
     EXPECT_GE(all.found * 100, all.code * 97) << all.found << " of " << all.code;
     EXPECT_GE(all.found * 1000, all.called * 995) << all.found << " of " << all.called;
 }
