@@ -227,6 +227,18 @@ TEST(Analysis, TablesOfRecords) {
     }
 }
 
+TEST(Analysis, AWordOfATableThatPointsAtATextIsNoCodePointer) {
+    // LDX #$E100; four words, the third the address of "PID output" and a
+    // zero, which decodes as NEGB ROLA LSRA BRA to an RTS.
+    std::vector<std::uint8_t> text = {'P', 'I', 'D', ' ', 'o', 'u', 't', 'p', 'u', 't', 0};
+    Analysed a = analyse(rom({{0xE000, {0xCE, 0xE1, 0x00, 0x20, 0xFE}},
+                              {0xE100, {0xE2, 0x00, 0xE2, 0x01, 0xE3, 0x00, 0xE2, 0x02}},
+                              {0xE200, {0x39, 0x39, 0x39}},
+                              {0xE300, text},
+                              {0xE374, {0x39}}}));
+    EXPECT_FALSE(isCode(a, 0xE300)) << a.source;
+}
+
 TEST(Analysis, CallsThatNeverReturn) {
     // JSR $E100 / FCB 3 / BRA *; at $E100: PULX / LDAA 0,X / BRA *, a stop
     // that never comes back: the byte after the call is data.
