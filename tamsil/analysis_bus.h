@@ -130,8 +130,9 @@ public:
     bool forgetReads() {
         bool any = false;
         for (std::uint16_t a : readsOfWritten_) {
+            const Cell *known = cell(a);
+            if (!known || !known->byte.known) continue;
             Cell &c = writable(a);
-            if (!c.byte.known) continue;
             fingerprint_ ^= hash(a, c);
             c.byte.known = false;
             fingerprint_ ^= hash(a, c);

@@ -54,7 +54,8 @@ void TableSearch::wordRun(std::uint32_t at, unsigned stride, std::vector<std::ui
     words.clear();
     textBetween = true;
     named = 0;
-    bool naming = stride > 3;
+    // Only records too long for other bytes alone are told by their names.
+    bool naming = stride > longestRecord && stride <= longestRecord + 2;
     // Whether the bytes before this word are printable: the bytes after
     // the last word (the end mark of the table) do not count.
     bool textBefore = true;

@@ -43,7 +43,7 @@ struct Way {
         std::shared_ptr<const std::pair<engine::Registers, AnalysisBus>> before;
     };
     // At most loopsOfAWay of them, kept in place: a fork copies them.
-    std::array<Loop, 16> loops;
+    std::array<Loop, 8> loops;
     std::uint8_t loopCount = 0;
 };
 

@@ -270,9 +270,10 @@ bool TrialDecoding::takesReturnAddress(std::uint16_t routine) const {
         // Bytes that are no code before the stack is touched: no routine.
         if (!image_.isLoaded(a) || isData(a) || cover_[a] == Cover::Inside) return false;
         seen.push_back(a);
-        const Step &insn = stepAt(a);
-        if (insn.bits & Step::bad) return false;
         const Opcode op = opcodeAt(image_, a);
+        if (!op.row || isTest(op.code)) return false;
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        if (insn.undefined || insn.runsPastEnd) return false;
         const hc11::MnemonicFacts &f = hc11::facts(*op.row);
         // PULA, PULB, PULX, PULY, INS; TSX, TSY.
         if ((f.flow == hc11::Flow::Next && f.stack < 0) || f.mnemonic == hc11::Mnemonic::TSX ||
@@ -280,9 +281,10 @@ bool TrialDecoding::takesReturnAddress(std::uint16_t routine) const {
             known = 1;
             return true;
         }
-        if (!(insn.bits & Step::call))
-            for (int r = 0; r < insn.labelCount; r++) work.push_back(insn.labels[r]);
-        if (!(insn.bits & Step::endsPath)) work.push_back(a + insn.length);
+        if (!isCall(op))
+            for (int r = 0; r < insn.referenceCount; r++)
+                if (insn.references[r].kind == ReferenceKind::Label) work.push_back(insn.references[r].address);
+        if (!insn.endsPath) work.push_back(a + insn.length);
     }
     return false;
 }
