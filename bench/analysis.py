@@ -4,7 +4,8 @@
     bench/analysis.py ORVEK TAMSIL [PROGRAM.asm ...]
 
 Without programs, every tests/analysis/*.asm.  Each program is assembled
-with orvek; the S-records (or, for the variants below, another form of
+with orvek (with -x when its first line is `; orvek -x`: a program in
+another assembler's dialect); the S-records (or, for the variants below, another form of
 the same bytes) go through `tamsil -a -g -f`, and the generated source is
 assembled again.  The two listings tell which bytes each side calls
 code: instruction lines as against FCB/FDB/FCC lines.  A program's
@@ -33,7 +34,11 @@ import subprocess
 import sys
 import tempfile
 
-DIRECTIVES = {"ORG", "EQU", "SET", "END", "OPT", "NAM", "FCB", "FDB", "FCC", "RMB"}
+DIRECTIVES = {"ORG", "EQU", "SET", "END", "OPT", "NAM", "FCB", "FDB", "FCC", "RMB",
+              # the data of the other dialects (orvek -x)
+              ".BYTE", ".DB", ".FCB", ".WORD", ".DW", ".FDB", "DB", "DEFB", "DC.B", "DW", "DEFW", "DC.W",
+              ".ASCII", ".ASCIZ", ".ASCIS", "FILL", "ZMB", "BSZ", "DS", "DEFS", "DS.B", "DS.W",
+              ".DS", ".BLKB", ".RMB", ".ORG", ".EQU"}
 LINE = re.compile(r"^\s*\d+ ([0-9A-F]{4}) ([0-9A-F]+)\s")
 
 
@@ -44,7 +49,9 @@ def code_bytes(listing):
         m = LINE.match(line)
         if not m or len(line) < 32:
             continue
-        mnemonic = line[31:39].split()
+        # the mnemonic is in column 31, or after a label that is longer
+        # than the label column
+        mnemonic = line[31:39].split() if line[30] == " " else line[22:].split()[1:2]
         if not mnemonic or mnemonic[0].upper() in DIRECTIVES:
             continue
         address = int(m.group(1), 16)
@@ -162,8 +169,8 @@ def with_data(source, seed):
         lines.append("         FCB     " + ",".join("$%02X" % x for x in b))
         size += 8
     text = source.splitlines()
-    vectors = next((i for i, l in enumerate(text) if re.match(r"\s+ORG\s+\$FF", l)), len(text))
-    ends = [i for i, l in enumerate(text[:vectors]) if re.match(r"^\S*\s+(RTS|RTI)\b", l)]
+    vectors = next((i for i, l in enumerate(text) if re.match(r"\s+\.?ORG\s+(\$|0X)FF", l, re.I)), len(text))
+    ends = [i for i, l in enumerate(text[:vectors]) if re.match(r"^\S*\s+(RTS|RTI)\b", l, re.I)]
     if not ends:
         return None
     at = ends[-1] + 1
@@ -180,7 +187,9 @@ def measure(orvek, tamsil, source, text=None):
     with tempfile.TemporaryDirectory() as t:
         with open(os.path.join(t, name + ".asm"), "w") as g:
             g.write(text if text is not None else open(source).read())
-        r = run([orvek, name + ".asm"], t)
+        # a program in another assembler's dialect says so in its first line
+        extended = (text if text is not None else open(source).read()).startswith("; orvek -x")
+        r = run([orvek, name + ".asm"] + (["-x"] if extended else []), t)
         if r.returncode != 0:
             raise SystemExit("%s does not assemble:\n%s" % (source, r.stdout))
         listing = open(os.path.join(t, name + ".lst")).read()

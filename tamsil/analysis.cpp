@@ -158,8 +158,13 @@ void AnalysisRound::takeEntry(const FoundEntry &entry) {
         return;
     }
     // Running the code shows what a rule guessed: the run's finding stands.
+    // Of two runs, the run of a call says more than an entry's run that
+    // jumped there through the return address it moved.
     FoundEntry &known = found_.entries[static_cast<std::size_t>(at)];
-    if (foundByRun(entry.reason) && !foundByRun(known.reason)) known = entry;
+    const bool afterData = entry.reason == EntryReason::AfterCallData || entry.reason == EntryReason::AfterSwiData;
+    if ((foundByRun(entry.reason) && !foundByRun(known.reason)) ||
+        (afterData && known.reason == EntryReason::JumpedByRun))
+        known = entry;
 }
 
 void AnalysisRound::take(const Findings &found) {
@@ -249,16 +254,19 @@ Findings Analysis::round(const TraceResult &trace, const Findings &before) {
     round.begin(trace, before);
     trials_.newRound(trace, before);
     searched_ = false;
-    std::size_t bySearches = 0;  // what the searches of this round found
     for (Pass &p : passes_) {
         if (round.readingChanged()) break;
-        const std::size_t size = round.findings().size();
-        if (p.runsOn == RunsOn::UnchangedTrace && size - bySearches != before.size()) continue;
-        round.take(p.pass->run(round));
-        if (p.runsOn == RunsOn::UnchangedTrace) {
-            searched_ = true;
-            bySearches += round.findings().size() - size;
+        // A search runs on a trace that nothing of this round has changed,
+        // an earlier search included: the table search stops at a table
+        // whose code leaves a text for the next round, and the bytes it
+        // did not reach are not for the search after it to take.
+        if (p.runsOn == RunsOn::UnchangedTrace && round.findings().size() != before.size()) {
+            searched_ = false;
+            break;
         }
+        round.take(p.pass->run(round));
+        // Searched: every search of the list has run.
+        searched_ = p.runsOn == RunsOn::UnchangedTrace;
     }
     return round.release();
 }

@@ -4,7 +4,9 @@
 // register block, inputs) reads as unknown until the run writes it, and
 // then as what was written. A stack window may be given, a range that is
 // plain RAM even over the image, where a call run keeps the return address
-// of the call it starts from. Gives back, besides the bytes, what the run
+// of the call it starts from. The chip's 64 registers (at $1000, or where a
+// write of INIT moves them) always read as unknown: a status, a flag or an
+// input reads as the hardware left it, not as the program wrote it. Gives back, besides the bytes, what the run
 // did with them: the writes of the last step, whether the return address
 // was read, where a byte copied from the image came from, and a
 // fingerprint of everything written (two ways of a fork with the same
@@ -56,12 +58,16 @@ public:
     // The bus.
     engine::Byte read(std::uint16_t address) {
         if (address == frame_ || address == static_cast<std::uint16_t>(frame_ + 1)) frameReads_++;
+        if (isRegister(address)) return {0, false};
         const Cell *c = cell(address);
         if (c && c->written) {
             if (readsOfWritten_.size() < 64) readsOfWritten_.push_back(address);
             return c->byte;
         }
         if (!inWindow(address) && image_->isLoaded(address)) {
+            imageReads_++;
+            if (address >= watchFirst_ && address <= watchLast_ && (watched_ < 0 || address > watched_))
+                watched_ = address;
             lastRead_[0] = lastRead_[1];
             lastRead_[1] = address;
             return {image_->byteAt(address), true};
@@ -81,6 +87,9 @@ public:
             return;
         }
         if (writeCount_ < writes_.size()) writes_[writeCount_++] = {address, value};
+        // INIT: the high four bits place the RAM, the low four the registers.
+        if (isRegister(address) && (address & 0x3F) == initOffset && value.known)
+            registers_ = static_cast<std::uint16_t>((value.value & 0x0F) << 12);
         Cell &c = writable(address);
         fingerprint_ ^= hash(address, c);
         c.byte = value;
@@ -121,8 +130,9 @@ public:
     bool forgetReads() {
         bool any = false;
         for (std::uint16_t a : readsOfWritten_) {
+            const Cell *known = cell(a);
+            if (!known || !known->byte.known) continue;
             Cell &c = writable(a);
-            if (!c.byte.known) continue;
             fingerprint_ ^= hash(a, c);
             c.byte.known = false;
             fingerprint_ ^= hash(a, c);
@@ -130,6 +140,40 @@ public:
         }
         readsOfWritten_.clear();
         return any;
+    }
+    // A range of the image whose reads are watched (both ends included),
+    // and the highest address read in it, or -1.
+    void watch(std::uint16_t first, std::uint16_t last) {
+        watchFirst_ = first;
+        watchLast_ = last;
+    }
+    std::int32_t highestWatched() const { return watched_; }
+    // Reads of the image's own bytes so far (data, not code): a loop that
+    // makes them walks a table or a text.
+    std::uint32_t imageReads() const { return imageReads_; }
+    // Every byte this run wrote that was also written in the earlier copy
+    // of it, with another known value there, becomes unknown: what a loop
+    // counts in memory from one round to the next. With keepPointers, a
+    // byte of a word that points into the image in both is kept.
+    void forgetChangesSince(const AnalysisBus &before, bool keepPointers) {
+        for (auto &[h, p] : pages_) {
+            const Page *old = nullptr;
+            for (const auto &[bh, bp] : before.pages_)
+                if (bh == h) old = bp.get();
+            if (!old || old == p.get()) continue;
+            for (unsigned i = 0; i < 256; i++) {
+                const Cell &now = (*p)[i], &was = (*old)[i];
+                if (!now.written || !was.written || !now.byte.known || !was.byte.known || now.byte.value == was.byte.value)
+                    continue;
+                const auto address = static_cast<std::uint16_t>(h << 8 | i);
+                if (keepPointers && (pointsIntoImage(before, address - 1u) || pointsIntoImage(before, address)))
+                    continue;
+                Cell &c = writable(address);
+                fingerprint_ ^= hash(address, c);
+                c.byte.known = false;
+                fingerprint_ ^= hash(address, c);
+            }
+        }
     }
     // Whether the byte at the address is one the run wrote (not the image's).
     bool written(std::uint16_t address) const {
@@ -141,6 +185,19 @@ private:
     using Page = std::array<Cell, 256>;
 
     bool inWindow(std::uint16_t address) const { return address >= windowFirst_ && address <= windowLast_; }
+    // Whether the word at the address is known here and in the other copy,
+    // and an address of the image in both.
+    bool pointsIntoImage(const AnalysisBus &other, std::uint32_t address) const {
+        const auto a = static_cast<std::uint16_t>(address), b = static_cast<std::uint16_t>(address + 1);
+        const Cell h = peek(a), l = peek(b), oh = other.peek(a), ol = other.peek(b);
+        if (!h.byte.known || !l.byte.known || !oh.byte.known || !ol.byte.known) return false;
+        return image_->isLoaded(static_cast<std::uint16_t>(h.byte.value << 8 | l.byte.value)) &&
+               image_->isLoaded(static_cast<std::uint16_t>(oh.byte.value << 8 | ol.byte.value));
+    }
+    bool isRegister(std::uint16_t address) const {
+        return !inWindow(address) && static_cast<std::uint16_t>(address - registers_) < registerCount;
+    }
+    static constexpr std::uint16_t registerCount = 0x40, initOffset = 0x3D;
     // The pages written, by the high byte of their address: a run writes
     // to a few (the stack, the zero page, the registers), so a fork copies
     // a short list.
@@ -172,9 +229,13 @@ private:
     std::vector<std::pair<std::uint8_t, std::shared_ptr<Page>>> pages_;
     std::uint32_t windowFirst_ = 1, windowLast_ = 0;
     std::uint16_t frame_ = 0;
+    std::uint16_t registers_ = 0x1000;
     std::int32_t lastRead_[2] = {-1, -1};
     bool dropWrites_ = false;
     unsigned frameReads_ = 0;
+    std::uint32_t imageReads_ = 0;
+    std::uint32_t watchFirst_ = 1, watchLast_ = 0;
+    std::int32_t watched_ = -1;
     unsigned romWrites_ = 0;
     std::uint64_t fingerprint_ = 0;
     std::array<Write, 12> writes_{};

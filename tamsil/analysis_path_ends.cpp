@@ -13,7 +13,9 @@ using namespace analysis_rules;
 
 // Right after a path ends (RTS, RTI, JMP, BRA), bytes that decode as a run
 // of instructions ending a path of their own, with nothing undefined, are
-// a routine no path reaches.
+// a routine no path reaches. A run too short to tell (IDIV / RTS, a
+// library's smallest routine) counts together with the runs right after
+// it, each of which then begins a routine.
 std::vector<FoundEntry> PathEndSearch::run() {
     std::vector<FoundEntry> found;
     for (std::uint16_t end : trials_.starts()) {
@@ -27,6 +29,12 @@ std::vector<FoundEntry> PathEndSearch::run() {
         std::uint32_t bytes = 0, printableBytes = 0;
         bool closed = false;
         bool lastSeldom = false;
+        // The routines of the run, and the figures at the last path end.
+        std::vector<std::uint32_t> routines{start};
+        std::vector<std::uint16_t> ends{end};
+        std::size_t closedRoutines = 0;
+        int closedCount = 0, closedWithOperand = 0;
+        std::uint32_t closedBytes = 0, closedPrintable = 0;
         while (count < longestRun && trials_.isFree(a)) {
             const std::uint32_t length = trials_.lengthAt(a);
             if (trials_.heldLength(a) == 0) break;
@@ -52,17 +60,31 @@ std::vector<FoundEntry> PathEndSearch::run() {
             if (!known) break;
             for (std::uint32_t i = 0; i < length; i++) printableBytes += printable(image_.byteAt(a + i));
             bytes += length;
+            const auto at = static_cast<std::uint16_t>(a);
+            a += length;
             if (operands.endsPath) {
                 closed = true;
-                break;
+                closedRoutines = routines.size();
+                closedCount = count;
+                closedWithOperand = withOperand;
+                closedBytes = bytes;
+                closedPrintable = printableBytes;
+                if (count >= shortestRun || !trials_.isFree(a) || trials_.failed(a)) break;
+                routines.push_back(a);
+                ends.push_back(at);
+                lastSeldom = false;
             }
-            a += length;
         }
         // Text decodes well: "0123456789" is TSX INS PULA PULB DES TXS PSHA
         // PSHB PULX RTS.  A routine has operands and few printable bytes.
-        if (!closed || count < shortestRun || withOperand * 4 < count || printableBytes * 2 > bytes) continue;
-        if (trials_.accept(static_cast<std::uint16_t>(start)))
-            found.push_back(FoundEntry{static_cast<std::uint16_t>(start), EntryReason::AfterPathEnd, end});
+        if (!closed || closedCount < shortestRun || closedWithOperand * 4 < closedCount ||
+            closedPrintable * 2 > closedBytes)
+            continue;
+        for (std::size_t r = 0; r < closedRoutines; r++) {
+            const auto routine = static_cast<std::uint16_t>(routines[r]);
+            if (!trials_.accept(routine)) break;
+            found.push_back(FoundEntry{routine, EntryReason::AfterPathEnd, ends[r]});
+        }
     }
     return found;
 }

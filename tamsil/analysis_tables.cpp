@@ -15,6 +15,17 @@ using namespace analysis_rules;
 
 bool TableSearch::isPlausible(std::uint16_t target) const {
     if (!image_.contains(target) || !image_.isLoaded(target) || trials_.isData(target)) return false;
+    // A word of a table that points at four characters or more and a $00
+    // that ends them points at a text (a title of a menu's record).
+    std::uint32_t characters = 0;
+    while (characters < 4 && target + characters <= 0xFFFF && image_.isLoaded(target + characters) &&
+           printable(image_.byteAt(target + characters)))
+        characters++;
+    if (characters == 4 && textAt(target)) {
+        std::uint32_t a = target + characters;
+        while (a <= 0xFFFF && image_.isLoaded(a) && printable(image_.byteAt(a))) a++;
+        if (a <= 0xFFFF && image_.isLoaded(a) && image_.byteAt(a) == 0x00) return false;
+    }
     // Known code is the target of a table only where a routine starts:
     // where something jumps, branches or calls, or an entry found.
     if (trials_.isCode(target)) return trace_.flags.has(target, AddressFlag::Label) || entryKnown_[target] || mine_[target];
@@ -26,10 +37,25 @@ bool TableSearch::isPlausible(std::uint16_t target) const {
     return true;
 }
 
+bool TableSearch::textAt(std::uint16_t address) const {
+    for (std::uint32_t a = address; a <= 0xFFFF && a < address + longestCommandName * 2u; a++) {
+        if (!image_.isLoaded(a)) return false;
+        const std::uint8_t b = image_.byteAt(a);
+        const std::uint32_t length = a - address;
+        if (b == 0x00) return length >= 2;
+        if ((b & 0x80) && printable(b & 0x7F)) return length >= 1;
+        if (!printable(b) && !textControl(b)) return false;
+    }
+    return false;
+}
+
 void TableSearch::wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words,
-                       bool &textBetween) const {
+                       bool &textBetween, std::size_t &named) const {
     words.clear();
     textBetween = true;
+    named = 0;
+    // Only records too long for other bytes alone are told by their names.
+    bool naming = stride > longestRecord && stride <= longestRecord + 2;
     // Whether the bytes before this word are printable: the bytes after
     // the last word (the end mark of the table) do not count.
     bool textBefore = true;
@@ -52,6 +78,13 @@ void TableSearch::wordRun(std::uint32_t at, unsigned stride, std::vector<std::ui
                 k++;
             }
             if (k != stride - 2) break;
+            // The address of a name among them (after the last word it
+            // does not count: the table ends there).
+            bool name = false;
+            for (std::uint32_t n = 0; naming && n + 1 < k && !name; n++)
+                name = textAt(static_cast<std::uint16_t>(image_.byteAt(next + n) << 8 | image_.byteAt(next + n + 1)));
+            naming = name;
+            if (name) named++;
             // A name has a letter in it.
             if (textBefore && !letter && stride - 2 > 1) textBefore = false;
             next += k;
@@ -173,10 +206,16 @@ Findings TableSearch::addressTables() {
             // has three at least): looked at first.
             if (stride >= 2 && (!wordAt(a + stride) || !wordAt(a + 2 * stride))) continue;
             bool textBetween = true;
-            wordRun(a, stride, words, textBetween);
+            std::size_t named = 0;
+            wordRun(a, stride, words, textBetween, named);
             // Records of other bytes than names (a key code, a period) are
-            // short, and need one word more.
-            if (!textBetween && stride > longestRecord) continue;
+            // short, and need one word more; so are records that hold the
+            // address of a name and a byte or two besides, as far as each
+            // holds one (the last word's may be the end mark).
+            if (!textBetween && stride > longestRecord) {
+                if (stride > longestRecord + 2) continue;
+                words.resize(std::min(words.size(), named + 1));
+            }
             const std::size_t shortest = shortestTable + (textBetween ? 0 : 1);
             if (words.size() < shortest) continue;
             // The name or other bytes before the first word belong to the table.

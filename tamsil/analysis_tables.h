@@ -36,9 +36,15 @@ private:
     // A run of address words from `at` with the given stride: 2 for bare
     // words, more for names of one length between them; 0 for names ended
     // by $00 or a character with bit 7 set, 1 for names after a length
-    // byte.  Gives the addresses of its words in `words`, and whether all
-    // bytes between them are printable.
-    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween) const;
+    // byte.  Gives the addresses of its words in `words`, whether all
+    // bytes between them are printable, and for how many words from the
+    // first the bytes after each hold the address of a text (the name of a
+    // record, as a compiled structure of name, routine and flags keeps it).
+    void wordRun(std::uint32_t at, unsigned stride, std::vector<std::uint16_t> &words, bool &textBetween,
+                 std::size_t &named) const;
+    // Whether the image holds a text at the address: two characters at
+    // least, ended by $00 or by a character with bit 7 set.
+    bool textAt(std::uint16_t address) const;
     // Whether a word may point at code: at an instruction start of the
     // trace, or at free bytes whose first instruction is one the chip
     // defines. Known for the round: what the round adds only makes a

@@ -2,6 +2,9 @@
 // an entry point forward.
 #include "code_runner.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +31,21 @@ struct Way {
     };
     std::vector<Call> calls;
     std::uint32_t id = 0;  // which way, for a way that comes back to a state of its own
+    // The instructions it ran, and the last that used X, Y as an index.
+    std::uint32_t steps = 0, indexedX = 0, indexedY = 0;
+    // The loops this way is in, by the jump back that closes each.
+    struct Loop {
+        std::uint16_t at;
+        std::uint16_t rounds;
+        std::uint32_t imageReads;  // at the end of the last round
+        std::uint32_t since;       // the way's steps then
+        bool readsImage;           // a round read bytes of the image
+        bool counted;              // its counts were made unknown once
+        std::shared_ptr<const std::pair<engine::Registers, AnalysisBus>> before;
+    };
+    // At most loopsOfAWay of them, kept in place: a fork copies them.
+    std::array<Loop, 8> loops;
+    std::uint8_t loopCount = 0;
     // The highest the stack pointer has been since it was known: the bytes
     // above the stack pointer up to it are the stack's (return addresses,
     // saved registers, the locals of a frame).
@@ -83,6 +101,96 @@ std::optional<IndexSide> indexSide(const Way &w, const engine::Step &s, const Im
     if (side.count < smallestIndexRange || side.count > largestIndexRange) return std::nullopt;
     if (!jumpsThroughRegisterSoon(image, side.taken ? s.target : s.next)) return std::nullopt;
     return side;
+}
+
+// A loop on known values (a delay, a count down, a wait of so many rounds)
+// would be run round by round, thousands of them. After a few rounds the
+// values that changed from one round to the next become unknown, and both
+// ways of the loop's test are followed: out of it with the count unknown,
+// as nothing after a delay depends on it. Kept then are the pointers: an
+// index register the round used, a register or a word of memory that
+// points into the image before and after the round; and the registers of
+// a loop that reads the image (the count of a text). After many more
+// rounds every value that changed becomes unknown. A call's loop that
+// reads the image (a text after the call, its parameters) keeps all its
+// values for as many rounds as the longest text has characters.
+constexpr unsigned roundsOfACount = 8, roundsOfAPointer = 256;
+constexpr std::size_t loopsOfAWay = std::tuple_size<decltype(Way::loops)>::value;
+
+void forgetCounts(engine::Registers &r, const engine::Registers &was, const Image &image, bool all, bool keepX,
+                  bool keepY) {
+    auto byte = [](engine::Byte &b, engine::Byte old) {
+        if (b.known && old.known && b.value != old.value) b.known = false;
+    };
+    auto word = [&](engine::Word &w, engine::Word old, bool keep) {
+        if (!all && (keep || (image.isLoaded(w.value) && image.isLoaded(old.value)))) return;
+        if (w.known && old.known && w.value != old.value) w.known = false;
+    };
+    byte(r.a, was.a);
+    byte(r.b, was.b);
+    word(r.x, was.x, keepX);
+    word(r.y, was.y, keepY);
+    r.ccrKnown = static_cast<std::uint8_t>(r.ccrKnown & ~((r.ccr ^ was.ccr) & was.ccrKnown));
+}
+
+// The end of a round of the loop closed by the jump back at `at`; `forText`
+// for the runs from a call.
+void endRound(Way &w, std::uint16_t at, const Image &image, bool forText) {
+    Way::Loop *loop = nullptr;
+    for (std::size_t i = 0; i < w.loopCount; i++)
+        if (w.loops[i].at == at) loop = &w.loops[i];
+    const std::uint32_t reads = w.bus.imageReads();
+    if (!loop) {
+        // A new loop takes the place of the one left longest ago.
+        Way::Loop fresh{at, 1, reads, w.steps, false, false, nullptr};
+        if (w.loopCount < loopsOfAWay) {
+            w.loops[w.loopCount++] = std::move(fresh);
+        } else {
+            *std::min_element(w.loops.begin(), w.loops.end(),
+                              [](const Way::Loop &a, const Way::Loop &b) { return a.since < b.since; }) = std::move(fresh);
+        }
+        return;
+    }
+    loop->readsImage = loop->readsImage || reads != loop->imageReads;
+    loop->imageReads = reads;
+    const bool usedX = w.indexedX > loop->since, usedY = w.indexedY > loop->since;
+    loop->since = w.steps;
+    loop->rounds++;
+    const bool all = loop->counted || (forText && loop->readsImage);
+    const unsigned limit = all ? roundsOfAPointer : roundsOfACount;
+    if (loop->rounds + 1u == limit) {
+        loop->before = std::make_shared<const std::pair<engine::Registers, AnalysisBus>>(w.cpu.registers(), w.bus);
+    } else if (loop->rounds >= limit && loop->before) {
+        // A loop that reads the image counts its characters or records in
+        // a register: those wait for the many rounds.
+        engine::Registers r = w.cpu.registers();
+        if (all || !loop->readsImage) forgetCounts(r, loop->before->first, image, all, usedX, usedY);
+        w.cpu.setRegisters(r);
+        w.bus.forgetChangesSince(loop->before->second, !all);
+        loop->before.reset();
+        loop->rounds = 0;
+        loop->counted = true;
+    }
+}
+
+// A branch back that was not taken leaves its loop: the next time in,
+// its counts start known again.
+void leftLoop(Way &w, std::uint16_t at) {
+    for (std::size_t i = 0; i < w.loopCount; i++)
+        if (w.loops[i].at == at) {
+            w.loops[i] = std::move(w.loops[--w.loopCount]);
+            w.loops[w.loopCount] = Way::Loop{};
+            return;
+        }
+}
+
+// After an instruction ran: what it used as an index; a loop it left.
+void ran(Way &w, const Step &s) {
+    w.steps++;
+    if (s.row && hc11::facts(*s.row).flow == hc11::Flow::Branch && w.cpu.registers().pc.value > s.pc)
+        leftLoop(w, s.pc);
+    if (!s.row || !hc11::indexed(s.row->mode)) return;
+    (hc11::indexedByY(s.row->mode) ? w.indexedY : w.indexedX) = w.steps;
 }
 
 // The state of a way, for two ways that meet: registers, what was written,
@@ -163,8 +271,9 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     const std::uint16_t sp = static_cast<std::uint16_t>(frame - (entered == CallFrame::Interrupt ? 8 : 1));
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}, 0};
         w.bus.setStackWindow(first, static_cast<std::uint16_t>(first + 0xFF), frame);
+        w.bus.watch(returnAddress, static_cast<std::uint16_t>(std::min(0xFFFF, returnAddress + 0xFF)));
         w.bus.write(frame, {static_cast<std::uint8_t>(returnAddress >> 8), true});
         w.bus.write(static_cast<std::uint16_t>(frame + 1), {static_cast<std::uint8_t>(returnAddress), true});
         engine::Registers r = unknownRegisters(routine);
@@ -178,8 +287,13 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
     std::unordered_map<std::uint64_t, std::uint32_t> looped;
     std::uint32_t ids = 1;
     std::size_t steps = 0;
-    bool returned = false, loops = false, leaves = false;
+    bool returned = false, loops = false, leaves = false, disagree = false;
     std::uint16_t to = 0;
+    // Where the ways left to, and whether each read bytes after the call
+    // (the highest of them): a dispatch reads a table there.
+    std::vector<std::uint16_t> exits;
+    bool everyExitReadAfter = true;
+    std::int32_t highestAfter = -1;
     while (!work.empty()) {
         Way w = std::move(work.back());
         work.pop_back();
@@ -202,6 +316,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 // A branch to itself waits for an input: the way out is the other.
                 if (s.target != s.pc && seen.insert(stateOf(taken)).second) work.push_back(std::move(taken));
                 w.cpu.completeBranch(w.bus, false);
+                leftLoop(w, s.pc);
                 if (!seen.insert(stateOf(w)).second) break;
                 continue;
             }
@@ -239,6 +354,7 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
                 steps_ += steps;
                 return unknownAfter(w);
             }
+            ran(w, s);
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);
             const std::uint16_t pc = r.pc.value;
@@ -277,29 +393,63 @@ CallOutcome CodeRunner::runCall(std::uint16_t routine, std::uint16_t returnAddre
             }
             if (out) {
                 // Past the call to an address computed from an unknown value.
-                if (!r.pc.known || (returned && to != pc)) {
+                if (!r.pc.known) {
                     steps_ += steps;
                     return unknownAfter(w);
                 }
+                if (returned && to != pc) disagree = true;
+                if (std::find(exits.begin(), exits.end(), pc) == exits.end()) exits.push_back(pc);
+                const std::int32_t read = w.bus.highestWatched();
+                everyExitReadAfter = everyExitReadAfter && w.bus.frameReads() > 0 && read >= 0 &&
+                                     (pc < returnAddress || pc > read);
+                highestAfter = std::max(highestAfter, read);
+                // Ways that disagree and are no dispatch: nothing more to learn.
+                if (disagree && !everyExitReadAfter) {
+                    steps_ += steps;
+                    return unknownAfter(w);
+                }
+                if (!returned) to = pc;
                 returned = true;
-                to = pc;
                 break;
             }
-            // Back in a state it was in before: this way never comes back.
-            // One in the state of another way goes on as that one does.
+            // Back in a state it was in before: this way never comes back,
+            // unless it reads what it wrote outside the image (a flag an
+            // interrupt handler sets, a peripheral on the bus such as the
+            // busy bit of a display): that is forgotten once, as with an
+            // entry's run. One in the state of another way goes on as that
+            // one does.
             if (flow != hc11::Flow::Next && pc <= s.pc) {
+                endRound(w, s.pc, image_, true);
                 const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
                 if (!fresh) {
                     if (at->second != w.id) break;
-                    loops = true;
-                    if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
-                    break;
+                    if (!w.bus.forgetReads()) {
+                        loops = true;
+                        if (w.bus.frameReads() > 0) outcome.readsReturnAddress = true;
+                        break;
+                    }
                 }
+                w.bus.clearReads();
             }
         }
     }
     steps_ += steps;
-    if (returned) {
+    if (returned && disagree) {
+        // Ways that leave for different addresses: a dispatch when each
+        // read the bytes after the call through its return address and
+        // left for an address those bytes hold (a switch of compiled C, a
+        // table of cases after the call), none of them back among those
+        // bytes. The call does not come back; else nothing is known.
+        bool dispatch = everyExitReadAfter;
+        for (std::uint16_t t : exits) {
+            bool named = false;
+            for (std::int32_t b = returnAddress; b < highestAfter && !named; b++)
+                named = (image_.byteAt(static_cast<std::uint32_t>(b)) << 8 | image_.byteAt(static_cast<std::uint32_t>(b) + 1)) == t;
+            dispatch = dispatch && named && (t < returnAddress || t > highestAfter);
+        }
+        outcome.kind = dispatch ? CallOutcome::Kind::NeverReturns : CallOutcome::Kind::Unknown;
+        if (dispatch) outcome.readsReturnAddress = true;
+    } else if (returned) {
         outcome.kind = CallOutcome::Kind::Returns;
         outcome.to = to;
     } else if (loops || leaves) {
@@ -318,7 +468,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
     };
     std::vector<Way> work;
     {
-        Way w{Cpu(), AnalysisBus(image_), {}};
+        Way w{Cpu(), AnalysisBus(image_), {}, 0, 0, 0, 0, {}, 0};
         w.cpu.setRegisters(unknownRegisters(entry));
         w.cpu.setUnknowns(engine::Unknowns::Report);
         work.push_back(std::move(w));
@@ -334,8 +484,15 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
         while (++steps <= bound) {
             w.bus.beginStep();
             Step s = w.cpu.step(w.bus);
+            // A branch that has forked as often as it may goes on one way:
+            // out of its loop, or on into the code after it.
             if (s.status == Status::UnknownBranch) {
-                if (forks[s.pc] >= forksPerBranch) break;
+                if (forks[s.pc] >= forksPerBranch) {
+                    w.cpu.completeBranch(w.bus, false);
+                leftLoop(w, s.pc);
+                    if (!seen.insert(stateOf(w)).second) break;
+                    continue;
+                }
                 forks[s.pc]++;
                 if (const std::optional<IndexSide> side = indexSide(w, s, image_)) {
                     // Both sides, the small one a way for each value.
@@ -368,13 +525,18 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                     }
                 }
                 w.cpu.completeBranch(w.bus, false);
+                leftLoop(w, s.pc);
                 if (!seen.insert(stateOf(w)).second) break;
                 continue;
             }
             const bool readUnknown = s.status == Status::UnknownRead;
             if (s.status == Status::UnknownRead || s.status == Status::UnknownWrite) s = goOn(w, s);
             if (readUnknown && s.status == Status::Executed && flowOf(s) == hc11::Flow::Branch) {
-                if (forks[s.pc] >= forksPerBranch) break;
+                if (forks[s.pc] >= forksPerBranch) {
+                    if (w.cpu.registers().pc.value == s.pc) w.cpu.setPc(otherWay(w, s));
+                    if (!seen.insert(stateOf(w)).second) break;
+                    continue;
+                }
                 forks[s.pc]++;
                 const std::uint16_t other = otherWay(w, s);
                 if (ways < entryWays && other != s.pc) {
@@ -390,6 +552,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                 continue;
             }
             if (s.status != Status::Executed) break;
+            ran(w, s);
             const engine::Registers &r = w.cpu.registers();
             const hc11::Flow flow = flowOf(s);
             const std::uint16_t pc = r.pc.value;
@@ -454,6 +617,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
             // interrupt handler changes. What it read is forgotten once;
             // a loop that reads nothing of the kind ends the way.
             if (pc <= s.pc) {
+                endRound(w, s.pc, image_, false);
                 const auto [at, fresh] = looped.emplace(stateOf(w), w.id);
                 if (!fresh && (at->second != w.id || !w.bus.forgetReads())) break;
                 w.bus.clearReads();

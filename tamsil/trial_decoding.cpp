@@ -1,6 +1,8 @@
 // The trial decoding (trial_decoding.h).
 #include "trial_decoding.h"
 
+#include <algorithm>
+
 #include "analysis_rules.h"
 
 namespace tamsil {
@@ -183,22 +185,55 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
         trial.work.pop_back();
         bool lastSeldom = false;
         int straight = 0;  // instructions since the last write or change of flow
+        // After a call of known code that takes its return address: the
+        // first instruction after it, the work then, the byte after it.
+        constexpr std::size_t noCall = static_cast<std::size_t>(-1);
+        std::size_t textFrom = noCall, workFrom = 0;
+        std::uint32_t textStart = 0;
+        auto stopAtText = [&]() {
+            if (textFrom == noCall || a > textStart + longestText) return false;
+            for (std::size_t i = textFrom; i < trial.instructions.size(); i++)
+                for (std::uint32_t k = 0; k < trial.instructions[i].second; k++)
+                    trialMark_[trial.instructions[i].first + k] = 0;
+            trial.instructions.resize(textFrom);
+            trial.work.resize(workFrom);
+            trial.leavesText = true;
+            return true;
+        };
         for (;;) {
-            if (a > 0xFFFF) return fail();
+            if (a > 0xFFFF) {
+                if (stopAtText()) break;
+                return fail();
+            }
             if (cover_[a] == Cover::Start || trialMark_[a] == 1) break;
-            if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) return fail();
+            if (cover_[a] == Cover::Inside || trialMark_[a] == 2 || !isFree(a) || claimed(a)) {
+                if (stopAtText()) break;
+                return fail();
+            }
             const Step &insn = stepAt(a);
-            if (insn.bits & Step::bad) return fail();
+            if (insn.bits & Step::bad) {
+                if (stopAtText()) break;
+                return fail();
+            }
             for (std::uint32_t i = 1; i < insn.length; i++) {
                 std::uint32_t b = a + i;
                 if (b > 0xFFFF || cover_[b] != Cover::None || trialMark_[b] != 0 || !isFree(b) || claimed(b))
-                    return fail();
+                    {
+                if (stopAtText()) break;
+                return fail();
+            }
             }
             const bool seldom = (insn.bits & Step::seldom) != 0;
-            if (seldom && lastSeldom) return fail();
+            if (seldom && lastSeldom) {
+                if (stopAtText()) break;
+                return fail();
+            }
             lastSeldom = seldom;
             straight = (insn.bits & (Step::turns | Step::writes)) ? 0 : straight + 1;
-            if (straight > longestStraightRun) return fail();
+            if (straight > longestStraightRun) {
+                if (stopAtText()) break;
+                return fail();
+            }
             trialMark_[a] = 1;
             for (std::uint32_t i = 1; i < insn.length; i++) trialMark_[a + i] = 2;
             trial.instructions.emplace_back(a, insn.length);
@@ -211,7 +246,10 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
                 const std::uint16_t target = insn.labels[r];
                 // A branch stays near; only a jump or call leaves the image.
                 if (!image_.contains(target)) {
-                    if (insn.bits & Step::branch) return fail();
+                    if (insn.bits & Step::branch) {
+                if (stopAtText()) break;
+                return fail();
+            }
                     continue;
                 }
                 if ((insn.bits & Step::call) && callEnds_(target)) callsPrinter = true;
@@ -223,6 +261,11 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
             if ((insn.bits & Step::call) && !callsPrinter && textFollows(a + insn.length)) callsPrinter = true;
             if (callsPrinter) trial.leavesText = true;
             if ((insn.bits & Step::endsPath) || callsPrinter) break;
+            if ((insn.bits & Step::call) && insn.labelCount > 0 && takesReturnAddress(insn.labels[0])) {
+                textFrom = trial.instructions.size();
+                workFrom = trial.work.size();
+                textStart = a + insn.length;
+            }
             a += insn.length;
             // The text or the parameters after a call: the code goes on
             // behind them, as the trace's does.
@@ -230,6 +273,39 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
         }
     }
     return true;
+}
+
+bool TrialDecoding::takesReturnAddress(std::uint16_t routine) const {
+    if (takesReturn_.empty()) takesReturn_.assign(0x10000, -1);
+    std::int8_t &known = takesReturn_[routine];
+    if (known >= 0) return known != 0;
+    known = 0;
+    // Its first instructions, along its branches (not into its calls).
+    std::vector<std::uint32_t> work{routine}, seen;
+    while (!work.empty() && seen.size() < 32) {
+        const std::uint32_t a = work.back();
+        work.pop_back();
+        if (a > 0xFFFF || std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
+        // Bytes that are no code before the stack is touched: no routine.
+        if (!image_.isLoaded(a) || isData(a) || cover_[a] == Cover::Inside) return false;
+        seen.push_back(a);
+        const Opcode op = opcodeAt(image_, a);
+        if (!op.row || isTest(op.code)) return false;
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        if (insn.undefined || insn.runsPastEnd) return false;
+        const hc11::MnemonicFacts &f = hc11::facts(*op.row);
+        // PULA, PULB, PULX, PULY, INS; TSX, TSY.
+        if ((f.flow == hc11::Flow::Next && f.stack < 0) || f.mnemonic == hc11::Mnemonic::TSX ||
+            f.mnemonic == hc11::Mnemonic::TSY) {
+            known = 1;
+            return true;
+        }
+        if (!isCall(op))
+            for (int r = 0; r < insn.referenceCount; r++)
+                if (insn.references[r].kind == ReferenceKind::Label) work.push_back(insn.references[r].address);
+        if (!insn.endsPath) work.push_back(a + insn.length);
+    }
+    return false;
 }
 
 void TrialDecoding::commit(Trial &trial) {

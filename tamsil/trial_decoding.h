@@ -13,7 +13,11 @@
 // run without a write or change of flow, the middle of an instruction
 // already known, data, an unloaded byte or the end of the image.  A path
 // stops at a call of a routine that the analysis knows not to come back
-// to the byte after the call (the predicate given at construction).
+// to the byte after the call (the predicate given at construction).  A
+// path that fails within the longest text after a call of known code that
+// pulls or reads the stack (a routine that may read a text or parameters
+// after its calls, not known as one yet) stops at that call instead, and
+// the next round finds where the code goes on.
 #pragma once
 
 #include <cstdint>
@@ -118,6 +122,10 @@ private:
     std::vector<Cover> cover_;
     std::vector<std::uint8_t> dataFlags_;
     std::vector<std::uint8_t> failed_;     // 1: a trial from here failed this round
+    // Whether the routine at an address pulls or reads the stack within
+    // its first instructions (-1: not asked yet); the image never changes.
+    bool takesReturnAddress(std::uint16_t routine) const;
+    mutable std::vector<std::int8_t> takesReturn_;
     std::vector<std::uint8_t> trialMark_;  // 1: an instruction start of the trial, 2: inside one
     // isWordFree of every address while the searches run (empty before).
     std::vector<std::uint8_t> wordFree_;

@@ -4,6 +4,7 @@
 // every output.  The same figures come from bench/analysis.py.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -20,9 +21,15 @@ using testutil::readfile;
 namespace {
 
 bool isDirective(const std::string &mnemonic) {
-    static const char *names[] = {"ORG", "EQU", "SET", "END", "OPT", "NAM", "FCB", "FDB", "FCC", "RMB"};
+    static const char *names[] = {"ORG", "EQU", "SET", "END", "OPT", "NAM", "FCB", "FDB", "FCC", "RMB",
+                                  // the data of the other dialects (orvek -x)
+                                  ".BYTE", ".DB", ".FCB", ".WORD", ".DW", ".FDB", "DB", "DEFB", "DC.B", "DW",
+                                  "DEFW", "DC.W", ".ASCII", ".ASCIZ", ".ASCIS", "FILL", "ZMB", "BSZ", "DS", "DEFS",
+                                  "DS.B", "DS.W", ".DS", ".BLKB", ".RMB", ".ORG", ".EQU"};
+    std::string upper = mnemonic;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const char *n : names)
-        if (mnemonic == n) return true;
+        if (upper == n) return true;
     return false;
 }
 
@@ -40,8 +47,11 @@ std::set<int> codeBytes(const std::string &listing) {
         if (line.size() < 32 || line[5] != ' ' || line[10] != ' ') continue;
         std::string address = line.substr(6, 4), bytes = line.substr(11, line.find(' ', 11) - 11);
         if (!hexField(address) || !hexField(bytes)) continue;
-        std::istringstream fields(line.substr(31));
+        // The mnemonic is in column 31, or after a label longer than the
+        // label column.
+        std::istringstream fields(line.substr(line[30] == ' ' ? 31 : 22));
         std::string mnemonic;
+        if (line[30] != ' ') fields >> mnemonic;
         if (!(fields >> mnemonic) || isDirective(mnemonic)) continue;
         int a = std::stoi(address, nullptr, 16);
         for (std::size_t i = 0; i < bytes.size() / 2; i++) code.insert((a + static_cast<int>(i)) & 0xFFFF);
@@ -145,8 +155,12 @@ TEST(AnalysisCorpus, RecallAndPrecisionOfCodeBytes) {
         programs++;
         const std::string name = e.path().stem().string();
         testutil::TempDir t;
-        testutil::writefile(t.file(name + ".asm"), readfile(e.path().string()));
-        ASSERT_EQ(testutil::run(ORVEK_BIN, {name + ".asm"}, t.path()).status, 0) << name;
+        const std::string source = readfile(e.path().string());
+        testutil::writefile(t.file(name + ".asm"), source);
+        // A program in another assembler's dialect says so in its first line.
+        std::vector<std::string> assemble = {name + ".asm"};
+        if (source.rfind("; orvek -x", 0) == 0) assemble.push_back("-x");
+        ASSERT_EQ(testutil::run(ORVEK_BIN, assemble, t.path()).status, 0) << name;
         const std::string listing = readfile(t.file(name + ".lst"));
         const std::string srec = readfile(t.file(name + ".s19"));
         LoadedMemory want = readSRecords(srec);
@@ -169,7 +183,7 @@ TEST(AnalysisCorpus, RecallAndPrecisionOfCodeBytes) {
             all.called += f.called;
         }
     }
-    EXPECT_GE(programs, 16);
+    EXPECT_GE(programs, 20);
     EXPECT_GE(all.found * 100, all.code * 97) << all.found << " of " << all.code;
     EXPECT_GE(all.found * 1000, all.called * 995) << all.found << " of " << all.called;
 }

@@ -173,6 +173,12 @@ TEST(Analysis, RoutineAfterThePathEnd) {
     EXPECT_TRUE(isCode(a, 0xE011));
     EXPECT_NE(a.source.find("* entry: instructions after the end of the path at $E002\nLE003"), std::string::npos)
         << a.source;
+    // IDIV / RTS, too short alone, then the routine: both are taken.
+    std::vector<std::uint8_t> library = {0x8D, 0x00, 0x39, 0x02, 0x39};
+    library.insert(library.end(), routine.begin(), routine.end());
+    Analysed l = analyse(rom({{0xE000, library}}));
+    EXPECT_TRUE(isCode(l, 0xE003)) << l.source;
+    EXPECT_TRUE(isCode(l, 0xE005)) << l.source;
     // Text decodes well ("0123456789": TSX INS PULA ... PULX RTS), and so do
     // tables of small numbers; neither is taken.
     const std::vector<std::vector<std::uint8_t>> data = {
@@ -233,6 +239,32 @@ TEST(Analysis, TablesOfRecords) {
                                  {0xE100, {0x0D, 0xE2, 0x00, 0x08, 0xE2, 0x01, 0x7F, 0xE2, 0x02, 0x18, 0xE2, 0x03, 0x00}},
                                  {0xE200, {0x39, 0x39, 0x39, 0x39}}}));
     EXPECT_EQ(four.findings.tableWords, (std::vector<std::uint16_t>{0xE101, 0xE104, 0xE107, 0xE10A}));
+    // Structures of compiled C: the address of a name, the routine, a flag.
+    // The names' addresses tell the records; a word that points at no text
+    // in their place does not.
+    for (bool names : {true, false}) {
+        SCOPED_TRACE(names ? "names" : "other words");
+        const std::uint8_t n = names ? 0xE3 : 0x12;
+        Analysed c = analyse(rom({{0xE000, {0xCE, 0xE1, 0x00, 0x20, 0xFE}},
+                                  {0xE100, {n, 0x00, 0xE2, 0x00, 1, n, 0x03, 0xE2, 0x01, 0, n, 0x07, 0xE2, 0x02, 1,
+                                            n, 0x0C, 0xE2, 0x03, 0, 0x00, 0x00}},
+                                  {0xE200, {0x39, 0x39, 0x39, 0x39}},
+                                  {0xE300, {'g', 'o', 0, 's', 'e', 't', 0, 'd', 'u', 'm', 'p', 0, 'h', 'e', 'l', 'p', 0}}}));
+        EXPECT_EQ(c.findings.tableWords, names ? (std::vector<std::uint16_t>{0xE102, 0xE107, 0xE10C, 0xE111})
+                                               : std::vector<std::uint16_t>{});
+    }
+}
+
+TEST(Analysis, AWordOfATableThatPointsAtATextIsNoCodePointer) {
+    // LDX #$E100; four words, the third the address of "PID output" and a
+    // zero, which decodes as NEGB ROLA LSRA BRA to an RTS.
+    std::vector<std::uint8_t> text = {'P', 'I', 'D', ' ', 'o', 'u', 't', 'p', 'u', 't', 0};
+    Analysed a = analyse(rom({{0xE000, {0xCE, 0xE1, 0x00, 0x20, 0xFE}},
+                              {0xE100, {0xE2, 0x00, 0xE2, 0x01, 0xE3, 0x00, 0xE2, 0x02}},
+                              {0xE200, {0x39, 0x39, 0x39}},
+                              {0xE300, text},
+                              {0xE374, {0x39}}}));
+    EXPECT_FALSE(isCode(a, 0xE300)) << a.source;
 }
 
 TEST(Analysis, CallsThatNeverReturn) {

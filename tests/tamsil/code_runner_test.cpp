@@ -55,8 +55,36 @@ const CallCase callCases[] = {
     // LDAA PORTA / BMI +1 / RTS / PULX / INX / PSHX / RTS: the ways disagree.
     {"ways disagree", {0xB6, 0x10, 0x00, 0x2B, 0x01, 0x39, 0x38, 0x08, 0x3C, 0x39}, {0x01},
      CallOutcome::Kind::Unknown, 0, false},
-    // LDX #0 / INX / BNE back / RTS: 65,536 rounds, past the bound.
-    {"past the bound", {0xCE, 0x00, 0x00, 0x08, 0x26, 0xFD, 0x39}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
+    // PSHA / BRA back: the stack grows without end, never the same state,
+    // past the bound.
+    {"past the bound", {0x36, 0x20, 0xFD}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
+    // LDX #0 / INX / BNE back / RTS: 65,536 rounds of a count, out of it
+    // with the count unknown.
+    {"a long count", {0xCE, 0x00, 0x00, 0x08, 0x26, 0xFD, 0x39}, {0x01}, CallOutcome::Kind::Returns, 0xE010, false},
+    // TSX / LDX 0,X / LDD 0,X / SUBD #1 / BNE back / TSX / LDD 0,X /
+    // ADDD #2 / STD 0,X / RTS: waits the 1000 rounds of its parameter and
+    // returns past it.
+    {"a delay of its parameter",
+     {0x30, 0xEE, 0x00, 0xEC, 0x00, 0x83, 0x00, 0x01, 0x26, 0xFB, 0x30, 0xEC, 0x00, 0xC3, 0x00, 0x02, 0xED, 0x00,
+      0x39},
+     {0x03, 0xE8, 0x01}, CallOutcome::Kind::Returns, 0xE012, true},
+    // LDAA #$80 / STAA $8000 / TST $8000 / BMI back / RTS: the busy bit of a
+    // device on the bus reads as the device sets it, not as written.
+    {"waits for a device it wrote", {0x86, 0x80, 0xB7, 0x80, 0x00, 0x7D, 0x80, 0x00, 0x2B, 0xFB, 0x39}, {0x01},
+     CallOutcome::Kind::Returns, 0xE010, false},
+    // LDAA #$20 / STAA ADCTL / LDAA ADCTL / BPL back / RTS: a register of
+    // the chip is never what was written.
+    {"waits for the converter", {0x86, 0x20, 0xB7, 0x10, 0x30, 0xB6, 0x10, 0x30, 0x2A, 0xFB, 0x39}, {0x01},
+     CallOutcome::Kind::Returns, 0xE010, false},
+    // PULX / LDAA PORTA / BMI +4 / LDX 0,X / JMP 0,X / LDX 2,X / JMP 0,X:
+    // a dispatch through the two words after the call, to code elsewhere.
+    {"dispatches through the words after it",
+     {0x38, 0xB6, 0x10, 0x00, 0x2B, 0x04, 0xEE, 0x00, 0x6E, 0x00, 0xEE, 0x02, 0x6E, 0x00}, {0xE0, 0x00, 0xE0, 0x04},
+     CallOutcome::Kind::NeverReturns, 0, true},
+    // PULX / LDAA PORTA / BMI +2 / JMP 0,X / INX / INX / INX / JMP 0,X: goes
+    // on after the call or skips the instruction there; nothing is known.
+    {"returns or skips", {0x38, 0xB6, 0x10, 0x00, 0x2B, 0x02, 0x6E, 0x00, 0x08, 0x08, 0x08, 0x6E, 0x00},
+     {0x01, 0x01, 0x01, 0x01}, CallOutcome::Kind::Unknown, 0, false},
     // SWI: a trap nothing can follow.
     {"a trap", {0x3F}, {0x01}, CallOutcome::Kind::Unknown, 0, false},
 };

@@ -18,6 +18,10 @@ Image guesses() {
                     {0xE300, {0x01, 0x01, 0x39}},              // NOP, NOP, RTS
                     {0xE400, {0xBD, 0xE5, 0x00, 0x01, 0x01, 0x39}},  // JSR $E500, two bytes, RTS
                     {0xE500, {0x39}},
+                    // JSR $E700, '?', CR, LF, 0, RTS; at $E700 PULX, PSHX, RTS
+                    {0xE600, {0xBD, 0xE7, 0x00, 0x3F, 0x0D, 0x0A, 0x00, 0x39}},
+                    {0xE700, {0x38, 0x3C, 0x39}},
+                    {0xE900, {0xBD, 0xE5, 0x00, 0x00, 0x39}},  // JSR $E500, TEST, RTS
                     {0xFFFE, {0xE0, 0x00}}});
 }
 
@@ -79,4 +83,19 @@ TEST(TrialDecoding, APathStopsAtACallThatDoesNotComeBack) {
         EXPECT_EQ(r.trials.isCode(0xE403), !ends);
         EXPECT_EQ(r.trials.isFree(0xE403), ends);
     }
+}
+
+// A routine the analysis does not know yet that pulls its return address
+// may read a text after its call: a path that fails there stops at the
+// call; after a routine that leaves the stack alone it fails.
+TEST(TrialDecoding, APathThatFailsAfterACallOfAPullingRoutineStopsThere) {
+    Round r([](std::uint16_t) { return false; });
+    TrialDecoding::Trial trial;
+    ASSERT_TRUE(r.trials.tryCode(0xE600, FoundRange{1, 0}, trial));
+    EXPECT_TRUE(trial.leavesText);
+    r.trials.commit(trial);
+    EXPECT_TRUE(r.trials.isCode(0xE600));
+    EXPECT_TRUE(r.trials.isCode(0xE700));
+    EXPECT_TRUE(r.trials.isFree(0xE603));
+    EXPECT_FALSE(r.trials.accept(0xE900));
 }
