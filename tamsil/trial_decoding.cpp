@@ -151,16 +151,6 @@ const TrialDecoding::Step &TrialDecoding::stepAt(std::uint32_t a) const {
     return step;
 }
 
-bool TrialDecoding::textFollows(std::uint32_t address) const {
-    // Three characters or more, then the end of a text: $00, EOT, a line
-    // end or a character with bit 7 set.
-    std::uint32_t a = address;
-    while (a <= 0xFFFF && image_.isLoaded(a) && image_.byteAt(a) >= 0x20 && image_.byteAt(a) <= 0x7E) a++;
-    if (a - address < 3 || a > 0xFFFF || !image_.isLoaded(a)) return false;
-    const std::uint8_t end = image_.byteAt(a);
-    return end == 0x00 || end == 0x04 || end == 0x0D || end == 0x0A || (end >= 0xA0 && end <= 0xFE);
-}
-
 bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial) {
     const std::size_t before = trial.instructions.size();
     bool claimHit = false;
@@ -255,10 +245,8 @@ bool TrialDecoding::tryCode(std::uint16_t entry, FoundRange extra, Trial &trial)
                 if ((insn.bits & Step::call) && callEnds_(target)) callsPrinter = true;
                 if (cover_[target] != Cover::Start && trialMark_[target] != 1) trial.work.push_back(target);
             }
-            // After a call of a routine that reads the text after it, or a
-            // call followed by what reads as text, the next round finds
-            // where the code goes on (the routine's run from this call).
-            if ((insn.bits & Step::call) && !callsPrinter && textFollows(a + insn.length)) callsPrinter = true;
+            // After a call of a routine that reads the text after it, the
+            // next round finds where the code goes on.
             if (callsPrinter) trial.leavesText = true;
             if ((insn.bits & Step::endsPath) || callsPrinter) break;
             if ((insn.bits & Step::call) && insn.labelCount > 0 && takesReturnAddress(insn.labels[0])) {

@@ -112,8 +112,6 @@ private:
         std::uint16_t labels[2] = {0, 0};  // the addresses the operand names as labels, in order
     };
     const Step &stepAt(std::uint32_t address) const;
-    // Whether the bytes from the address read as a text after a call.
-    bool textFollows(std::uint32_t address) const;
 
     const Image &image_;
     const Decoder &decoder_;
