@@ -135,6 +135,7 @@ void AnalysisRound::begin(const TraceResult &trace, Findings before) {
     }
     for (std::uint16_t r : found_.noReturn) calls_[r] |= neverReturnsBit;
     for (const FoundCall &c : found_.calls) calls_[c.address] |= bitOf(c.fact);
+    leftText_ = false;
     textsAtStart_ = found_.texts.size();
     noReturnAtStart_ = found_.noReturn.size();
 }
@@ -168,6 +169,7 @@ void AnalysisRound::takeEntry(const FoundEntry &entry) {
 }
 
 void AnalysisRound::take(const Findings &found) {
+    leftText_ = leftText_ || found.leavesText;
     found_.tables.insert(found_.tables.end(), found.tables.begin(), found.tables.end());
     found_.tableWords.insert(found_.tableWords.end(), found.tableWords.begin(), found.tableWords.end());
     found_.texts.insert(found_.texts.end(), found.texts.begin(), found.texts.end());
@@ -254,19 +256,18 @@ Findings Analysis::round(const TraceResult &trace, const Findings &before) {
     round.begin(trace, before);
     trials_.newRound(trace, before);
     searched_ = false;
+    std::size_t bySearches = 0;  // what the searches of this round found
     for (Pass &p : passes_) {
+        // Text found, or a search stopped at code that leaves text for the
+        // next round: the bytes after it are not for the passes after it.
         if (round.readingChanged()) break;
-        // A search runs on a trace that nothing of this round has changed,
-        // an earlier search included: the table search stops at a table
-        // whose code leaves a text for the next round, and the bytes it
-        // did not reach are not for the search after it to take.
-        if (p.runsOn == RunsOn::UnchangedTrace && round.findings().size() != before.size()) {
-            searched_ = false;
-            break;
-        }
+        const std::size_t size = round.findings().size();
+        if (p.runsOn == RunsOn::UnchangedTrace && size - bySearches != before.size()) continue;
         round.take(p.pass->run(round));
-        // Searched: every search of the list has run.
-        searched_ = p.runsOn == RunsOn::UnchangedTrace;
+        if (p.runsOn == RunsOn::UnchangedTrace) {
+            searched_ = true;
+            bySearches += round.findings().size() - size;
+        }
     }
     return round.release();
 }

@@ -44,8 +44,10 @@ public:
 
     // Whether a pass of this round found text or a call that never returns:
     // the trace reads some bytes wrongly until it is made again.
+    // So too when a pass stopped at code that leaves text for the next
+    // round to find (the table search, at a table whose routine reads it).
     bool readingChanged() const {
-        return found_.texts.size() != textsAtStart_ || found_.noReturn.size() != noReturnAtStart_;
+        return leftText_ || found_.texts.size() != textsAtStart_ || found_.noReturn.size() != noReturnAtStart_;
     }
 
     // Takes what a pass found into the findings.
@@ -65,6 +67,7 @@ private:
     std::vector<std::int32_t> entryAt_;  // by address, the index of its entry, or -1
     std::vector<std::uint8_t> calls_;    // by address, the bits of what is known of calls
     std::size_t textsAtStart_ = 0, noReturnAtStart_ = 0;
+    bool leftText_ = false;
 };
 
 class AnalysisPass {

@@ -256,7 +256,10 @@ Findings TableSearch::addressTables() {
                 addEntry(found, FoundEntry{static_cast<std::uint16_t>(image_.byteAt(w) << 8 | image_.byteAt(w + 1u)),
                                            EntryReason::AddressTable, static_cast<std::uint16_t>(first)});
             // Bytes after the text may be code the next round decodes.
-            if (leavesText) return found;
+            if (leavesText) {
+                found.leavesText = true;
+                return found;
+            }
             a = last + 1u;
             taken = true;
             break;

@@ -562,6 +562,28 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                 if (m == hc11::Mnemonic::CMPA && !r.a.known) w.compared = 'A';
                 if (m == hc11::Mnemonic::CMPB && !r.b.known) w.compared = 'B';
                 w.bound = s.bytes[s.length - 1u];
+                // An index masked to a few values (ANDB #$07) before a jump
+                // through a table: a way for each value it can take.
+                const std::uint8_t mask = s.bytes[s.length - 1u];
+                const bool isA = m == hc11::Mnemonic::ANDA, isB = m == hc11::Mnemonic::ANDB;
+                if (((isA && !r.a.known) || (isB && !r.b.known)) && mask > 0 && mask < largestIndexRange &&
+                    jumpsThroughRegisterSoon(image_, pc)) {
+                    for (unsigned v = 1; v <= mask && ways < entryWays; v++) {
+                        if ((v & ~static_cast<unsigned>(mask)) != 0) continue;
+                        Way one = w;
+                        one.id = ids++;
+                        engine::Registers e = one.cpu.registers();
+                        (isA ? e.a : e.b) = {static_cast<std::uint8_t>(v), true};
+                        one.cpu.setRegisters(e);
+                        if (seen.insert(stateOf(one)).second) {
+                            ways++;
+                            work.push_back(std::move(one));
+                        }
+                    }
+                    engine::Registers e = w.cpu.registers();
+                    (isA ? e.a : e.b) = {0, true};
+                    w.cpu.setRegisters(e);
+                }
             }
             // Bytes of the image copied into RAM: a routine there may be
             // entered by code the run does not reach.

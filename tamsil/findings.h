@@ -87,6 +87,9 @@ struct Findings {
     std::vector<std::uint16_t> noReturn;
     // Not counted in size(): they change no reading of the bytes by themselves.
     std::vector<FoundCall> calls;
+    // A pass stopped at code that leaves a text for the next round (the
+    // bytes after a call of a routine no round has run yet).
+    bool leavesText = false;
 
     std::size_t size() const { return entries.size() + tableWords.size() + texts.size() + noReturn.size(); }
 };
