@@ -445,6 +445,15 @@ bool Assembler::placePlainLine(const SourceLine &source) {
         return false;
     PlainLine p;
     if (!PlainLineScanner::scan(source.text, p)) return false;
+    if (p.operand == PlainOperand::Data) {
+        // Data: the label at the counter, the counter past the bytes.
+        if (!p.label.empty()) {
+            cycleTotal_ = 0;
+            settle(newLabel(p.label, Definition::Label, source));
+        }
+        location_ = static_cast<std::uint16_t>(location_ + p.number);
+        return true;
+    }
     using K = InstructionKind;
     const K kind = p.row->kind;
     const bool bits = kind == K::BitSetClear || kind == K::BitBranch;
@@ -454,7 +463,8 @@ bool Assembler::placePlainLine(const SourceLine &source) {
     if (p.operand == PlainOperand::Immediate && !takesImmediate) return false;
     Operand o;
     switch (p.operand) {
-    case PlainOperand::None: break;
+    case PlainOperand::None:
+    case PlainOperand::Data: break;
     case PlainOperand::Immediate: o.mode = AddressingMode::Immediate; break;
     case PlainOperand::IndexedX:
     case PlainOperand::IndexedY:

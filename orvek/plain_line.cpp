@@ -111,6 +111,47 @@ bool noOperandRead(const InstructionRow &row, char registerLetter) {
     }
 }
 
+// The bytes of a data line from where its operand begins: an FCC string
+// up to its delimiter's next appearance or the line end; an FCB or FDB list
+// of names and numbers, one byte or word each.
+bool data(Directive d, const char *at, const char *stop, PlainLine &out) {
+    std::size_t bytes = 0;
+    if (d == Directive::Fcc) {
+        if (at == stop) return false;
+        const char delimiter = *at++;
+        if (delimiter == '\0') return false;
+        while (at < stop && *at != delimiter) {
+            if (*at == '\0') return false;
+            at++, bytes++;
+        }
+    } else if (d == Directive::Fcb || d == Directive::Fdb) {
+        for (;;) {
+            const char *const item = at;
+            while (at < stop && is(*at, NAME)) at++;
+            if (at == item) return false;
+            // A number reads whole: '$' and hex digits, or decimal digits.
+            if (*item == '$') {
+                if (at - item < 2) return false;
+                for (const char *c = item + 1; c < at; c++)
+                    if (hexValue(*c) < 0) return false;
+            } else if (digit(*item)) {
+                for (const char *c = item; c < at; c++)
+                    if (!digit(*c)) return false;
+            }
+            bytes++;
+            if (at == stop || *at != ',') break;
+            at++;
+        }
+        if (at < stop && !is(*at, BLANK)) return false;
+        if (d == Directive::Fdb) bytes *= 2;
+    } else {
+        return false;
+    }
+    out.operand = PlainOperand::Data;
+    out.number = static_cast<std::uint16_t>(bytes);
+    return true;
+}
+
 }  // namespace
 
 bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
@@ -130,7 +171,13 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     if (length < 3 || length > 5 || (at < stop && !is(*at, BLANK))) return false;
     const MnemonicMatch m = instruction_table::match({mnemonic, length});
     const InstructionKind kind = m.row->kind;
-    if (kind == InstructionKind::Unknown || kind == InstructionKind::Directive) return false;
+    if (kind == InstructionKind::Directive) {
+        out.row = m.row;
+        out.registerLetter = 0;
+        while (at < stop && is(*at, BLANK)) at++;
+        return data(m.row->directive, at, stop, out);
+    }
+    if (kind == InstructionKind::Unknown) return false;
     // A stem may take its register letter written apart ('LDA A').
     if (length == 3 && instruction_table::takesRegisterLetter(kind)) return false;
     out.row = m.row;

@@ -3,10 +3,11 @@
 // optional label that is a plain name, an instruction mnemonic with its
 // register letter joined (LDAA, not 'LDA A'), and the shape of the first
 // operand field where it can be told from its characters alone: none
-// taken, immediate, indexed, a name or a number. A line it cannot read so
-// with certainty (a colon after the label, a directive, an unknown
-// mnemonic, a quote, an expression, a register letter apart, a NUL) is no
-// plain line, and the caller splits it in full. It evaluates and reports
+// taken, immediate, indexed, a name or a number; or a data line, FCB or FDB
+// of names and numbers or an FCC string, with the count of its bytes. A
+// line it cannot read so with certainty (a colon after the label, another
+// directive, an unknown mnemonic, a quote, an expression, a register letter
+// apart, a NUL) is no plain line, and the caller splits it in full. It evaluates and reports
 // nothing; the first pass uses it to place a line without the full split.
 #pragma once
 
@@ -25,6 +26,7 @@ enum class PlainOperand : std::uint8_t {
     IndexedY,
     Name,        // one name of at most 16 characters
     Number,      // '$' and one to four hex digits, or a decimal number up to 65535
+    Data,        // FCB, FDB or FCC, the count of its bytes in `number`
 };
 
 struct PlainLine {

@@ -42,7 +42,19 @@ const Shape SHAPES[] = {
     {"LOOP: LDAA #1\n", false, PlainOperand::None},           // a colon after the label
     {"1LABEL LDAA #1\n", false, PlainOperand::None},          // no label begins with a digit
     {"LABEL\n", false, PlainOperand::None},                   // a label alone
-    {" FCB 1,2,3\n", false, PlainOperand::None},              // a directive
+    {"T FCB $00,$01,L1,9\n", true, PlainOperand::Data},
+    {" FDB L1,$1234 words\n", true, PlainOperand::Data},
+    {"S FCC /BK 02/ text\n", true, PlainOperand::Data},
+    {" FCC \"open to the end", true, PlainOperand::Data},
+    {" FCB 1,,3\n", false, PlainOperand::None},              // an empty item
+    {" FCB 1,2,\n", false, PlainOperand::None},
+    {" FCB 'A,2\n", false, PlainOperand::None},              // a character constant
+    {" FCB 1+2\n", false, PlainOperand::None},               // an expression
+    {" FCB $,2\n", false, PlainOperand::None},
+    {" FCB\n", false, PlainOperand::None},
+    {" FCC\n", false, PlainOperand::None},
+    {"X EQU 5\n", false, PlainOperand::None},                // a directive other than data
+    {" ORG $100\n", false, PlainOperand::None},
     {" MOVW $10\n", false, PlainOperand::None},               // no HC11 mnemonic
     {" LDAA V+1\n", false, PlainOperand::None},               // an expression
     {" LDAA $\n", false, PlainOperand::None},
@@ -71,6 +83,7 @@ TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
         const orvek::ParsedLine full = splitter.split(source);
         EXPECT_EQ(p.label, full.label) << text;
         EXPECT_EQ(p.row, full.instruction) << text;
+        if (s.operand == PlainOperand::Data) continue;
         EXPECT_EQ(p.registerLetter, full.registerLetter) << text;
         if (s.operand == PlainOperand::Name || s.operand == PlainOperand::Number) {
             const std::string_view first = full.operand.view().substr(0, full.operand.view().find(' '));
@@ -98,6 +111,9 @@ const char *const SOURCES[] = {
     " ORG $100\n LDAA 255,X\n LDAA 256,X\n STAA $1F,Y\n NEGA\n LSRD\n PSHY\n PULZ\n LDA $10\n ASL A\n",
     // Branches out of range and to forward labels, labels defined twice.
     " ORG $100\nTOP BRA FAR\n BNE TOP\n RMB 200\nFAR NOP\nTOP NOP\n",
+    // Data lines: their counts place the labels after them.
+    " ORG $100\nT1 FCB 1,2,T2,$FF\nT2 FDB T1,T3,7\nT3 FCC /ab c/\nT4 FCC 'unclosed\nT5 FCB 1,,2\nT6 FCC //\n"
+    " LDAA T6\n LDAA T5\n",
     // Tabs, CR LF line ends and a long line.
     "\tORG\t$100\r\nX1\tLDAA\tX1\r\n\tLDX\t#X1\t; comment\r\n LDAA QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"
     "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ NOP\r\n",
