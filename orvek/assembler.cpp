@@ -479,7 +479,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
         // The line's own label is defined before its operand is read: a
         // name that is the label takes the full way.
         if (PlainLineScanner::sameName(p.name, p.label)) return false;
-        const Symbol *s = symbols_.find(p.name);
+        const Symbol *s = symbols_.find(p.key);
         const bool known = s && s->flags.has(SymbolFlag::Defined);
         o.value = known ? s->value : 0;
         o.forward = !known || s->line > source.number;

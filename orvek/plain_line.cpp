@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace orvek {
 
@@ -39,6 +40,25 @@ constexpr std::array<std::uint8_t, 256> characterClasses() {
 constexpr std::array<std::uint8_t, 256> CLASSES = characterClasses();
 bool is(char c, std::uint8_t classes) { return (CLASSES[static_cast<unsigned char>(c)] & classes) != 0; }
 
+// Past the blanks from `at`: columns are mostly laid out with runs of
+// spaces, looked at eight at a time while eight lie before `stop`.
+const char *pastBlanks(const char *at, const char *stop) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (stop - at >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        const std::uint64_t other = w ^ 0x2020202020202020ull;   // a zero byte for each space
+        if (other != 0) {
+            at += __builtin_ctzll(other) / 8;   // the first character other than a space
+            break;
+        }
+        at += 8;
+    }
+#endif
+    while (at < stop && is(*at, BLANK)) at++;
+    return at;
+}
+
 // Labels keep 32 characters; a reference counts 16.
 constexpr std::size_t MAX_LABEL = 32, MAX_REFERENCE = 16;
 
@@ -69,10 +89,15 @@ bool operandShape(std::string_view f, PlainLine &out) {
     }
     if (letter(f[0]) || f[0] == '_' || f[0] == '.') {
         if (n > MAX_REFERENCE) return false;
-        for (char c : f)
+        char folded[MAX_REFERENCE] = {};
+        for (std::size_t k = 0; k < n; k++) {
+            const char c = f[k];
             if (!nameCharacter(c)) return false;
+            folded[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        }
         out.operand = PlainOperand::Name;
         out.name = f;
+        out.key = NameKey::folded(folded, n);
         return true;
     }
     unsigned long value = 0;
@@ -164,7 +189,7 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     if (at > line && !is(line[0], LABEL_START)) return false;
     if (at == stop || at - line > static_cast<std::ptrdiff_t>(MAX_LABEL) || !is(*at, BLANK)) return false;
     out.label = {line, static_cast<std::size_t>(at - line)};
-    while (at < stop && is(*at, BLANK)) at++;
+    at = pastBlanks(at, stop);
     const char *const mnemonic = at;
     while (at < stop && is(*at, LETTER)) at++;
     const std::size_t length = static_cast<std::size_t>(at - mnemonic);
@@ -174,7 +199,7 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     if (kind == InstructionKind::Directive) {
         out.row = m.row;
         out.registerLetter = 0;
-        while (at < stop && is(*at, BLANK)) at++;
+        at = pastBlanks(at, stop);
         return data(m.row->directive, at, stop, out);
     }
     if (kind == InstructionKind::Unknown) return false;
@@ -184,7 +209,7 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     out.registerLetter = m.registerLetter;
     out.operand = PlainOperand::None;
     if (noOperandRead(*m.row, m.registerLetter)) return true;
-    while (at < stop && is(*at, BLANK)) at++;
+    at = pastBlanks(at, stop);
     const char *const operand = at;
     while (at < stop && is(*at, OPERAND)) at++;
     // A quote or a NUL: the splitter reads the field otherwise.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "instruction_table.h"
+#include "symbol_table.h"
 
 namespace orvek {
 
@@ -35,6 +36,7 @@ struct PlainLine {
     char registerLetter = 0;  // as written, joined to the stem; 0 when none
     PlainOperand operand = PlainOperand::None;
     std::string_view name;    // PlainOperand::Name
+    NameKey key;              // and its key, folded as it was read
     std::uint16_t number = 0; // PlainOperand::Number
 };
 
