@@ -7,6 +7,7 @@
 
 #include "hex_digits.h"
 #include "messages.h"
+#include "plain_line.h"
 
 namespace orvek {
 
@@ -250,7 +251,11 @@ Symbol *Assembler::defineLabel(std::string_view name, const ParsedLine &line, co
         if (reporting()) checkLabel(label, line);
         return label;
     }
-    Definition how = line.directive() == Directive::Set ? Definition::Set : Definition::Label;
+    return newLabel(name, line.directive() == Directive::Set ? Definition::Set : Definition::Label, source);
+}
+
+// A label of the first pass, at the location counter.
+Symbol *Assembler::newLabel(std::string_view name, Definition how, const SourceLine &source) {
     Symbol *label = symbols_.define(name, location_, source.number, how);
     if (!label) {
         outputs_.console.write(console::SYMBOL_TABLE_OVERFLOW);
@@ -417,12 +422,80 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 // listing line with its messages. Each stage takes what the ones before it
 // gave; only the pass that reports emits and lists.
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
+    if (placePlainLine(source)) return;
     ParsedLine line;
     readFields(source, line);
     const Statement done = conditionedStatement(line, source, reader);
     if (!reporting()) return;
     emit(source, done.address, done.bytes(), done.count);
     listLine(done, line, source);
+}
+
+// The first pass needs of a line only its label and its length. A plain
+// instruction line gives both from one scan: its label is defined at the
+// location counter, then its operand read as the evaluator would read it
+// (a name: its value when defined on this line or before, else a forward
+// reference, which takes the extended form), and the encoder gives the
+// length of the form. A line whose form would have a message, and every
+// other line, takes the full way; so does every line of the extended
+// language and of -z, whose forms depend on more.
+bool Assembler::placePlainLine(const SourceLine &source) {
+    if (!defining() || extended() || options_.directForward || !options_.plainLines || source.continued ||
+        !conditionals_.assembling())
+        return false;
+    PlainLine p;
+    if (!PlainLineScanner::scan(source.text, p)) return false;
+    if (p.operand == PlainOperand::Data) {
+        // Data: the label at the counter, the counter past the bytes.
+        if (!p.label.empty()) {
+            cycleTotal_ = 0;
+            settle(newLabel(p.label, Definition::Label, source));
+        }
+        location_ = static_cast<std::uint16_t>(location_ + p.number);
+        return true;
+    }
+    using K = InstructionKind;
+    const K kind = p.row->kind;
+    const bool bits = kind == K::BitSetClear || kind == K::BitBranch;
+    // The forms that tell of an immediate value: stores, jumps, NEG..CLR and the shifts, the bit instructions.
+    const bool takesImmediate = kind == K::LoadWord || kind == K::CompareD || kind == K::IndexX ||
+                                kind == K::IndexY || kind == K::Accumulator || kind == K::AddSubtract;
+    if (p.operand == PlainOperand::Immediate && !takesImmediate) return false;
+    Operand o;
+    switch (p.operand) {
+    case PlainOperand::None:
+    case PlainOperand::Data: break;
+    case PlainOperand::Immediate: o.mode = AddressingMode::Immediate; break;
+    case PlainOperand::IndexedX:
+    case PlainOperand::IndexedY:
+        o.mode = AddressingMode::Indexed;
+        o.index = p.operand == PlainOperand::IndexedX ? IndexRegister::X : IndexRegister::Y;
+        break;
+    case PlainOperand::Number:
+        o.value = p.number;
+        o.mode = o.value >= 0x100 ? AddressingMode::Extended : AddressingMode::Direct;
+        break;
+    case PlainOperand::Name: {
+        // The line's own label is defined before its operand is read: a
+        // name that is the label takes the full way.
+        if (PlainLineScanner::sameName(p.name, p.label)) return false;
+        const Symbol *s = symbols_.find(p.key);
+        const bool known = s && s->flags.has(SymbolFlag::Defined);
+        o.value = known ? s->value : 0;
+        o.forward = !known || s->line > source.number;
+        o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
+        break;
+    }
+    }
+    // A bit instruction's address beyond the direct page has a message.
+    if (bits && o.mode != AddressingMode::Direct && o.mode != AddressingMode::Indexed) return false;
+    if (!p.label.empty()) {
+        cycleTotal_ = 0;
+        settle(newLabel(p.label, Definition::Label, source));
+    }
+    const EncodedInstruction e = encoder_.length(*p.row, p.registerLetter, o, {location_, source.number});
+    location_ = static_cast<std::uint16_t>(location_ + e.length);
+    return true;
 }
 
 // The statement of an assembled line, after its label; a conditional line

@@ -53,6 +53,10 @@ struct AssemblerOptions {
     bool directForward = false;  // -z: forward references below $100 in the direct form
     bool cycles = false;         // -y, --cycles: the E-clock cycles of each instruction in the listing
     std::vector<std::string> defines;   // -DNAME or -DNAME=VALUE, defined before the first line
+    // The first pass of a classic run places plain instruction lines from
+    // one scan of their text, without the full split; off, every line takes
+    // the full way (for the tests that hold the two to the same result).
+    bool plainLines = true;
 };
 
 struct AssemblerOutputs {
@@ -121,6 +125,9 @@ private:
     void predefine();
     // One line through the stages, in their order.
     void assembleLine(const SourceLine &line, SourceReader &source);
+    // The first pass of a classic run: a plain line's label and length from
+    // one scan, or false when the line takes the full way.
+    bool placePlainLine(const SourceLine &source);
     void readFields(const SourceLine &source, ParsedLine &line);
     LineCondition lineCondition(const ParsedLine &line, const SourceLine &source);
     Statement conditionedStatement(const ParsedLine &line, const SourceLine &source, SourceReader &reader);
@@ -142,6 +149,7 @@ private:
     void listEndComment(const ParsedLine &line, const SourceLine &source, std::uint16_t address);
     void finishLine(const SourceLine &line);
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
+    Symbol *newLabel(std::string_view name, Definition how, const SourceLine &source);
     std::string_view labelName(const ParsedLine &line);
     void checkLabel(Symbol *label, const ParsedLine &line);
     // With --cycles: what the cycle column of an instruction's line shows,

@@ -73,12 +73,26 @@ void skipStrayImmediate(OperandCursor &at, bool extended) {
 }  // namespace
 
 EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where, Encoding how) {
-    EncodedInstruction e;
     line_ = &line;
-    how_ = how;
-    const InstructionRow &row = *line.instruction;
     OperandCursor at(line.operand.c_str());
-    char reg = upper(line.registerLetter);
+    return encodeRow(*line.instruction, line.registerLetter, at, where, how);
+}
+
+EncodedInstruction InstructionEncoder::length(const InstructionRow &row, char registerLetter, const Operand &read,
+                                              LinePosition where) {
+    line_ = nullptr;
+    read_ = &read;
+    OperandCursor at("");
+    const EncodedInstruction e = encodeRow(row, registerLetter, at, where, Encoding::LengthOnly);
+    read_ = nullptr;
+    return e;
+}
+
+EncodedInstruction InstructionEncoder::encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at,
+                                                 LinePosition where, Encoding how) {
+    EncodedInstruction e;
+    how_ = how;
+    char reg = upper(registerLetter);
     // The extended language takes LDA, STA, ORA (and LDB, STB, ORB) without
     // a register letter, as older Motorola assemblers did.
     if (extended() && reg == 0) reg = row.impliedLetter;
@@ -235,6 +249,7 @@ void InstructionEncoder::memory(EncodedInstruction &e, const InstructionRow &row
 // immediate operand's form never depends on its value (and the pass that
 // wants only lengths reports nothing).
 Operand InstructionEncoder::operand(OperandCursor &at, LinePosition where) {
+    if (read_) return *read_;
     if (how_ == Encoding::LengthOnly && at.peek() == '#') {
         Operand o;
         o.mode = M::Immediate;

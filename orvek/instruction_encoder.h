@@ -52,7 +52,17 @@ public:
     // Encodes a line whose kind is an instruction (neither a directive nor unknown).
     EncodedInstruction encode(const ParsedLine &line, LinePosition where, Encoding how = Encoding::Complete);
 
+    // The length of an instruction whose operand the caller has read
+    // itself (the first pass's plain lines): the row, its register letter
+    // as written and the operand as Evaluator::operand gives it. Only for
+    // forms that have no message: an operand of a mode the row takes (no
+    // immediate value on a store, a jump or NEG..CLR; a direct or indexed
+    // address on a bit instruction).
+    EncodedInstruction length(const InstructionRow &row, char registerLetter, const Operand &read, LinePosition where);
+
 private:
+    EncodedInstruction encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at, LinePosition where,
+                                 Encoding how);
     void branch(EncodedInstruction &e, hc11::Mnemonic m, OperandCursor &at, LinePosition where, Encoding how);
     void stack(EncodedInstruction &e, const InstructionRow &row, char reg);
     void memory(EncodedInstruction &e, const InstructionRow &row, char reg, OperandCursor &at, LinePosition where);
@@ -78,6 +88,7 @@ private:
 
     const ParsedLine *line_ = nullptr;   // the line being encoded
     Encoding how_ = Encoding::Complete;  // and how much of it is wanted
+    const Operand *read_ = nullptr;      // the operand the caller read, for length()
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;

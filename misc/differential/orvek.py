@@ -7,7 +7,7 @@ Without --drawn (COUNT default 2000, SEED 24): classic Motorola sources
 with instructions of every kind and addressing mode, labels defined before
 and after their use, EQU, SET, ORG, RMB, FCB, FDB, FCC, bit instructions,
 comments and blank lines; every tenth source also has faulty lines. Each is
-assembled with the option sets none, -s, -c, -l -o, -t -s, and -x, -x -s on
+assembled with the option sets none, -s, -c, -l -o, -t -s, -z, and -x, -x -s, -x -z on
 the sources that assemble without error; then the examples of the tree
 (classic: none, -x, -s; extended: -x, -x -s -e).
 
@@ -265,7 +265,7 @@ def option_set_jobs(count, seed):
             name = "p%d.asm" % i
             with open(os.path.join(work, name), "w", newline="") as f:
                 f.write(option_set_source(r, i % 10 == 9))
-            yield work, name, [[], ["-s"], ["-c"], ["-l", "-o"], ["-t", "-s"]], [["-x"], ["-x", "-s"]]
+            yield work, name, [[], ["-s"], ["-c"], ["-l", "-o"], ["-t", "-s"], ["-z"]], [["-x"], ["-x", "-s"], ["-x", "-z"]]
             os.remove(os.path.join(work, name))
         for sub, sets in (("examples", [[], ["-x"], ["-s"]]), ("examples/extended", [["-x"], ["-x", "-s", "-e"]])):
             for entry in sorted(os.listdir(os.path.join(ROOT, sub))):

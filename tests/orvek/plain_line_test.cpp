@@ -1,0 +1,148 @@
+// The plain lines of the first pass: the one scan reads what the full
+// split reads, steps aside where it cannot be sure, and a whole assembly
+// gives the same bytes, listing and messages with it as without it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+#include "line_splitter.h"
+#include "plain_line.h"
+
+namespace {
+
+using orvek::PlainOperand;
+
+using namespace std::string_view_literals;
+
+struct Shape {
+    std::string_view text;
+    bool plain;
+    PlainOperand operand;
+};
+
+// Lines the scan reads, with the shape of their operand, and lines it must leave to the full split.
+const Shape SHAPES[] = {
+    {"L000000  LDAA    V00          load\n", true, PlainOperand::Name},
+    {"         STAA    L000035\n", true, PlainOperand::Name},
+    {"         LDX     #L000009\n", true, PlainOperand::Immediate},
+    {"\tldab\t#'A\n", false, PlainOperand::None},              // a quote: the character after it is the field's
+    {"         BNE     L000001\n", true, PlainOperand::None},  // a branch is two bytes whatever its target
+    {"L1       BSET    $60 $01\n", true, PlainOperand::Number},
+    {"         BRCLR   0,X $FE L1\n", true, PlainOperand::IndexedX},
+    {" LDAA ,Y\n", true, PlainOperand::IndexedY},
+    {" LDAA $1F,x", true, PlainOperand::IndexedX},
+    {" STAA 4096\n", true, PlainOperand::Number},
+    {" CLRA  anything at all\n", true, PlainOperand::None},
+    {" PSHX\r\n", false, PlainOperand::None},                 // a CR ends no field
+    {"_start NOP", true, PlainOperand::None},
+    {" LDAA .dot$name\n", true, PlainOperand::Name},
+    {" LDA A $10\n", false, PlainOperand::None},              // the letter apart
+    {" LDAA\n", false, PlainOperand::None},                   // no operand
+    {"LOOP: LDAA #1\n", false, PlainOperand::None},           // a colon after the label
+    {"1LABEL LDAA #1\n", false, PlainOperand::None},          // no label begins with a digit
+    {"LABEL\n", false, PlainOperand::None},                   // a label alone
+    {"T FCB $00,$01,L1,9\n", true, PlainOperand::Data},
+    {" FDB L1,$1234 words\n", true, PlainOperand::Data},
+    {"S FCC /BK 02/ text\n", true, PlainOperand::Data},
+    {" FCC \"open to the end", true, PlainOperand::Data},
+    {" FCB 1,,3\n", false, PlainOperand::None},              // an empty item
+    {" FCB 1,2,\n", false, PlainOperand::None},
+    {" FCB 'A,2\n", false, PlainOperand::None},              // a character constant
+    {" FCB 1+2\n", false, PlainOperand::None},               // an expression
+    {" FCB $,2\n", false, PlainOperand::None},
+    {" FCB\n", false, PlainOperand::None},
+    {" FCC\n", false, PlainOperand::None},
+    {"X EQU 5\n", false, PlainOperand::None},                // a directive other than data
+    {" ORG $100\n", false, PlainOperand::None},
+    {" MOVW $10\n", false, PlainOperand::None},               // no HC11 mnemonic
+    {" LDAA V+1\n", false, PlainOperand::None},               // an expression
+    {" LDAA $\n", false, PlainOperand::None},
+    {" LDAA $12345\n", false, PlainOperand::None},
+    {" LDAA 70000\n", false, PlainOperand::None},
+    {" LDAA 12AB\n", false, PlainOperand::None},
+    {" LDAA 1?,X\n", false, PlainOperand::None},
+    {" LDAA A,X\n", false, PlainOperand::None},
+    {" LDAA ABCDEFGHIJKLMNOPQ\n", false, PlainOperand::None}, // a reference longer than 16 characters
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 NOP\n", false, PlainOperand::None},   // a label cut to 32
+    {"  LDAA V\0 1\n"sv, false, PlainOperand::None},   // a NUL ends the field elsewhere
+};
+
+TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
+    const orvek::LineSplitter splitter;
+    for (const Shape &s : SHAPES) {
+        const std::string text(s.text);
+        orvek::SourceLine source;
+        source.number = 1;
+        source.text = text;
+        orvek::PlainLine p;
+        const bool plain = orvek::PlainLineScanner::scan(text, p);
+        EXPECT_EQ(plain, s.plain) << text;
+        if (!plain || !s.plain) continue;
+        EXPECT_EQ(p.operand, s.operand) << text;
+        const orvek::ParsedLine full = splitter.split(source);
+        EXPECT_EQ(p.label, full.label) << text;
+        EXPECT_EQ(p.row, full.instruction) << text;
+        if (s.operand == PlainOperand::Data) continue;
+        EXPECT_EQ(p.registerLetter, full.registerLetter) << text;
+        if (s.operand == PlainOperand::Name || s.operand == PlainOperand::Number) {
+            const std::string_view first = full.operand.view().substr(0, full.operand.view().find(' '));
+            if (s.operand == PlainOperand::Name) {
+                EXPECT_EQ(p.name, first) << text;
+            }
+        }
+    }
+}
+
+// Sources whose forms depend on what the first pass knows of each name.
+const char *const SOURCES[] = {
+    // Direct and extended by value, defined before and after use.
+    "ZP EQU $40\nHI EQU $1234\n ORG $100\nA1 LDAA ZP\n LDAA HI\n LDAA LATER\n STAA ZP\n JSR SUB\nLATER EQU $20\n"
+    "SUB RTS\n",
+    // A line's own label as its operand, direct when the line is low.
+    " ORG $40\nL0040 LDAA L0040\nNEXT LDAB NEXT\n ORG $2000\nBIG LDAA BIG\n",
+    // Names in any letter case, and a name defined twice.
+    " ORG $10\nlow NOP\n LDAA LOW\n LDAA low\nlow NOP\n STAA Low\n",
+    // Immediates where the chip has none, and on words and bytes.
+    " ORG $100\n STAA #1\n JMP #2\n CLR #3\n JSR #4\n LDD #$1234\n LDAA #$123\n BSET #1 $01\n",
+    // Bit instructions: direct page, indexed, beyond the direct page, forward.
+    " ORG $100\n BSET $60 $01\n BCLR 0,X $02\n BRSET 4,Y $04 *\n BRCLR $1234 $08 *\n BSET FWD $10\nFWD EQU $30\n",
+    // Indexed offsets, accumulator forms, stack letters, a stem without its letter.
+    " ORG $100\n LDAA 255,X\n LDAA 256,X\n STAA $1F,Y\n NEGA\n LSRD\n PSHY\n PULZ\n LDA $10\n ASL A\n",
+    // Branches out of range and to forward labels, labels defined twice.
+    " ORG $100\nTOP BRA FAR\n BNE TOP\n RMB 200\nFAR NOP\nTOP NOP\n",
+    // Data lines: their counts place the labels after them.
+    " ORG $100\nT1 FCB 1,2,T2,$FF\nT2 FDB T1,T3,7\nT3 FCC /ab c/\nT4 FCC 'unclosed\nT5 FCB 1,,2\nT6 FCC //\n"
+    " LDAA T6\n LDAA T5\n",
+    // Tabs, CR LF line ends and a long line.
+    "\tORG\t$100\r\nX1\tLDAA\tX1\r\n\tLDX\t#X1\t; comment\r\n LDAA QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"
+    "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ NOP\r\n",
+};
+
+TEST(PlainLine, AssemblesAsTheFullWay) {
+    for (const char *text : SOURCES) {
+        for (const char *letters : {"", "s", "y"}) {
+            orvek::AssemblerOptions plain = harness::options(letters), full = plain;
+            full.plainLines = false;
+            const harness::Assembled a = harness::assemble(text, plain, {}, {});
+            const harness::Assembled b = harness::assemble(text, full, {}, {});
+            EXPECT_EQ(a.listing, b.listing) << text;
+            EXPECT_EQ(a.srec, b.srec) << text;
+            EXPECT_EQ(a.console, b.console) << text;
+            EXPECT_EQ(a.editor, b.editor) << text;
+            EXPECT_EQ(a.errors, b.errors) << text;
+        }
+    }
+}
+
+// The forms the first pass chose hold in the second: no phase error, and
+// the sizes that a wrong guess would change.
+TEST(PlainLine, FormsOfTheFirstPass) {
+    const harness::Assembled a =
+        harness::assemble(" ORG $100\n LDAA LATER\n LDAA ZP\nLATER EQU $20\nZP EQU $30\n LDAA ZP\nEND NOP\n", "");
+    EXPECT_EQ(a.errors, 0);
+    // A forward name is extended even below $100; a known one is direct.
+    EXPECT_EQ(harness::hex(a.bytes), "B6 00 20 B6 00 30 96 30 01 ");
+}
+
+}  // namespace
