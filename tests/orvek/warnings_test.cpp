@@ -304,6 +304,28 @@ TEST(Warnings, EndlessSources) {
     for (const Case &c : cases) runCase(c);
 }
 
+// A source whose size the system does not tell (a pipe) is read whole,
+// beyond the room first taken for it, and edited in place as a file is
+// (the byte-order mark and the carriage returns dropped): the same listing
+// and object as from a file with the same text.
+TEST(Warnings, SourceOfUnknownSize) {
+    if (!fs::exists("/dev/stdin")) GTEST_SKIP() << "no /dev/stdin";
+    std::string source = "\xEF\xBB\xBF ORG $0100\r\n";
+    for (int i = 0; source.size() < 200000; i++) source += "L" + std::to_string(i) + " LDAA #" + std::to_string(i % 256) + "\r\n";
+    source += " JMP L0\r\n";
+    testutil::TempDir t;
+    writefile(t.file("q.asm"), source);
+    fs::create_symlink("/dev/stdin", t.file("p.asm"));
+    const auto piped = testutil::run(ORVEK_BIN, {"p.asm"}, t.path(), source);
+    const auto file = testutil::run(ORVEK_BIN, {"q.asm"}, t.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_NE(piped.out.find("Total error(s) =     0"), std::string::npos);
+    EXPECT_EQ(readfile(t.file("p.s19")), readfile(t.file("q.s19")));
+    EXPECT_EQ(readfile(t.file("p.lst")), readfile(t.file("q.lst")));
+    EXPECT_GT(readfile(t.file("q.lst")).size(), source.size());
+}
+
 // So is an answer at the prompt that never ends its line.
 TEST(Warnings, EndlessAnswer) {
     testutil::TempDir t;
