@@ -56,7 +56,12 @@ public:
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
     // warnings output (standard error), with or without -e.
     void warnings(const SourceLine &, std::string_view lines) {
-        if (warnings_ && !lines.empty()) warnings_->write(lines);
+        if (!warnings_ || lines.empty()) return;
+        // Straight into the pending text where the line ends stay as they are.
+        char *room = warnings_->convertsLineEnds() ? nullptr : warnings_->reserve(lines.size());
+        if (!room) return warnings_->write(lines);
+        std::memcpy(room, lines.data(), lines.size());
+        warnings_->commit(lines.size());
     }
 
     // The line of the listing for the current source line, one of these:
