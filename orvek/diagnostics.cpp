@@ -157,18 +157,20 @@ constexpr DecimalPairs DECIMAL_PAIRS = makeDecimalPairs();
 class Decimal {
 public:
     explicit Decimal(std::uint32_t v) {
-        begin_ = digits_ + END;
+        char *p = digits_ + END;
         while (v >= 100) {
-            begin_ -= 2;
-            std::memcpy(begin_, DECIMAL_PAIRS.text + 2 * (v % 100), 2);
-            v /= 100;
+            const std::uint32_t rest = v / 100;
+            p -= 2;
+            std::memcpy(p, DECIMAL_PAIRS.text + 2 * (v - 100 * rest), 2);
+            v = rest;
         }
         if (v >= 10) {
-            begin_ -= 2;
-            std::memcpy(begin_, DECIMAL_PAIRS.text + 2 * v, 2);
+            p -= 2;
+            std::memcpy(p, DECIMAL_PAIRS.text + 2 * v, 2);
         } else {
-            *--begin_ = static_cast<char>('0' + v);
+            *--p = static_cast<char>('0' + v);
         }
+        begin_ = p;
     }
     std::size_t size() const { return static_cast<std::size_t>(digits_ + END - begin_); }
     // Writes the digits at p (and up to 16 bytes in all); gives the place after them.
