@@ -185,6 +185,23 @@ private:
     char *begin_;
 };
 
+// Whether the n bytes at a and b are the same: a short file name in two
+// loads of a fixed size from each (overlapping), with no call.
+template <typename Word>
+bool sameEnds(const char *a, const char *b, std::size_t n) {
+    Word x[2], y[2];
+    std::memcpy(&x[0], a, sizeof(Word));
+    std::memcpy(&x[1], a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&y[0], b, sizeof(Word));
+    std::memcpy(&y[1], b + n - sizeof(Word), sizeof(Word));
+    return x[0] == y[0] && x[1] == y[1];
+}
+
+bool sameText(const char *a, const char *b, std::size_t n) {
+    if (n > 16 || n < 4) return std::memcmp(a, b, n) == 0;
+    return n >= 8 ? sameEnds<std::uint64_t>(a, b, n) : sameEnds<std::uint32_t>(a, b, n);
+}
+
 constexpr bool everyWarningFits() {
     for (const WarningPieces &w : WARNING_PIECES)
         if (!w.fits) return false;
@@ -208,14 +225,36 @@ static_assert(WARNING_KIND.size <= 16, "the kind of a warning is copied in one s
 
 char *Diagnostics::beginWarning(std::size_t n, std::size_t &frame) {
     const std::string_view file = line_ ? line_->fileName : std::string_view();
-    Decimal number(line_ ? line_->physicalLine : 0);
-    frame = file.size() + 1 + number.size() + WARNING_KIND.size;
-    char *p = lineWarnings_.extend(frame + n, Piece::ROOM);
-    p = copyText(p, file);
-    *p++ = ':';
-    p = number.put(p);
-    std::memcpy(p, WARNING_KIND.text, 16);
-    return p + WARNING_KIND.size;
+    const std::uint32_t line = line_ ? line_->physicalLine : 0;
+    const bool sameFile = frameSize_ > 0 && file.size() == frameFileSize_ && sameText(frame_, file.data(), file.size());
+    if (sameFile && line == frameLine_ + 1 && frame_[frameLastDigit_] != '9') {
+        frame_[frameLastDigit_]++;
+        frameLine_ = line;
+    } else if (!sameFile || line != frameLine_) {
+        const Decimal number(line);
+        frame = file.size() + 1 + number.size() + WARNING_KIND.size;
+        if (frame > FRAME_ROOM - 16) {   // a long file name: written as it is
+            frameSize_ = 0;
+            char *p = lineWarnings_.extend(frame + n, Piece::ROOM);
+            p = copyText(p, file);
+            *p++ = ':';
+            p = number.put(p);
+            std::memcpy(p, WARNING_KIND.text, 16);
+            return p + WARNING_KIND.size;
+        }
+        char *p = copyText(frame_, file);
+        *p++ = ':';
+        p = number.put(p);
+        frameLastDigit_ = static_cast<std::size_t>(p - frame_) - 1;
+        std::memcpy(p, WARNING_KIND.text, 16);
+        frameSize_ = frame;
+        frameFileSize_ = file.size();
+        frameLine_ = line;
+    }
+    frame = frameSize_;
+    char *p = lineWarnings_.extend(frame + n, FRAME_ROOM);
+    std::memcpy(p, frame_, FRAME_ROOM);
+    return p + frame;
 }
 
 // The details fill the holes in order; a detail without a hole is left

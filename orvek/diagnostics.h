@@ -137,6 +137,15 @@ private:
     // the file, its line and the kind; gives where its text goes, and the
     // length of the frame.
     char *beginWarning(std::size_t n, std::size_t &frame);
+    // The frame of the last warning, "FILE:LINE: warning: ", kept while it
+    // is short (0: none kept): the next line of the same file is mostly
+    // warned of next, so its last digit is counted on.
+    static constexpr std::size_t FRAME_ROOM = 64;
+    char frame_[FRAME_ROOM] = {};
+    std::size_t frameSize_ = 0;
+    std::size_t frameLastDigit_ = 0;
+    std::size_t frameFileSize_ = 0;
+    std::uint32_t frameLine_ = 0;
     void frameInnerLines(std::size_t from, std::size_t frame);
 
     bool recording_ = false;

@@ -118,6 +118,17 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          {"Total error(s) =     0"},
          "i.asm:2: warning: $E000 already written by line 2 of m\ni.asm:2: warning: x.asm\n",
          {{"m\nx.s19", "*"}}},
+        {"warned on the same line of two included files with names of one length, then in the main file",
+         {{"p.asm", " ORG $E000\n FCB 1,2,3\n INCLUDE \"a.inc\"\n INCLUDE \"b.inc\"\n NOP\n"},
+          {"a.inc", " ORG $E000\n NOP\n"},
+          {"b.inc", " ORG $E001\n INX\n"}},
+         {"p.asm", "-o", "-x"},
+         0,
+         {"Total error(s) =     0"},
+         "a.inc:2: warning: $E000 already written by line 2 of p.asm\n"
+         "b.inc:2: warning: $E001 already written by line 2 of p.asm\n"
+         "p.asm:5: warning: $E002 already written by line 2\n",
+         {{"p.s19", records({"S0080000702E61736D18", "S106E00001020313", "S106E0000108010F"})}}},
         {"code past $FFFF: the record ends there and the bytes go on at $0000",
          {{"p.asm", " ORG $FFFC\n FDB 1,2,3\n ORG $FFFE\n FDB $E000\n"}},
          {"p.asm", "-o"},
