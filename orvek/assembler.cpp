@@ -343,15 +343,11 @@ CycleColumn Assembler::countCycles(const EncodedInstruction &e) {
 // warning on most of its lines.
 void Assembler::warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first) {
     overlapWarned_ = true;
-    char address[4];
-    for (int digit = 0; digit < 4; digit++) address[digit] = hexDigit(at >> (12 - 4 * digit));
-    char number[12];
-    const auto written = std::to_chars(number, number + sizeof number, first.line).ptr;
-    const std::string_view by(number, static_cast<std::size_t>(written - number));
-    if (first.file == source.fileName)
-        diagnostics_.warn(LineWarning::AlreadyWritten, {{address, 4}, by});
-    else
-        diagnostics_.warn(LineWarning::AlreadyWrittenInFile, {{address, 4}, by, first.file});
+    // The bytes of a file's lines name the file by the very text its lines
+    // carry, so the same file is mostly the same characters.
+    const bool sameFile = (first.file.data() == source.fileName.data() && first.file.size() == source.fileName.size()) ||
+                          first.file == source.fileName;
+    diagnostics_.warnAlreadyWritten(at, first.line, sameFile, first.file);
 }
 
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "hex_digits.h"
 #include "text_copy.h"
 
 namespace orvek {
@@ -137,6 +138,70 @@ constexpr std::array<WarningPieces, sizeof...(W)> cutAll(std::index_sequence<W..
 
 constexpr auto WARNING_PIECES = cutAll(std::make_index_sequence<std::size(LINE_WARNING_TEXT)>());
 
+// The digits of a line number, cut from a table of the pairs "00" to "99"
+// from the end on, and put in one store of 16 (a line number has at most
+// ten digits; the room after a warning's text takes the rest).
+struct DecimalPairs {
+    char text[200];
+};
+constexpr DecimalPairs makeDecimalPairs() {
+    DecimalPairs pairs{};
+    for (unsigned v = 0; v < 100; v++) {
+        pairs.text[2 * v] = static_cast<char>('0' + v / 10);
+        pairs.text[2 * v + 1] = static_cast<char>('0' + v % 10);
+    }
+    return pairs;
+}
+constexpr DecimalPairs DECIMAL_PAIRS = makeDecimalPairs();
+
+class Decimal {
+public:
+    explicit Decimal(std::uint32_t v) {
+        char *p = digits_ + END;
+        while (v >= 100) {
+            const std::uint32_t rest = v / 100;
+            p -= 2;
+            std::memcpy(p, DECIMAL_PAIRS.text + 2 * (v - 100 * rest), 2);
+            v = rest;
+        }
+        if (v >= 10) {
+            p -= 2;
+            std::memcpy(p, DECIMAL_PAIRS.text + 2 * v, 2);
+        } else {
+            *--p = static_cast<char>('0' + v);
+        }
+        begin_ = p;
+    }
+    std::size_t size() const { return static_cast<std::size_t>(digits_ + END - begin_); }
+    // Writes the digits at p (and up to 16 bytes in all); gives the place after them.
+    char *put(char *p) const {
+        std::memcpy(p, begin_, 16);
+        return p + size();
+    }
+
+private:
+    static constexpr std::size_t END = 16;
+    char digits_[END + 16] = {};
+    char *begin_;
+};
+
+// Whether the n bytes at a and b are the same: a short file name in two
+// loads of a fixed size from each (overlapping), with no call.
+template <typename Word>
+bool sameEnds(const char *a, const char *b, std::size_t n) {
+    Word x[2], y[2];
+    std::memcpy(&x[0], a, sizeof(Word));
+    std::memcpy(&x[1], a + n - sizeof(Word), sizeof(Word));
+    std::memcpy(&y[0], b, sizeof(Word));
+    std::memcpy(&y[1], b + n - sizeof(Word), sizeof(Word));
+    return x[0] == y[0] && x[1] == y[1];
+}
+
+bool sameText(const char *a, const char *b, std::size_t n) {
+    if (n > 16 || n < 4) return std::memcmp(a, b, n) == 0;
+    return n >= 8 ? sameEnds<std::uint64_t>(a, b, n) : sameEnds<std::uint32_t>(a, b, n);
+}
+
 constexpr bool everyWarningFits() {
     for (const WarningPieces &w : WARNING_PIECES)
         if (!w.fits) return false;
@@ -154,8 +219,47 @@ void Diagnostics::GrowingText::grow(std::size_t n) {
     capacity_ = capacity;
 }
 
+// The kind of a warning line, between its line number and its text.
+constexpr Piece WARNING_KIND = pieceOf(console::EDITOR_WARNING);
+static_assert(WARNING_KIND.size <= 16, "the kind of a warning is copied in one store of 16");
+
+char *Diagnostics::beginWarning(std::size_t n, std::size_t &frame) {
+    const std::string_view file = line_ ? line_->fileName : std::string_view();
+    const std::uint32_t line = line_ ? line_->physicalLine : 0;
+    const bool sameFile = frameSize_ > 0 && file.size() == frameFileSize_ && sameText(frame_, file.data(), file.size());
+    if (sameFile && line == frameLine_ + 1 && frame_[frameLastDigit_] != '9') {
+        frame_[frameLastDigit_]++;
+        frameLine_ = line;
+    } else if (!sameFile || line != frameLine_) {
+        const Decimal number(line);
+        frame = file.size() + 1 + number.size() + WARNING_KIND.size;
+        if (frame > FRAME_ROOM - 16) {   // a long file name: written as it is
+            frameSize_ = 0;
+            char *p = lineWarnings_.extend(frame + n, Piece::ROOM);
+            p = copyText(p, file);
+            *p++ = ':';
+            p = number.put(p);
+            std::memcpy(p, WARNING_KIND.text, 16);
+            return p + WARNING_KIND.size;
+        }
+        char *p = copyText(frame_, file);
+        *p++ = ':';
+        p = number.put(p);
+        frameLastDigit_ = static_cast<std::size_t>(p - frame_) - 1;
+        std::memcpy(p, WARNING_KIND.text, 16);
+        frameSize_ = frame;
+        frameFileSize_ = file.size();
+        frameLine_ = line;
+    }
+    frame = frameSize_;
+    char *p = lineWarnings_.extend(frame + n, FRAME_ROOM);
+    std::memcpy(p, frame_, FRAME_ROOM);
+    return p + frame;
+}
+
 // The details fill the holes in order; a detail without a hole is left
-// out, a hole without a detail stays "%s".
+// out, a hole without a detail stays "%s". The line is formatted whole
+// where it is kept: file, line, kind, the pieces and details, line feed.
 void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> details) {
     if (!recording_ || trial_) return;
     const WarningPieces &cut = WARNING_PIECES[static_cast<std::size_t>(w)];
@@ -163,7 +267,10 @@ void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> de
     const std::size_t filled = std::min(details.size(), cut.holes);
     std::size_t n = cut.fixed + 2 * (cut.holes - filled) + 1;
     for (std::size_t k = 0; k < filled; k++) n += detail[k].size();
-    char *p = lineWarnings_.extend(n, Piece::ROOM);
+    const std::size_t start = lineWarnings_.size();
+    std::size_t frame;
+    char *p = beginWarning(n, frame);
+    const char *const text = p;
     for (std::size_t k = 0; k < cut.holes; k++) {
         std::memcpy(p, cut.pieces[k].text, Piece::ROOM);
         p += cut.pieces[k].size;
@@ -175,7 +282,58 @@ void Diagnostics::warn(LineWarning w, std::initializer_list<std::string_view> de
         }
     }
     std::memcpy(p, cut.pieces[cut.holes].text, Piece::ROOM);
+    p += cut.pieces[cut.holes].size;
+    *p = '\n';
+    // A detail with a line feed in it (a file name may have one) ends a
+    // line there: what follows is a line of its own, framed the same.
+    if (std::memchr(text, '\n', static_cast<std::size_t>(p - text))) frameInnerLines(start, frame);
+}
+
+// The pieces of the warnings of a byte written again are short: each is
+// copied in one store of 32.
+constexpr bool shortPieces(LineWarning w, std::size_t holes) {
+    const WarningPieces &cut = WARNING_PIECES[static_cast<std::size_t>(w)];
+    for (std::size_t k = 0; k <= cut.holes; k++)
+        if (cut.pieces[k].size > 32) return false;
+    return cut.holes == holes;
+}
+static_assert(shortPieces(LineWarning::AlreadyWritten, 2) && shortPieces(LineWarning::AlreadyWrittenInFile, 3),
+              "a byte written again is told by its address, the line and that line's file, in short pieces");
+
+void Diagnostics::warnAlreadyWritten(std::uint16_t address, std::uint32_t firstLine, bool sameFile,
+                                     std::string_view firstFile) {
+    if (!recording_ || trial_) return;
+    const LineWarning w = sameFile ? LineWarning::AlreadyWritten : LineWarning::AlreadyWrittenInFile;
+    const WarningPieces &cut = WARNING_PIECES[static_cast<std::size_t>(w)];
+    const Decimal number(firstLine);
+    const std::size_t start = lineWarnings_.size();
+    std::size_t frame;
+    char *p = beginWarning(cut.fixed + 4 + number.size() + (sameFile ? 0 : firstFile.size()) + 1, frame);
+    std::memcpy(p, cut.pieces[0].text, 32);
+    p += cut.pieces[0].size;
+    p = putHexByte(putHexByte(p, address >> 8), address);
+    std::memcpy(p, cut.pieces[1].text, 32);
+    p = number.put(p + cut.pieces[1].size);
+    if (!sameFile) {
+        std::memcpy(p, cut.pieces[2].text, 32);
+        p = copyText(p + cut.pieces[2].size, firstFile);
+    }
+    std::memcpy(p, cut.pieces[cut.holes].text, 32);
     p[cut.pieces[cut.holes].size] = '\n';
+    if (!sameFile && std::memchr(firstFile.data(), '\n', firstFile.size())) frameInnerLines(start, frame);
+}
+
+void Diagnostics::frameInnerLines(std::size_t from, std::size_t frame) {
+    const std::string whole(lineWarnings_.view().substr(from));
+    std::string_view rest = std::string_view(whole).substr(frame);
+    lineWarnings_.cut(from);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n') + 1;   // the text ends with one
+        char *p = lineWarnings_.extend(frame + end, 0);
+        std::memcpy(p, whole.data(), frame);
+        std::memcpy(p + frame, rest.data(), end);
+        rest.remove_prefix(end);
+    }
 }
 
 void Diagnostics::report(LineMessage m, std::string_view detail, const char *at) {

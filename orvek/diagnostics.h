@@ -4,7 +4,8 @@
 // the other pass reports into the void. Out of memory is an exception.
 // Beside its classic text each message keeps its facts for the editor
 // lines (-e): the column where the field at fault begins, found from the
-// fields of the line, and the detail its caller knows.
+// fields of the line, and the detail its caller knows. A warning is kept as
+// the whole line it is shown as, "FILE:LINE: warning: TEXT".
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,7 @@ public:
     // The line being assembled, then its fields once it is split; both stay
     // valid while its messages are raised.
     void setLine(const SourceLine &line) {
+        line_ = &line;
         lineText_ = line.text;
         firstColumn_ = line.pieceColumn;
         fields_ = nullptr;
@@ -103,8 +105,16 @@ public:
     // counted; the details fill its %s in order. Only the reporting pass
     // records, and the line's end writes them: the one way a line is warned of.
     void warn(LineWarning w, std::initializer_list<std::string_view> details = {});
-    // The warnings of the current line, each with its line feed, in one
-    // text kept from line to line (a source may have one on most lines).
+    // "$ADDR already written by line N" (with "of FILE" when that line lies
+    // in another file than the current one): the warning of a byte written
+    // again, which a source that writes its addresses again has on most of
+    // its lines, formatted without the general filling of the holes.
+    void warnAlreadyWritten(std::uint16_t address, std::uint32_t firstLine, bool sameFile, std::string_view firstFile);
+    // The warnings of the current line as they are shown, "FILE:LINE:
+    // warning: TEXT" and a line feed each (the file and line of its file
+    // of the line set last), in one text kept from line to line (a source
+    // may have one on most lines). A text with a line feed of its own goes
+    // on as a further warning line of the same file and line.
     std::string_view lineWarnings() const { return lineWarnings_.view(); }
 
     // The messages of the current line, each with its line feed.
@@ -123,8 +133,23 @@ public:
 private:
     void record(std::string_view text, LineMessage m, std::string_view detail = {}, const char *at = nullptr);
     std::uint32_t columnOf(LineMessage m, const char *at) const;
+    // Room for a warning line of n characters in all, its frame written:
+    // the file, its line and the kind; gives where its text goes, and the
+    // length of the frame.
+    char *beginWarning(std::size_t n, std::size_t &frame);
+    // The frame of the last warning, "FILE:LINE: warning: ", kept while it
+    // is short (0: none kept): the next line of the same file is mostly
+    // warned of next, so its last digit is counted on.
+    static constexpr std::size_t FRAME_ROOM = 64;
+    char frame_[FRAME_ROOM] = {};
+    std::size_t frameSize_ = 0;
+    std::size_t frameLastDigit_ = 0;
+    std::size_t frameFileSize_ = 0;
+    std::uint32_t frameLine_ = 0;
+    void frameInnerLines(std::size_t from, std::size_t frame);
 
     bool recording_ = false;
+    const SourceLine *line_ = nullptr;
     std::string_view lineText_;
     std::uint32_t firstColumn_ = 1;   // the column of the line's text in its line of the file
     const ParsedLine *fields_ = nullptr;
@@ -147,6 +172,8 @@ private:
             return p;
         }
         void clear() { size_ = 0; }
+        void cut(std::size_t n) { size_ = n; }
+        std::size_t size() const { return size_; }
         std::string_view view() const { return {text_.get(), size_}; }
 
     private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <new>
@@ -335,28 +336,47 @@ namespace {
 
 // A file read whole; false when it is a folder, missing or unreadable. A
 // file larger than MAX_SOURCE_SIZE is read only one byte beyond it, so that
-// an endless one (/dev/zero, a pipe) ends, and the caller can tell.
-bool readWholeFile(const std::string &name, std::string &text) {
+// an endless one (/dev/zero, a pipe) ends, and the caller can tell. The
+// bytes are read straight into the text's own memory, sized for the whole
+// file (and the try to read past its end) when its size is known.
+bool readWholeFile(const std::string &name, FileText &text) {
     std::error_code ec;
     std::ifstream f;
     if (!fs::is_directory(name, ec)) f.open(name, std::ios::binary);
     if (!f.is_open() || f.peek() == std::char_traits<char>::eof()) {
         if (!f.is_open() || f.bad()) return false;
-        text.clear();
+        text = FileText();
         return true;
     }
-    // Read in pieces straight into the text, sized for the whole file when
-    // its size is known.
+    constexpr std::size_t MOST = MAX_SOURCE_SIZE + 1;
     const std::uintmax_t size = fs::file_size(name, ec);
-    text.clear();
-    if (!ec) text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, MAX_SOURCE_SIZE + 1)));
-    char piece[1u << 16];
-    while (text.size() <= MAX_SOURCE_SIZE) {
-        const std::size_t wanted = std::min(sizeof piece, MAX_SOURCE_SIZE + 1 - text.size());
-        if (!f.read(piece, static_cast<std::streamsize>(wanted)) && f.gcount() == 0) break;
-        text.append(piece, static_cast<std::size_t>(f.gcount()));
+    std::size_t capacity = std::size_t{1} << 16;
+    if (!ec && size > 0) capacity = static_cast<std::size_t>(std::min<std::uintmax_t>(size + 1, MOST));
+    // One byte more than the capacity, for the NUL after the text.
+    std::unique_ptr<char[]> bytes(new char[capacity + 1]);
+    std::size_t used = 0;
+    while (used < MOST) {
+        if (used == capacity) {   // the file is longer than it said
+            const std::size_t larger = std::min(2 * capacity, MOST);
+            std::unique_ptr<char[]> more(new char[larger + 1]);
+            std::memcpy(more.get(), bytes.get(), used);
+            bytes = std::move(more);
+            capacity = larger;
+        }
+        if (!f.read(bytes.get() + used, static_cast<std::streamsize>(capacity - used)) && f.gcount() == 0) break;
+        used += static_cast<std::size_t>(f.gcount());
     }
-    return !f.bad();
+    const bool ok = !f.bad();
+    text = FileText(std::move(bytes), used);
+    return ok;
+}
+
+// The same for the files a source includes, into a string.
+bool readWholeFile(const std::string &name, std::string &text) {
+    FileText read;
+    if (!readWholeFile(name, read)) return false;
+    text.assign(read.data(), read.size());
+    return true;
 }
 
 bool sameOutput(const std::string &a, const std::string &b) {
@@ -370,7 +390,7 @@ bool sameOutput(const std::string &a, const std::string &b) {
 
 }  // namespace
 
-bool Orvek::readSource(std::string &text) {
+bool Orvek::readSource(FileText &text) {
     if (!readWholeFile(sourceName_, text)) {
         fatal(printed(console::SOURCE_OPEN_ERROR, sourceName_.c_str()));
         return false;
@@ -462,9 +482,10 @@ ExitCode Orvek::drive(const std::vector<std::string> &args) {
 
     sourceName_ = sourceFileName(sourceName_);
     say(console::SHOW_SOURCE + sourceName_ + "\n");
-    std::string text;
+    FileText text;
     if (!readSource(text)) return ExitCode::FileError;
-    SourceReader source(std::move(text), sourceName_, options.language, readWholeFile);
+    SourceReader source(std::move(text), sourceName_, options.language,
+                        static_cast<bool (*)(const std::string &, std::string &)>(readWholeFile));
     for (const std::string &folder : includeFolders_) source.addSearchFolder(folder);
 
     if (options.objectFile &&

@@ -275,58 +275,6 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
     }
 }
 
-std::string_view ListingWriter::warnedLine(std::uint32_t line) {
-    char *const digits = warnedDigits_;
-    if (line != warnedLine_ || warnedFrom_ == sizeof warnedDigits_) {
-        if (line != 0 && line - 1 == warnedLine_ && warnedFrom_ < sizeof warnedDigits_) {
-            std::size_t k = sizeof warnedDigits_ - 1;
-            while (k > warnedFrom_ && digits[k] == '9') digits[k--] = '0';
-            if (digits[k] != '9') {
-                digits[k]++;
-            } else {   // all nines: one digit more
-                digits[k] = '0';
-                digits[--warnedFrom_] = '1';
-            }
-        } else {
-            warnedFrom_ = static_cast<std::size_t>(
-                std::to_chars(digits, digits + sizeof warnedDigits_, line).ptr - digits);
-            // Right-aligned, so that a carry can add a digit in front.
-            std::memmove(digits + sizeof warnedDigits_ - warnedFrom_, digits, warnedFrom_);
-            warnedFrom_ = sizeof warnedDigits_ - warnedFrom_;
-        }
-        warnedLine_ = line;
-    }
-    return {digits + warnedFrom_, sizeof warnedDigits_ - warnedFrom_};
-}
-
-void ListingWriter::writeWarnings(const SourceLine &source, std::string_view texts) {
-    constexpr std::string_view KIND = console::EDITOR_WARNING;
-    const std::string_view number = warnedLine(source.physicalLine);
-    // Each line: the file, ':', the line, the kind, the text and its line feed.
-    const std::size_t frame = source.fileName.size() + 1 + number.size() + KIND.size() + 1;
-    while (!texts.empty()) {
-        const void *found = std::memchr(texts.data(), '\n', texts.size());
-        const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char *>(found) - texts.data())
-                                      : texts.size();
-        const std::size_t n = frame + end;
-        std::string converted;
-        char *const begin = warnings_->convertsLineEnds() ? (converted.resize(n), converted.data())
-                                                          : warnings_->reserve(n);
-        if (!begin) return;
-        char *p = copyText(begin, source.fileName);
-        *p++ = ':';
-        p = copyText(p, number);
-        p = copyText(p, KIND);
-        p = copyLongerText(p, texts.substr(0, end));
-        *p = '\n';
-        if (converted.empty())
-            warnings_->commit(n);
-        else
-            warnings_->write(converted);
-        texts.remove_prefix(found ? end + 1 : end);
-    }
-}
-
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     char code[12];
     char *p = blanks(beginLine(FRAME + sizeof code), 6);

@@ -52,11 +52,16 @@ public:
                   TextOutput *warnings = nullptr)
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings) {}
 
-    // The warnings of a line (each with its line feed), as "FILE:LINE:
-    // warning: TEXT" on the warnings output (standard error), with or
-    // without -e.
-    void warnings(const SourceLine &source, std::string_view texts) {
-        if (warnings_ && !texts.empty()) writeWarnings(source, texts);
+    // The warning lines of a source line as the diagnostics keep them
+    // ("FILE:LINE: warning: TEXT", each with its line feed), to the
+    // warnings output (standard error), with or without -e.
+    void warnings(const SourceLine &, std::string_view lines) {
+        if (!warnings_ || lines.empty()) return;
+        // Straight into the pending text where the line ends stay as they are.
+        char *room = warnings_->convertsLineEnds() ? nullptr : warnings_->reserve(lines.size());
+        if (!room) return warnings_->write(lines);
+        std::memcpy(room, lines.data(), lines.size());
+        warnings_->commit(lines.size());
     }
 
     // The line of the listing for the current source line, one of these:
@@ -189,12 +194,6 @@ private:
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
                         const std::vector<MessageFacts> *facts,
                         const std::vector<SourceReader::IncludedAt> &includedFrom);
-    // "FILE:LINE: warning: TEXT" for each line of the texts, formatted
-    // straight into the warnings output.
-    void writeWarnings(const SourceLine &source, std::string_view texts);
-    // The digits of a line of a file, for the warnings: kept from the
-    // warning before, and counted on when the line is the next one.
-    std::string_view warnedLine(std::uint32_t line);
 
     ListingOptions options_;
     TextOutput &listing_;
@@ -205,10 +204,6 @@ private:
     // Whether the current line lies in the listing's pending text.
     bool inListing_ = false;
     std::string own_;
-    // The digits of the last line warned of, at the end of the array.
-    char warnedDigits_[10] = {};
-    std::size_t warnedFrom_ = sizeof warnedDigits_;
-    std::uint32_t warnedLine_ = 0;
 };
 
 // The code field of the listing: the hex digits of the bytes.

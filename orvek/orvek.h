@@ -43,7 +43,7 @@ private:
         say(text);
         if (editorMessages_) warn(console::PROGRAM_PREFIX + text);
     }
-    bool readSource(std::string &text);
+    bool readSource(FileText &text);
     bool createOutput(hc11::OutputFile &file, std::string &name, const std::string &chosen, const char *extension,
                       const char *shown, const char *kind);
     // After the passes: false, with its message, when an output file would

@@ -18,20 +18,28 @@ constexpr std::size_t MAX_LINE = 127;
 
 constexpr char DOS_END_OF_FILE = '\x1A';
 
-// A UTF-8 byte-order mark, which some editors put first, is not text.
-void dropByteOrderMark(std::string &text) {
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+// A UTF-8 byte-order mark, which some editors put first, is not text; a
+// carriage return before a line feed is dropped. Both edit the text in
+// place and give its new length.
+std::size_t dropByteOrderMark(char *text, std::size_t n) {
+    if (n < 3 || std::memcmp(text, "\xEF\xBB\xBF", 3) != 0) return n;
+    std::memmove(text, text + 3, n - 3);
+    return n - 3;
 }
 
-void dropCarriageReturns(std::string &text) {
-    std::size_t w = text.find('\r');
-    if (w == std::string::npos) return;
-    for (std::size_t r = w; r < text.size(); r++) {
-        if (text[r] == '\r' && r + 1 < text.size() && text[r + 1] == '\n') continue;
+std::size_t dropCarriageReturns(char *text, std::size_t n) {
+    const void *found = std::memchr(text, '\r', n);
+    if (!found) return n;
+    std::size_t w = static_cast<std::size_t>(static_cast<const char *>(found) - text);
+    for (std::size_t r = w; r < n; r++) {
+        if (text[r] == '\r' && r + 1 < n && text[r + 1] == '\n') continue;
         text[w++] = text[r];
     }
-    text.resize(w);
+    return w;
 }
+
+void dropByteOrderMark(std::string &text) { text.resize(dropByteOrderMark(text.data(), text.size())); }
+void dropCarriageReturns(std::string &text) { text.resize(dropCarriageReturns(text.data(), text.size())); }
 
 // The names a file is looked for by: as written, then as sources from DOS
 // hosts mean them: '\' for '/', and the file name in lower or upper case.
@@ -58,12 +66,29 @@ std::string identityOf(const std::string &path) {
 
 }  // namespace
 
-SourceReader::SourceReader(std::string text, std::string name, SourceLanguage language, FileLoader loader)
+FileText::FileText(std::string_view text) : bytes_(new char[text.size() + 1]), size_(text.size()) {
+    if (size_ > 0) std::memcpy(bytes_.get(), text.data(), size_);
+    bytes_[size_] = '\0';
+}
+
+FileText::FileText(std::unique_ptr<char[]> bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {
+    bytes_[size_] = '\0';
+}
+
+void FileText::cut(std::size_t n) {
+    if (n >= size_) return;
+    size_ = n;
+    bytes_[size_] = '\0';
+}
+
+SourceReader::SourceReader(FileText text, std::string name, SourceLanguage language, FileLoader loader)
     : text_(std::move(text)), language_(language), loader_(std::move(loader)), name_(std::move(name)) {
-    dropByteOrderMark(text_);
-    dropCarriageReturns(text_);
+    if (text_.size() > 0) {
+        text_.cut(dropByteOrderMark(text_.bytes(), text_.size()));
+        text_.cut(dropCarriageReturns(text_.bytes(), text_.size()));
+    }
     holdsNul_ = std::memchr(text_.data(), '\0', text_.size()) != nullptr;
-    if (language_ == SourceLanguage::Extended) files_.push_back({name_, identityOf(name_), &text_});
+    if (language_ == SourceLanguage::Extended) files_.push_back({name_, identityOf(name_), text_.view()});
 }
 
 bool SourceReader::nextClassic(SourceLine &line) {
@@ -117,12 +142,12 @@ bool SourceReader::nextClassic(SourceLine &line) {
 
 // The extended language: whole lines, from the innermost file being read.
 bool SourceReader::nextWhole(SourceLine &line) {
-    while (!files_.empty() && files_.back().position >= files_.back().text->size()) {
+    while (!files_.empty() && files_.back().position >= files_.back().text.size()) {
         if (files_.size() == 1) return false;
         files_.pop_back();
     }
     File &f = files_.back();
-    const std::string &text = *f.text;
+    const std::string_view text = f.text;
     // A DOS end-of-file mark (^Z) at the start of a line ends the file.
     if (text[f.position] == DOS_END_OF_FILE) {
         f.position = text.size();
@@ -131,13 +156,13 @@ bool SourceReader::nextWhole(SourceLine &line) {
     std::size_t end = text.find('\n', f.position);
     // A line with its line feed and no NUL byte is read in place; any other
     // is copied, so that a NUL follows it and cuts it where a NUL stood.
-    if (end != std::string::npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
+    if (end != text.npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
         line.text = std::string_view(text.data() + f.position, end + 1 - f.position);
         line.lasting = true;
         f.position = end + 1;
     } else {
-        end = end == std::string::npos ? text.size() : end + 1;
-        wholeLine_.assign(text, f.position, end - f.position);
+        end = end == text.npos ? text.size() : end + 1;
+        wholeLine_.assign(text.substr(f.position, end - f.position));
         f.position = end;
         // The last line of an included file ends as if it had its line feed,
         // since the lines of the including file follow it.
@@ -197,7 +222,7 @@ IncludeResult SourceReader::include(std::string_view name, std::string &path) {
         if (f.identity == identity) return IncludeResult::Cycle;
     if (found != IncludeResult::Opened) return found;
     const Loaded &file = loaded_[identity];
-    files_.push_back({file.name, identity, &file.text});
+    files_.push_back({file.name, identity, file.text});
     return IncludeResult::Opened;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,27 @@ struct SourceLine {
     bool lasting = false;
 };
 
+// A file's text as read whole: its bytes and a NUL after them, in memory
+// of its own that the read fills straight (it is not cleared first).
+class FileText {
+public:
+    FileText() = default;
+    explicit FileText(std::string_view text);
+    // Takes bytes whose first `size` are the text, with room for one more.
+    FileText(std::unique_ptr<char[]> bytes, std::size_t size);
+
+    const char *data() const { return bytes_ ? bytes_.get() : ""; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data(), size_}; }
+    // The text edited in place: its bytes, then keeping the first n of them.
+    char *bytes() { return bytes_.get(); }
+    void cut(std::size_t n);
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 // Reads a file whole into text; false when it cannot be read.
 using FileLoader = std::function<bool(const std::string &path, std::string &text)>;
 
@@ -59,7 +81,9 @@ public:
     // A carriage return before a line feed is dropped, any other stays; a
     // UTF-8 byte-order mark at the very start of a file is dropped.
     explicit SourceReader(std::string text, std::string name = "",
-                          SourceLanguage language = SourceLanguage::Classic, FileLoader loader = nullptr);
+                          SourceLanguage language = SourceLanguage::Classic, FileLoader loader = nullptr)
+        : SourceReader(FileText(text), std::move(name), language, std::move(loader)) {}
+    SourceReader(FileText text, std::string name, SourceLanguage language, FileLoader loader);
 
     // The next line, or false at the end of the text. A classic line longer
     // than 127 characters arrives in pieces, each counted as a line of its own.
@@ -102,7 +126,7 @@ private:
     struct File {
         std::string name;        // as opened
         std::string identity;    // the normal form of the path, to find cycles
-        const std::string *text; // owned by the reader
+        std::string_view text;   // owned by the reader
         std::size_t position = 0;
         std::uint32_t line = 0;
     };
@@ -112,7 +136,7 @@ private:
     IncludeResult load(const std::string &path, const std::string &identity);
     std::vector<std::string> searchFolders_;
 
-    std::string text_;
+    FileText text_;
     bool holdsNul_ = false;   // whether a line may have to be cut at a NUL byte
     SourceLanguage language_;
     FileLoader loader_;

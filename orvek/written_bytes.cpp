@@ -35,12 +35,13 @@ void WrittenBytes::allocate() {
 
 bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &first) {
     if (!lines_) allocate();
+    const std::uint16_t file = fileIndex(place.file);
     if (lines_[address]) {
-        first = {fileNames_[files_[address]], lines_[address]};
+        first = {files_[address] == file ? place.file : fileNames_[files_[address]], lines_[address]};
         return true;
     }
     lines_[address] = place.line;
-    files_[address] = fileIndex(place.file);
+    files_[address] = file;
     return false;
 }
 
@@ -54,7 +55,7 @@ std::size_t WrittenBytes::write(std::uint16_t address, std::size_t count, LinePl
         if (lines_[at]) {
             if (taken == count) {
                 taken = i;
-                first = {fileNames_[files_[at]], lines_[at]};
+                first = {files_[at] == file ? place.file : fileNames_[files_[at]], lines_[at]};
             }
             continue;
         }

@@ -25,7 +25,8 @@ struct LinePlace {
 class WrittenBytes {
 public:
     // Notes that `place` writes `address`. When an earlier line wrote it,
-    // returns true with that line in `first`, and the record stays with it.
+    // returns true with that line in `first`, and the record stays with it;
+    // a line of the same file names it by the very text of `place.file`.
     bool write(std::uint16_t address, LinePlace place, LinePlace &first);
     // The same for `count` addresses from `address` on, none past $FFFF:
     // returns how many were free before the first that an earlier line

@@ -103,6 +103,32 @@ TEST(Warnings, SourcesReadOtherwiseThanMeant) {
          {"Total error(s) =     0"},
          "p.asm:5: warning: $E001 already written by line 2\np.asm:6: warning: $E002 already written by line 3\n",
          {{"p.s19", records({"S107E0008601C602C9", "S108E00108E000E0024C"})}}},
+        {"two warnings on one line: each is a line of standard error, in the order raised",
+         {{"p.asm", " ORG $E000\n FCB 1,2\n ORG $E001\nAAAAAAAAAAAAAAAAAAAABBBBBBBBBBBB_TAIL FCB 3\n"}},
+         {"p.asm", "-o", "-x"},
+         0,
+         {"Total error(s) =     0"},
+         "p.asm:4: warning: label 'AAAAAAAAAAAAAAAAAAAABBBBBBBBBBBB_TAIL' is cut to its first 32 characters\n"
+         "p.asm:4: warning: $E001 already written by line 2\n",
+         {{"p.s19", records({"S0080000702E61736D18", "S105E000010217", "S104E0010317"})}}},
+        {"written first by a line of a file whose name holds a line feed: the name's second line is a warning line too",
+         {{"m\nx.asm", " ORG $E000\n NOP\n INCLUDE \"i.asm\"\n"}, {"i.asm", " ORG $E000\n INX\n"}},
+         {"m\nx.asm", "-o", "-x"},
+         0,
+         {"Total error(s) =     0"},
+         "i.asm:2: warning: $E000 already written by line 2 of m\ni.asm:2: warning: x.asm\n",
+         {{"m\nx.s19", "*"}}},
+        {"warned on the same line of two included files with names of one length, then in the main file",
+         {{"p.asm", " ORG $E000\n FCB 1,2,3\n INCLUDE \"a.inc\"\n INCLUDE \"b.inc\"\n NOP\n"},
+          {"a.inc", " ORG $E000\n NOP\n"},
+          {"b.inc", " ORG $E001\n INX\n"}},
+         {"p.asm", "-o", "-x"},
+         0,
+         {"Total error(s) =     0"},
+         "a.inc:2: warning: $E000 already written by line 2 of p.asm\n"
+         "b.inc:2: warning: $E001 already written by line 2 of p.asm\n"
+         "p.asm:5: warning: $E002 already written by line 2\n",
+         {{"p.s19", records({"S0080000702E61736D18", "S106E00001020313", "S106E0000108010F"})}}},
         {"code past $FFFF: the record ends there and the bytes go on at $0000",
          {{"p.asm", " ORG $FFFC\n FDB 1,2,3\n ORG $FFFE\n FDB $E000\n"}},
          {"p.asm", "-o"},
@@ -287,6 +313,28 @@ TEST(Warnings, EndlessSources) {
          {"p.asm:2: include file 'dev/zero' is larger than 16 MiB\n"}, "", {}, {"p.s19", "p.lst"}},
     };
     for (const Case &c : cases) runCase(c);
+}
+
+// A source whose size the system does not tell (a pipe) is read whole,
+// beyond the room first taken for it, and edited in place as a file is
+// (the byte-order mark and the carriage returns dropped): the same listing
+// and object as from a file with the same text.
+TEST(Warnings, SourceOfUnknownSize) {
+    if (!fs::exists("/dev/stdin")) GTEST_SKIP() << "no /dev/stdin";
+    std::string source = "\xEF\xBB\xBF ORG $0100\r\n";
+    for (int i = 0; source.size() < 200000; i++) source += "L" + std::to_string(i) + " LDAA #" + std::to_string(i % 256) + "\r\n";
+    source += " JMP L0\r\n";
+    testutil::TempDir t;
+    writefile(t.file("q.asm"), source);
+    fs::create_symlink("/dev/stdin", t.file("p.asm"));
+    const auto piped = testutil::run(ORVEK_BIN, {"p.asm"}, t.path(), source);
+    const auto file = testutil::run(ORVEK_BIN, {"q.asm"}, t.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_NE(piped.out.find("Total error(s) =     0"), std::string::npos);
+    EXPECT_EQ(readfile(t.file("p.s19")), readfile(t.file("q.s19")));
+    EXPECT_EQ(readfile(t.file("p.lst")), readfile(t.file("q.lst")));
+    EXPECT_GT(readfile(t.file("q.lst")).size(), source.size());
 }
 
 // So is an answer at the prompt that never ends its line.
