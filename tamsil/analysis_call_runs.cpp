@@ -5,16 +5,11 @@
 #include <algorithm>
 
 #include "hc11/instruction_set.h"
+#include "routine_walk.h"
 
 namespace tamsil {
 
 namespace {
-
-// The reading of an instruction that a program holds, or null.
-const hc11::MnemonicFacts *factsOf(const Instruction &insn) {
-    if (!insn.reading || !insn.reading->row || insn.undefined) return nullptr;
-    return &hc11::facts(*insn.reading->row);
-}
 
 // A JSR or BSR that names its routine.
 bool namedCall(const Instruction &insn) {
@@ -73,27 +68,11 @@ CodeRunner &CallRuns::runner(const TraceResult &trace) {
 }
 
 bool CallRuns::touchesItsFrame(std::uint16_t routine) const {
-    std::vector<std::uint32_t> work{routine};
-    std::vector<std::uint32_t> visited;
-    bool touches = false;
-    while (!work.empty() && !touches && visited.size() < frameSearch) {
-        const std::uint32_t a = work.back();
-        work.pop_back();
-        if (a > 0xFFFF || !trials_.isCode(a) || std::find(visited.begin(), visited.end(), a) != visited.end()) continue;
-        visited.push_back(a);
-        const Instruction insn = decoder_.decodeWithoutText(a);
-        const hc11::MnemonicFacts *f = factsOf(insn);
-        if (!f) continue;
-        // PULA, PULB, PULX, PULY, INS; TSX, TSY.
-        if ((f->flow == hc11::Flow::Next && f->stack < 0) || f->mnemonic == hc11::Mnemonic::TSX ||
-            f->mnemonic == hc11::Mnemonic::TSY)
-            touches = true;
-        if (f->flow != hc11::Flow::Call)
-            for (int r = 0; r < insn.referenceCount; r++)
-                if (insn.references[r].kind == ReferenceKind::Label) work.push_back(insn.references[r].address);
-        if (!insn.endsPath) work.push_back(a + insn.length);
-    }
-    return touches;
+    // PULA, PULB, PULX, PULY, INS; TSX, TSY.
+    return anyInRoutine(decoder_, trials_, routine, frameSearch, [](const Instruction &, const hc11::MnemonicFacts &f) {
+        return (f.flow == hc11::Flow::Next && f.stack < 0) || f.mnemonic == hc11::Mnemonic::TSX ||
+               f.mnemonic == hc11::Mnemonic::TSY;
+    });
 }
 
 // The first instructions from an address, up to four and as far as the

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analysis.h"
+#include "routine_walk.h"
 
 namespace tamsil {
 
@@ -30,12 +31,6 @@ void EntryRuns::runForward(std::uint16_t entry, std::int32_t by, Findings &found
 
 namespace {
 
-// The reading of an instruction that a program holds, or null.
-const hc11::MnemonicFacts *factsOf(const Instruction &insn) {
-    if (!insn.reading || !insn.reading->row || insn.undefined) return nullptr;
-    return &hc11::facts(*insn.reading->row);
-}
-
 // A JSR, BSR, JMP or branch that names its target: the target, else -1.
 std::int32_t namedTarget(const Instruction &insn, bool calls) {
     const hc11::MnemonicFacts *f = factsOf(insn);
@@ -52,23 +47,9 @@ constexpr std::size_t routineSearch = 64;
 }  // namespace
 
 bool EntryRuns::jumpsThroughRegister(std::uint16_t routine) const {
-    std::vector<std::uint32_t> work{routine};
-    std::vector<std::uint32_t> visited;
-    while (!work.empty() && visited.size() < routineSearch) {
-        const std::uint32_t a = work.back();
-        work.pop_back();
-        if (a > 0xFFFF || !trials_.isCode(a) || std::find(visited.begin(), visited.end(), a) != visited.end()) continue;
-        visited.push_back(a);
-        const Instruction insn = decoder_.decodeWithoutText(a);
-        const hc11::MnemonicFacts *f = factsOf(insn);
-        if (!f) continue;
-        if (hc11::jumpsThroughRegister(*insn.reading->row)) return true;
-        if (f->flow != hc11::Flow::Call)
-            for (int r = 0; r < insn.referenceCount; r++)
-                if (insn.references[r].kind == ReferenceKind::Label) work.push_back(insn.references[r].address);
-        if (!insn.endsPath) work.push_back(a + insn.length);
-    }
-    return false;
+    return anyInRoutine(decoder_, trials_, routine, routineSearch, [](const Instruction &insn, const hc11::MnemonicFacts &) {
+        return hc11::jumpsThroughRegister(*insn.reading->row);
+    });
 }
 
 void EntryRuns::calledCopies(Findings &found) {
