@@ -97,84 +97,109 @@ void CallRuns::decided(Findings &found, std::uint16_t site) {
     found.calls.push_back(FoundCall{site, CallFact::DecidedByItsRun});
 }
 
+std::optional<std::uint16_t> CallRuns::runSite(std::uint16_t a, const AnalysisRound &round, Findings &found) {
+    if (siteRun_[a]) return std::nullopt;
+    const Instruction insn = decoder_.decodeWithoutText(a);
+    // A JSR or BSR to its routine; an SWI to the routine of its vector,
+    // which may read the bytes after the SWI (a system call's number
+    // and arguments) and move the stacked return address past them.
+    CallFrame entered = CallFrame::Subroutine;
+    std::uint16_t routine = 0;
+    if (namedCall(insn)) {
+        routine = insn.references[0].address;
+    } else if (systemCall(insn) && image_.isLoaded(swiVector) && image_.isLoaded(swiVector + 1u)) {
+        routine = static_cast<std::uint16_t>(image_.byteAt(swiVector) << 8 | image_.byteAt(swiVector + 1u));
+        entered = CallFrame::Interrupt;
+    } else {
+        return std::nullopt;
+    }
+    const std::uint32_t after = a + insn.length;
+    if (!image_.contains(routine) || !trials_.isCode(routine) || after > 0xFFFF) return std::nullopt;
+    Called &kind = called_[routine];
+    if (kind == Called::NotAsked) kind = touchesItsFrame(routine) ? Called::EachSite : Called::NotRun;
+    if (kind == Called::NotRun) return std::nullopt;
+    if (kind == Called::Returns || kind == Called::NeverReturns) {
+        decided(found, a);
+        return std::nullopt;
+    }
+    siteRun_[a] = 1;
+    const CallOutcome outcome = runner(round.trace()).runCall(routine, static_cast<std::uint16_t>(after), entered);
+    // An SWI whose routine never comes back is a breakpoint into a
+    // monitor as often as an end: what follows it is left to the trace.
+    if (outcome.kind == CallOutcome::Kind::NeverReturns && entered == CallFrame::Interrupt) return std::nullopt;
+    if (outcome.kind == CallOutcome::Kind::NeverReturns) {
+        // Also one that drops its return address (PULX) first: the
+        // error stop of a program that restarts through the watchdog.
+        kind = Called::NeverReturns;
+        decided(found, a);
+        if (!round.neverReturns(routine)) found.noReturn.push_back(routine);
+        return std::nullopt;
+    }
+    if (outcome.kind == CallOutcome::Kind::Unknown) {
+        // What no site can know, or what three sites in a row could
+        // not: the rules decide for the routine's calls.
+        if (!outcome.readsReturnAddress || ++unknownRuns_[routine] >= unknownRunsOfARoutine) kind = Called::NotRun;
+        return std::nullopt;
+    }
+    if (outcome.to == after) {
+        decided(found, a);
+        unknownRuns_[routine] = 0;
+        if (!outcome.readsReturnAddress) {
+            kind = Called::Returns;
+            found.calls.push_back(FoundCall{routine, CallFact::ReturnsToItsCall});
+        }
+        return std::nullopt;
+    }
+    // Past the call: the bytes between are its text or parameters.
+    if (outcome.to < after || outcome.to - after > longestCallData || !image_.contains(outcome.to)) return std::nullopt;
+    bool free = true, text = true;
+    for (std::uint32_t b = after; b < outcome.to && free; b++) {
+        free = image_.isLoaded(b) && !trials_.isKnownData(b);
+        text = text && printableOrControl(image_.byteAt(b));
+    }
+    // The code the call comes back to must hold as every guess's does.
+    if (!free || !image_.isLoaded(outcome.to)) return std::nullopt;
+    if (!holdsCode(outcome.to)) return std::nullopt;
+    decided(found, a);
+    unknownRuns_[routine] = 0;
+    if (!passesCall_[routine]) {
+        passesCall_[routine] = 1;
+        found.calls.push_back(FoundCall{routine, CallFact::ReturnsPastItsCall});
+    }
+    const auto last = static_cast<std::uint16_t>(outcome.to - 1);
+    found.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});
+    trials_.markData(after, last);
+    if (entered == CallFrame::Interrupt)
+        found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterSwiData, a, text ? 1 : 0});
+    else
+        found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0});
+    return outcome.to;
+}
+
+std::optional<std::uint16_t> CallRuns::nextCall(std::uint32_t from) const {
+    std::uint32_t a = from;
+    for (std::size_t i = 0; i < chainSearch; i++) {
+        if (a > 0xFFFF || trials_.heldLength(a) == 0 || trials_.isKnownData(a)) return std::nullopt;
+        const Instruction insn = decoder_.decodeWithoutText(a);
+        if (namedCall(insn) || systemCall(insn)) return static_cast<std::uint16_t>(a);
+        if (insn.endsPath || !factsOf(insn)) return std::nullopt;
+        a += insn.length;
+    }
+    return std::nullopt;
+}
+
 Findings CallRuns::run(const AnalysisRound &round) {
     Findings found;
     for (std::uint16_t a : trials_.starts()) {
-        if (siteRun_[a]) continue;
-        const Instruction insn = decoder_.decodeWithoutText(a);
-        // A JSR or BSR to its routine; an SWI to the routine of its vector,
-        // which may read the bytes after the SWI (a system call's number
-        // and arguments) and move the stacked return address past them.
-        CallFrame entered = CallFrame::Subroutine;
-        std::uint16_t routine = 0;
-        if (namedCall(insn)) {
-            routine = insn.references[0].address;
-        } else if (systemCall(insn) && image_.isLoaded(swiVector) && image_.isLoaded(swiVector + 1u)) {
-            routine = static_cast<std::uint16_t>(image_.byteAt(swiVector) << 8 | image_.byteAt(swiVector + 1u));
-            entered = CallFrame::Interrupt;
-        } else {
-            continue;
+        std::optional<std::uint16_t> next = runSite(a, round, found);
+        // The code after a call's text is traced only in the next round;
+        // the calls on its way run now, so that a help screen of a hundred
+        // calls, each with its line of text after it, takes one round.
+        for (std::size_t chained = 0; next && chained < longestChain; chained++) {
+            const std::optional<std::uint16_t> site = nextCall(*next);
+            if (!site) break;
+            next = runSite(*site, round, found);
         }
-        const std::uint32_t after = a + insn.length;
-        if (!image_.contains(routine) || !trials_.isCode(routine) || after > 0xFFFF) continue;
-        Called &kind = called_[routine];
-        if (kind == Called::NotAsked) kind = touchesItsFrame(routine) ? Called::EachSite : Called::NotRun;
-        if (kind == Called::NotRun) continue;
-        if (kind == Called::Returns || kind == Called::NeverReturns) {
-            decided(found, a);
-            continue;
-        }
-        siteRun_[a] = 1;
-        const CallOutcome outcome = runner(round.trace()).runCall(routine, static_cast<std::uint16_t>(after), entered);
-        // An SWI whose routine never comes back is a breakpoint into a
-        // monitor as often as an end: what follows it is left to the trace.
-        if (outcome.kind == CallOutcome::Kind::NeverReturns && entered == CallFrame::Interrupt) continue;
-        if (outcome.kind == CallOutcome::Kind::NeverReturns) {
-            // Also one that drops its return address (PULX) first: the
-            // error stop of a program that restarts through the watchdog.
-            kind = Called::NeverReturns;
-            decided(found, a);
-            if (!round.neverReturns(routine)) found.noReturn.push_back(routine);
-            continue;
-        }
-        if (outcome.kind == CallOutcome::Kind::Unknown) {
-            // What no site can know, or what three sites in a row could
-            // not: the rules decide for the routine's calls.
-            if (!outcome.readsReturnAddress || ++unknownRuns_[routine] >= unknownRunsOfARoutine) kind = Called::NotRun;
-            continue;
-        }
-        if (outcome.to == after) {
-            decided(found, a);
-            unknownRuns_[routine] = 0;
-            if (!outcome.readsReturnAddress) {
-                kind = Called::Returns;
-                found.calls.push_back(FoundCall{routine, CallFact::ReturnsToItsCall});
-            }
-            continue;
-        }
-        // Past the call: the bytes between are its text or parameters.
-        if (outcome.to < after || outcome.to - after > longestCallData || !image_.contains(outcome.to)) continue;
-        bool free = true, text = true;
-        for (std::uint32_t b = after; b < outcome.to && free; b++) {
-            free = image_.isLoaded(b) && !trials_.isKnownData(b);
-            text = text && printableOrControl(image_.byteAt(b));
-        }
-        // The code the call comes back to must hold as every guess's does.
-        if (!free || !image_.isLoaded(outcome.to)) continue;
-        if (!holdsCode(outcome.to)) continue;
-        decided(found, a);
-        unknownRuns_[routine] = 0;
-        if (!passesCall_[routine]) {
-            passesCall_[routine] = 1;
-            found.calls.push_back(FoundCall{routine, CallFact::ReturnsPastItsCall});
-        }
-        const auto last = static_cast<std::uint16_t>(outcome.to - 1);
-        found.texts.push_back(FoundRange{static_cast<std::uint16_t>(after), last});
-        trials_.markData(after, last);
-        if (entered == CallFrame::Interrupt)
-            found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterSwiData, a, text ? 1 : 0});
-        else
-            found.entries.push_back(FoundEntry{outcome.to, EntryReason::AfterCallData, routine, text ? 1 : 0});
     }
     return found;
 }

@@ -41,6 +41,13 @@ private:
     // Whether the bytes from an address begin as code does.
     bool holdsCode(std::uint16_t address) const;
     void decided(Findings &found, std::uint16_t site);
+    // Runs the call at the site; gives where it comes back to when that
+    // is past its text or parameters.
+    std::optional<std::uint16_t> runSite(std::uint16_t site, const AnalysisRound &round, Findings &found);
+    // The next call on the straight path from an address, within a few
+    // instructions of it.
+    std::optional<std::uint16_t> nextCall(std::uint32_t from) const;
+    static constexpr std::size_t chainSearch = 32, longestChain = 4096;
 
     const Image &image_;
     const Decoder &decoder_;

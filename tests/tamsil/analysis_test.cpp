@@ -81,6 +81,31 @@ TEST(Analysis, DropsGuessesThatDoNotHold) {
     EXPECT_FALSE(isCode(a, 0xE200));
 }
 
+// A screen of two hundred lines, each printed by a call with its text
+// after it, through a routine that works before it pulls its return
+// address (so only its run tells): every text is found, though the code
+// after each is traced only once the text before it is known.
+TEST(Analysis, ALongChainOfCallsWithText) {
+    std::vector<std::uint8_t> screen;
+    const int lines = 200;
+    // "9" reads as RTS: the trace, not knowing the text, ends its path there.
+    for (int i = 0; i < lines; i++) screen.insert(screen.end(), {0xBD, 0xE0, 0x10, '9', '9', 0x00});
+    screen.insert(screen.end(), {0x20, 0xFE});
+    // PRINT: LDAB #1 / PULX / LDAA 0,X / INX / TSTA / BNE back / JMP 0,X
+    Image image = imageOf({{0xE000, {0x7E, 0xE1, 0x00}},
+                           {0xE010, {0xC6, 0x01, 0x38, 0xA6, 0x00, 0x08, 0x4D, 0x26, 0xFA, 0x6E, 0x00}},
+                           {0xE100, screen},
+                           {0xFFFE, {0xE0, 0x00}}});
+    Analysed a = analyse(image);
+    EXPECT_EQ(a.findings.texts.size(), static_cast<std::size_t>(lines));
+    for (int i = 0; i < lines; i++) {
+        const auto site = static_cast<std::uint16_t>(0xE100 + 6 * i);
+        EXPECT_TRUE(isCode(a, site)) << std::hex << site;
+        EXPECT_FALSE(isCode(a, static_cast<std::uint16_t>(site + 3))) << std::hex << site;
+    }
+    EXPECT_TRUE(isCode(a, static_cast<std::uint16_t>(0xE100 + 6 * lines)));
+}
+
 TEST(Analysis, TextAfterACallIsData) {
     // JSR PRINT / "Hi" 0 / RTS; PRINT: PULX, LDAA 0,X, INX, TSTA, BEQ, BRA, JMP 0,X.
     Image image = rom({{0xE000, {0xBD, 0xE1, 0x00, 'H', 'i', 0x00, 0x39}},
