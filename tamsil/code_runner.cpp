@@ -476,7 +476,18 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
     std::unordered_set<std::uint64_t> seen;
     std::unordered_map<std::uint64_t, std::uint32_t> looped;
     std::uint32_t ids = 1;
-    std::vector<std::uint8_t> forks(0x10000, 0);
+    // The forks at each branch, kept from run to run and cleared where this
+    // run forked: a run from each of thousands of entries clears no 64 KiB.
+    if (forks_.empty()) forks_.assign(0x10000, 0);
+    std::vector<std::uint8_t> &forks = forks_;
+    struct Cleared {
+        std::vector<std::uint8_t> &forks;
+        std::vector<std::uint16_t> &at;
+        ~Cleared() {
+            for (std::uint16_t a : at) forks[a] = 0;
+            at.clear();
+        }
+    } cleared{forks_, forked_};
     std::size_t ways = 1, steps = 0;
     while (!work.empty() && steps < bound) {
         Way w = std::move(work.back());
@@ -493,7 +504,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                     if (!seen.insert(stateOf(w)).second) break;
                     continue;
                 }
-                forks[s.pc]++;
+                if (forks[s.pc]++ == 0) forked_.push_back(s.pc);
                 if (const std::optional<IndexSide> side = indexSide(w, s, image_)) {
                     // Both sides, the small one a way for each value.
                     Way small = w;
@@ -537,7 +548,7 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                     if (!seen.insert(stateOf(w)).second) break;
                     continue;
                 }
-                forks[s.pc]++;
+                if (forks[s.pc]++ == 0) forked_.push_back(s.pc);
                 const std::uint16_t other = otherWay(w, s);
                 if (ways < entryWays && other != s.pc) {
                     Way o = w;

@@ -80,6 +80,8 @@ private:
     const Image &image_;
     std::uint8_t stackPage_;
     std::size_t steps_ = 0;
+    std::vector<std::uint8_t> forks_;    // by branch, the forks of the current entry run
+    std::vector<std::uint16_t> forked_;  // where they are not 0
 };
 
 }  // namespace tamsil
