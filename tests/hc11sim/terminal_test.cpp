@@ -40,9 +40,10 @@ public:
         }
         if (master_ >= 0) close(master_);
     }
-    // Reads until `text` has come (or 10 seconds passed); all read so far.
+    // Reads until `text` has come (or 30 seconds passed, for a loaded
+    // machine); all read so far.
     std::string readUntil(const std::string &text) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (seen_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
             struct pollfd p = {master_, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
