@@ -283,7 +283,7 @@ std::uint32_t Assembler::fileNumber(std::string_view name) {
 // "'LOOP', defined at lines 12 and 40", each line with its file when that is
 // not the file of the line reported.
 std::string Assembler::multipleDetail(const Symbol &label) const {
-    std::string text = describe(detail::DEFINED_AT, label.name.c_str());
+    std::string text = describe(detail::DEFINED_AT, label.cName());
     std::vector<const Symbol *> lines;
     for (const Symbol *s = &label; s; s = symbols_.nextOfName(*s)) lines.push_back(s);
     const std::string_view here = lineFile_;

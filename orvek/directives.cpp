@@ -87,7 +87,7 @@ DirectiveResult Directives::process(const ParsedLine &line, Symbol *label, LineP
             label->flags.add(SymbolFlag::Assigned);
             if (line.directive() == Directive::Set && !label->flags.has(SymbolFlag::CreatedBySet))
                 diagnostics_.report(LineMessage::SetChangedAnotherLabel,
-                                    describe(detail::SET_ON_LABEL, label->name.c_str(), unsigned{label->fileLine}));
+                                    describe(detail::SET_ON_LABEL, label->cName(), unsigned{label->fileLine}));
             // The marker makes every later use of this name a forward
             // reference too, so the choice of direct or extended agrees.
             if (v.forward) label->line = FORWARD_LINE;

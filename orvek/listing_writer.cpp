@@ -286,11 +286,11 @@ void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, s
     endLine(options_.copyToConsole);
 }
 
-void ListingWriter::symbolList(const std::deque<Symbol> &symbols, bool toConsole) {
+void ListingWriter::symbolList(const SymbolRecords &symbols, bool toConsole) {
     toListingAndCopy("\nSymbols:\n\n", toConsole);
     char row[128];
     for (const Symbol &s : symbols) {
-        std::snprintf(row, sizeof row, "%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", s.name.c_str(), s.value,
+        std::snprintf(row, sizeof row, "%-32s|  value %04X  flag %c%c%c(%02X)  line %5d\n", s.cName(), s.value,
                       s.flags.has(SymbolFlag::Defined) ? ' ' : 'U', s.flags.has(SymbolFlag::Multiple) ? 'M' : ' ',
                       s.flags.has(SymbolFlag::Assigned) ? '=' : ' ', s.flags.bits(),
                       s.line == FORWARD_LINE ? -1 : static_cast<int>(s.listedLine));

@@ -96,7 +96,7 @@ public:
     void dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
 
     // "Symbols:" and one line per record, in creation order.
-    void symbolList(const std::deque<Symbol> &symbols, bool toConsole);
+    void symbolList(const SymbolRecords &symbols, bool toConsole);
 
     // The closing total: into the listing, and always to the console.
     void total(long errors);

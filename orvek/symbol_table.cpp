@@ -30,27 +30,26 @@ std::uint64_t upperWord(std::uint64_t w) {
 }
 
 // Whether a record's name, as written, is the folded name.
-bool sameName(const std::string &written, std::string_view folded) {
+bool sameName(std::string_view written, std::string_view folded) {
     if (written.size() != folded.size()) return false;
     for (std::size_t i = 0; i < folded.size(); i++)
         if (upper(written[i]) != folded[i]) return false;
     return true;
 }
 
-// The same for the folded name of a key: up to 16 characters a word of
-// eight at a time, read from the string's own storage (which holds at
-// least 16 bytes: its capacity and the NUL after it), the bytes past the
-// name masked off.
-inline bool sameName(const std::string &written, const NameKey &key) {
-    const std::size_t n = written.size();
-    if (n != key.text().size()) return false;
-    if (n > 16 || written.capacity() < 15 || !LITTLE_END) return sameName(written, key.text());
-    // The name's bytes are the low ones of each word (the first in memory).
-    const auto mask = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * bytes)) - 1; };
-    std::uint64_t w[2];
-    std::memcpy(w, written.data(), sizeof w);
-    if (((upperWord(w[0]) & mask(n)) ^ key.words()[0]) != 0) return false;
-    return n <= 8 || ((upperWord(w[1]) & mask(n - 8)) ^ key.words()[1]) == 0;
+// The same for a record and the folded name of a key, a word of eight
+// characters at a time: both are zero after their ends.
+inline bool sameName(const Symbol &s, const NameKey &key) {
+    const std::size_t n = key.size();
+    if (n != s.name().size()) return false;
+    if (!LITTLE_END) return sameName(s.name(), key.text());
+    std::uint64_t w[4];
+    s.nameWords(w);
+    const std::uint64_t *k = key.words();
+    std::uint64_t diff = upperWord(w[0]) ^ k[0];
+    if (n > 8) diff |= upperWord(w[1]) ^ k[1];
+    if (n > 16) diff |= (upperWord(w[2]) ^ k[2]) | (upperWord(w[3]) ^ k[3]);
+    return diff == 0;
 }
 
 constexpr std::size_t FIRST_INDEX_SIZE = 1024;
@@ -83,12 +82,35 @@ void NameKey::hashText() {
     hash_ = static_cast<std::uint32_t>(h >> 32);
 }
 
+void Symbol::setName(std::string_view written) {
+    size_ = static_cast<std::uint8_t>(std::min(written.size(), NameKey::MAX_NAME));
+    std::memcpy(text_, written.data(), size_);
+}
+
+SymbolRecords::SymbolRecords(const SymbolRecords &other) : size_(other.size_) {
+    blocks_.reserve(other.blocks_.size());
+    for (const auto &block : other.blocks_) {
+        blocks_.emplace_back(new Symbol[BLOCK]);
+        std::copy(block.get(), block.get() + BLOCK, blocks_.back().get());
+    }
+}
+
+Symbol &SymbolRecords::emplace_back() {
+    if (size_ == blocks_.size() * BLOCK) {
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.emplace_back(new Symbol[BLOCK]);
+    }
+    Symbol &s = (*this)[size_];
+    size_++;
+    return s;
+}
+
 SymbolTable::Slot &SymbolTable::slotOf(const NameKey &name) {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t at = name.hash() & mask;; at = (at + 1) & mask) {
         Slot &slot = index_[at];
         if (!slot.record) return slot;
-        if (slot.hash == name.hash() && sameName(records_[slot.record - 1].name, name)) return slot;
+        if (slot.hash == name.hash() && sameName(records_[slot.record - 1], name)) return slot;
     }
 }
 
@@ -113,7 +135,7 @@ Symbol *SymbolTable::find(const NameKey &name) {
         if (!slot.record) return nullptr;
         if (slot.hash == name.hash()) {
             Symbol &s = records_[slot.record - 1];
-            if (sameName(s.name, name)) return &s;
+            if (sameName(s, name)) return &s;
         }
     }
 }
@@ -129,7 +151,7 @@ Symbol *SymbolTable::add(const NameKey &key, std::string_view name, std::uint32_
         if (2 * (names_ + 1) > index_.size()) growIndex();
         Slot &slot = slotOf(key);
         Symbol &s = records_.emplace_back();
-        s.name.assign(name.substr(0, MAX_NAME));
+        s.setName(name);
         s.line = line;
         s.listedLine = line;
         // Later records of the same name are reached only through the list.
@@ -199,13 +221,13 @@ std::string_view SymbolTable::similarName(std::string_view name) const {
     constexpr std::size_t SIGNIFICANT = 16;
     for (const Symbol &s : records_) {
         if (!s.flags.has(SymbolFlag::Defined)) continue;
-        if (oneEditApart(name, s.name)) return s.name;
+        if (oneEditApart(name, s.name())) return s.name();
     }
     if (name.size() > SIGNIFICANT)
         for (const Symbol &s : records_)
-            if (s.flags.has(SymbolFlag::Defined) && s.name.size() >= SIGNIFICANT && !sameName(s.name, NameKey(name).text()) &&
-                NameKey(s.name.substr(0, SIGNIFICANT)).text() == NameKey(name.substr(0, SIGNIFICANT)).text())
-                return s.name;
+            if (s.flags.has(SymbolFlag::Defined) && s.name().size() >= SIGNIFICANT && !sameName(s.name(), NameKey(name).text()) &&
+                NameKey(s.name().substr(0, SIGNIFICANT)).text() == NameKey(name.substr(0, SIGNIFICANT)).text())
+                return s.name();
     return {};
 }
 

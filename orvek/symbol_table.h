@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +46,17 @@ inline SymbolFlags operator|(SymbolFlag a, SymbolFlag b) { return SymbolFlags(a)
 // Line marker of a value that rests on a forward reference; printed as -1.
 constexpr std::uint32_t FORWARD_LINE = 0xFFFFFFFFu;
 
-struct Symbol {
-    std::string name;           // as written, at most 32 characters
+// One record: 64 bytes on a 64-byte boundary, the name as written inline
+// and zero after its end, so that a search reads the index place and this
+// one cache line. Nothing in it owns memory.
+struct alignas(64) Symbol {
+    // The name as written, at most 32 characters.
+    std::string_view name() const { return {text_, size_}; }
+    const char *cName() const { return text_; }
+    void setName(std::string_view written);
+    // The name as four words, zero after its end.
+    void nameWords(std::uint64_t (&w)[4]) const { std::memcpy(w, text_, sizeof w); }
+
     std::uint16_t value = 0;
     SymbolFlags flags;
     std::uint32_t line = 0;     // the line that created the record, or FORWARD_LINE
@@ -59,6 +68,49 @@ struct Symbol {
     std::uint32_t file = 0;
     std::uint32_t fileLine = 0;
     std::uint32_t nextOfName = 0;
+
+private:
+    char text_[33] = {};
+    std::uint8_t size_ = 0;
+};
+static_assert(sizeof(Symbol) == 64, "a symbol record fills one cache line");
+
+// The records in creation order, in blocks that never move: a record's
+// address holds while later ones are added, and the blocks are freed whole.
+class SymbolRecords {
+public:
+    static constexpr std::size_t BLOCK = 512;   // records a block (32 KiB)
+    SymbolRecords() = default;
+    SymbolRecords(const SymbolRecords &other);
+    SymbolRecords(SymbolRecords &&) = default;
+    SymbolRecords &operator=(const SymbolRecords &other) { return *this = SymbolRecords(other); }
+    SymbolRecords &operator=(SymbolRecords &&) = default;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Symbol &operator[](std::size_t i) { return blocks_[i / BLOCK][i % BLOCK]; }
+    const Symbol &operator[](std::size_t i) const { return blocks_[i / BLOCK][i % BLOCK]; }
+    // A new record at the end (throws std::bad_alloc when memory runs out).
+    Symbol &emplace_back();
+
+    class const_iterator {
+    public:
+        const_iterator(const SymbolRecords &r, std::size_t i) : records_(&r), at_(i) {}
+        const Symbol &operator*() const { return (*records_)[at_]; }
+        const Symbol *operator->() const { return &(*records_)[at_]; }
+        const_iterator &operator++() { at_++; return *this; }
+        bool operator!=(const const_iterator &o) const { return at_ != o.at_; }
+        bool operator==(const const_iterator &o) const { return at_ == o.at_; }
+
+    private:
+        const SymbolRecords *records_;
+        std::size_t at_;
+    };
+    const_iterator begin() const { return {*this, 0}; }
+    const_iterator end() const { return {*this, size_}; }
+
+private:
+    std::vector<std::unique_ptr<Symbol[]>> blocks_;
+    std::size_t size_ = 0;
 };
 
 // How a label is defined in the first pass.
@@ -120,7 +172,7 @@ public:
     Symbol *define(std::string_view name, std::uint16_t value, std::uint32_t line, Definition how);
 
     // Records in creation order.
-    const std::deque<Symbol> &records() const { return records_; }
+    const SymbolRecords &records() const { return records_; }
     // The record that follows `s` under its name, or null.
     const Symbol *nextOfName(const Symbol &s) const { return s.nextOfName ? &records_[s.nextOfName - 1] : nullptr; }
 
@@ -146,7 +198,7 @@ private:
     void growIndex();
     Symbol *add(const NameKey &key, std::string_view name, std::uint32_t line);
 
-    std::deque<Symbol> records_;
+    SymbolRecords records_;
     // Open addressing with linear probing; its size is a power of two, at
     // most half of it is used.
     std::vector<Slot> index_;

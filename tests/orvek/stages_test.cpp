@@ -32,7 +32,7 @@ TEST(SymbolTable, DefinitionsOfTheFirstPass) {
     EXPECT_TRUE(second->flags.has(SymbolFlag::Multiple));
     EXPECT_EQ(t.find("loop"), first);
     EXPECT_EQ(t.records().size(), 2u);
-    EXPECT_EQ(t.records()[1].name, "LOOP");
+    EXPECT_EQ(t.records()[1].name(), "LOOP");
 
     // A name waiting for its EQU keeps its one record and takes the value.
     orvek::Symbol *waiting = t.add("LATER", 3);
@@ -49,7 +49,7 @@ TEST(SymbolTable, DefinitionsOfTheFirstPass) {
 
     // Names keep 32 characters; a search with the whole name still finds them.
     std::string longName(40, 'Q');
-    EXPECT_EQ(t.define(longName, 1, 6, Definition::Label)->name, std::string(32, 'Q'));
+    EXPECT_EQ(t.define(longName, 1, 6, Definition::Label)->name(), std::string(32, 'Q'));
     EXPECT_EQ(t.find(longName)->value, 1);
     EXPECT_EQ(t.find("MISSING"), nullptr);
 }
@@ -67,7 +67,7 @@ TEST(SymbolTable, ManyNamesInAnyCase) {
         const orvek::Symbol *s = t.find(upper);
         ASSERT_NE(s, nullptr) << upper;
         EXPECT_EQ(s->line, static_cast<std::uint32_t>(i));
-        EXPECT_EQ(s->name, nameOf(i));
+        EXPECT_EQ(s->name(), nameOf(i));
     }
     struct {
         const char *name;
@@ -86,6 +86,36 @@ TEST(SymbolTable, ManyNamesInAnyCase) {
     EXPECT_EQ(punctuation.find("a`"), nullptr);
     EXPECT_EQ(punctuation.find("a_")->line, 1u);
     EXPECT_EQ(punctuation.find("a@")->line, 2u);
+}
+
+// Records keep their creation order and their addresses while many more
+// are added, and a copy of the table (the layout rounds keep one aside) is
+// a table of its own.
+TEST(SymbolTable, RecordsStayInOrderAndCopiesStandAlone) {
+    orvek::SymbolTable t;
+    constexpr std::uint32_t COUNT = 3 * orvek::SymbolRecords::BLOCK + 5;
+    const orvek::Symbol *first = t.add("R0", 0);
+    for (std::uint32_t i = 1; i < COUNT; i++) ASSERT_NE(t.add("R" + std::to_string(i), i), nullptr);
+    EXPECT_EQ(t.find("r0"), first);
+    ASSERT_EQ(t.records().size(), COUNT);
+    std::uint32_t at = 0;
+    for (const orvek::Symbol &s : t.records()) {
+        EXPECT_EQ(s.line, at) << at;
+        EXPECT_EQ(s.name(), "R" + std::to_string(at));
+        at++;
+    }
+    EXPECT_EQ(at, COUNT);
+
+    orvek::SymbolTable copy = t;
+    copy.find("R600")->value = 0x1234;
+    ASSERT_NE(copy.add("EXTRA", COUNT), nullptr);
+    EXPECT_EQ(t.find("R600")->value, 0);
+    EXPECT_EQ(t.find("EXTRA"), nullptr);
+    EXPECT_EQ(copy.find("r600")->value, 0x1234);
+    EXPECT_EQ(copy.records().size(), COUNT + 1);
+    EXPECT_EQ(copy.records()[COUNT - 1].name(), "R" + std::to_string(COUNT - 1));
+    t = copy;
+    EXPECT_EQ(t.find("extra")->line, COUNT);
 }
 
 // A record's name as written meets the name searched, folded, at every
