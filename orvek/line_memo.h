@@ -49,6 +49,13 @@ public:
             return;
         // The text from the operand on begins at the operand, or at the rest when there is none.
         if (fromAt != (line.operand.empty() ? restAt : operandAt)) return;
+        // Given back, the fields are read from the line's text at their
+        // places: each must be that piece of the text, inside it (a field
+        // made up by the splitter, such as a blank for a missing operand,
+        // would be read from past the line's end).
+        if ((!line.operand.empty() && !at(text, line.operand.view(), operandAt)) ||
+            (!line.mnemonic.empty() && !at(text, line.mnemonic.view(), line.mnemonicAt)))
+            return;
         // The register letter is the mnemonic field's last character ('LDAB', 'LDA B'), or none.
         const bool letterLast = line.registerLetter != 0;
         if (letterLast && (line.mnemonic.empty() || line.mnemonic.view().back() != line.registerLetter)) return;

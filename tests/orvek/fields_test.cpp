@@ -227,6 +227,8 @@ TEST(Fields, KeptSplitIsTheSplit) {
         " FCC 'ab c'\n", "9BAD NOP\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 NOP\n", " ASLA more\n", " ASL B x\n",
         " LDAA LDAA\n", " CLR CLR\n", " RMB 4 ; note\n", " END START\n", "\tIF X=1\n", " .byte 1, 2 ; x\n",
         "loop: nop\n", "  PORTA = $1000\n", " FCB 'a,'b\n", "X:: ldd #1\n",
+        // A bit instruction without its operands: the splitter's operand is no piece of the text.
+        "\tBCL \n", "X\tBSET \n",
         // A mnemonic field longer than its room, of a line a byte can still place.
         " " + std::string(150, 'M') + " 1\n",
     };
