@@ -1,5 +1,5 @@
 ****************************************************************
-* SPECTRO  photometer controller, ROM $C000-$FFFF, EEPROM $B600
+* PHOTOM  photometer controller, ROM $C000-$FFFF, EEPROM $B600
 *
 * Subroutines that take their arguments from after the JSR:
 *   JSR  WAITMS / FDB ms        JSR  PORTON / FCB offset,mask
@@ -125,11 +125,11 @@ CLRT     CLR     0,Y
          CLR     MODE
          JSR     LCDINI
          JSR     LCDTXT
-         FCC     'SPECTRO V2'
+         FCC     'PHOTOM V2'
          FCB     0
          JSR     SERLEN
          FCB     12
-         FCC     'SPECTRO V2.0'
+         FCC     'PHOTOM V2.0'
          JSR     CHKEE
          BCC     ST1
          JSR     LCDTXT
