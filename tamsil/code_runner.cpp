@@ -489,6 +489,19 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
         }
     } cleared{forks_, forked_};
     std::size_t ways = 1, steps = 0;
+    // A further way, a copy of `from` with A (or B) known to hold `v`.
+    auto wayWith = [&](const Way &from, bool a, unsigned v) {
+        if (ways >= entryWays) return;
+        Way one = from;
+        one.id = ids++;
+        engine::Registers r = one.cpu.registers();
+        (a ? r.a : r.b) = {static_cast<std::uint8_t>(v), true};
+        one.cpu.setRegisters(r);
+        if (seen.insert(stateOf(one)).second) {
+            ways++;
+            work.push_back(std::move(one));
+        }
+    };
     while (!work.empty() && steps < bound) {
         Way w = std::move(work.back());
         work.pop_back();
@@ -510,18 +523,8 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                     Way small = w;
                     small.cpu.completeBranch(small.bus, side->taken);
                     w.cpu.completeBranch(w.bus, !side->taken);
-                    for (unsigned v = 0; v < side->count && ways < entryWays; v++) {
-                        Way one = small;
-                        one.id = ids++;
-                        one.compared = 0;
-                        engine::Registers r = one.cpu.registers();
-                        (w.compared == 'A' ? r.a : r.b) = {static_cast<std::uint8_t>(v), true};
-                        one.cpu.setRegisters(r);
-                        if (seen.insert(stateOf(one)).second) {
-                            ways++;
-                            work.push_back(std::move(one));
-                        }
-                    }
+                    small.compared = 0;
+                    for (unsigned v = 0; v < side->count; v++) wayWith(small, w.compared == 'A', v);
                     w.compared = 0;
                     if (!seen.insert(stateOf(w)).second) break;
                     continue;
@@ -579,18 +582,8 @@ std::vector<RunFinding> CodeRunner::runEntry(std::uint16_t entry, std::size_t bo
                 const bool isA = m == hc11::Mnemonic::ANDA, isB = m == hc11::Mnemonic::ANDB;
                 if (((isA && !r.a.known) || (isB && !r.b.known)) && mask > 0 && mask < largestIndexRange &&
                     jumpsThroughRegisterSoon(image_, pc)) {
-                    for (unsigned v = 1; v <= mask && ways < entryWays; v++) {
-                        if ((v & ~static_cast<unsigned>(mask)) != 0) continue;
-                        Way one = w;
-                        one.id = ids++;
-                        engine::Registers e = one.cpu.registers();
-                        (isA ? e.a : e.b) = {static_cast<std::uint8_t>(v), true};
-                        one.cpu.setRegisters(e);
-                        if (seen.insert(stateOf(one)).second) {
-                            ways++;
-                            work.push_back(std::move(one));
-                        }
-                    }
+                    for (unsigned v = 1; v <= mask; v++)
+                        if ((v & ~static_cast<unsigned>(mask)) == 0) wayWith(w, isA, v);
                     engine::Registers e = w.cpu.registers();
                     (isA ? e.a : e.b) = {0, true};
                     w.cpu.setRegisters(e);
