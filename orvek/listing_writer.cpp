@@ -30,7 +30,7 @@ constexpr std::size_t CYCLE_COLUMN = 1 + COUNT_WIDTH + 1 + TOTAL_WIDTH + 1;
 // the cycle column with two numbers of twenty digits at most.
 constexpr std::size_t FRAME = 10 + 1 + 4 + 1 + 10 + 1 + 8 + 7 + 16 + 3 + 1 + 20 + 1 + 20 + 2;
 
-std::size_t fieldsSize(const ParsedLine &line) {
+std::size_t fieldsSize(const ListedFields &line) {
     return line.label.size() + line.mnemonic.size() + line.operand.size() + line.rest.size();
 }
 
@@ -99,24 +99,14 @@ std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&bu
     return {buffer, n};
 }
 
-// A field built in place (FieldText), padded: one that fits in 16
-// characters is copied in one store of 16 from its array (which is longer),
-// its blanks stored after it over what came with it.
-inline char *paddedField(char *p, std::string_view s, std::size_t width) {
-    if (s.size() > 16) return padded(p, s, width);
-    std::memcpy(p, s.data(), 16);
-    std::memset(p + s.size(), ' ', 16);
-    return p + (s.size() > width ? s.size() : width);
-}
-
 // "LABEL MNEMONIC OPERAND REST": the first three padded to 8, 7 and 16
 // columns, each followed by a blank.
-char *ListingWriter::fields(char *p, const ParsedLine &line) {
+char *ListingWriter::fields(char *p, const ListedFields &line) {
     p = padded(p, line.label, 8);
     *p++ = ' ';
-    p = paddedField(p, line.mnemonic.view(), 7);
+    p = padded(p, line.mnemonic, 7);
     *p++ = ' ';
-    p = paddedField(p, line.operand.view(), 16);
+    p = padded(p, line.operand, 16);
     *p++ = ' ';
     return copyText(p, line.rest);
 }
@@ -162,7 +152,7 @@ void ListingWriter::commitLine() {
 }
 
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
-                               const ParsedLine &line, CycleColumn cycles) {
+                               const ListedFields &line, CycleColumn cycles) {
     beginLine(FRAME + code.size() + fieldsSize(line));
     char *p = line_.lineNumber(number);
     *p++ = ' ';
@@ -174,7 +164,7 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     line_.close(fields(p, line));
 }
 
-void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line) {
+void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, const ListedFields &line) {
     beginLine(FRAME + fieldsSize(line));
     char *p = blanks(line_.lineNumber(number), 6);
     p = blanks(hex4(p, value), 7);
@@ -193,7 +183,7 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
     line_.close(p);
 }
 
-void ListingWriter::fieldsLine(std::uint32_t number, const ParsedLine &line) {
+void ListingWriter::fieldsLine(std::uint32_t number, const ListedFields &line) {
     beginLine(FRAME + fieldsSize(line));
     char *p = blanks(line_.lineNumber(number), 17);
     if (options_.cycles) p = cycleColumn(p, {});

@@ -28,6 +28,19 @@
 
 namespace orvek {
 
+// The four fields of a listing line as the line gave them: label,
+// mnemonic, operand (a bit instruction's fields joined by one blank each)
+// and the rest, its line feed included. Made from a split line, or straight
+// from the pieces of a plain line's text.
+struct ListedFields {
+    std::string_view label, mnemonic, operand, rest;
+    ListedFields() = default;
+    ListedFields(std::string_view l, std::string_view m, std::string_view o, std::string_view r)
+        : label(l), mnemonic(m), operand(o), rest(r) {}
+    ListedFields(const ParsedLine &line)
+        : label(line.label), mnemonic(line.mnemonic.view()), operand(line.operand.view()), rest(line.rest) {}
+};
+
 struct ListingOptions {
     bool toFile = true;          // a listing file is written
     bool copyToConsole = false;  // every listing line also goes to the console
@@ -67,15 +80,15 @@ public:
     // The line of the listing for the current source line, one of these:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
     // instruction and most directives, with code being the hex of its bytes;
-    void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ParsedLine &line,
+    void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ListedFields &line,
                     CycleColumn cycles = {});
     // the value of an EQU or SET in place of the address;
-    void assignmentLine(std::uint32_t number, std::uint16_t value, const ParsedLine &line);
+    void assignmentLine(std::uint32_t number, std::uint16_t value, const ListedFields &line);
     // a label alone with its address; an empty line; a comment line.
     void labelLine(std::uint32_t number, std::uint16_t address, std::string_view label);
     void emptyLine(std::uint32_t number);
     // The fields alone, without address or code: the conditional lines.
-    void fieldsLine(std::uint32_t number, const ParsedLine &line);
+    void fieldsLine(std::uint32_t number, const ListedFields &line);
     void commentLine(std::uint32_t number, std::string_view text);
 
     // Writes the current line of the source line, then the messages raised
@@ -104,7 +117,7 @@ public:
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
     // The pieces of a line, each written at p, giving the place after it.
-    static char *fields(char *p, const ParsedLine &line);
+    static char *fields(char *p, const ListedFields &line);
     // With --cycles: the cycle column and the blank after it.
     static char *cycleColumn(char *p, CycleColumn cycles);
     // Starts the next listing line, of at most `longest` characters, and
