@@ -73,9 +73,11 @@ void Assembler::predefine() {
 
 // A first pass over a fresh symbol table.
 void Assembler::defineFresh(SourceReader &source) {
+    plainMemo_.clear();
     symbols_ = SymbolTable();
     predefine();
     runPass(source, Pass::Define);
+    plainMemo_.rewind();
     keepingFields_ = false;
     source.rewind();
 }
@@ -418,7 +420,7 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 // listing line with its messages. Each stage takes what the ones before it
 // gave; only the pass that reports emits and lists.
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
-    if (placePlainLine(source)) return;
+    if (placePlainLine(source) || reportPlainLine(source)) return;
     ParsedLine line;
     readFields(source, line);
     const Statement done = conditionedStatement(line, source, reader);
@@ -485,13 +487,114 @@ bool Assembler::placePlainLine(const SourceLine &source) {
     }
     // A bit instruction's address beyond the direct page has a message.
     if (bits && o.mode != AddressingMode::Direct && o.mode != AddressingMode::Indexed) return false;
+    Symbol *label = nullptr;
     if (!p.label.empty()) {
         cycleTotal_ = 0;
-        settle(newLabel(p.label, Definition::Label, source));
+        label = newLabel(p.label, Definition::Label, source);
+        settle(label);
     }
     const EncodedInstruction e = encoder_.length(*p.row, p.registerLetter, o, {location_, source.number});
     location_ = static_cast<std::uint16_t>(location_ + e.length);
+    plainMemo_.keep(source, p, label);
     return true;
+}
+
+// The pass that reports takes a plain line from what the first pass kept:
+// its label found where the first pass put it, its terms read one by one
+// as the evaluator reads them, its bytes from the encoder's own rules. Any
+// doubt (a label defined twice or moved, a name not defined, a form with
+// a message) and the line takes the full way, which reports it.
+bool Assembler::reportPlainLine(const SourceLine &source) {
+    if (!reporting() || !conditionals_.assembling()) return false;
+    const PlainRecord *r = plainMemo_.recall(source);
+    if (!r) return false;
+    Symbol *label = r->label;
+    if (label && (label->flags.has(SymbolFlag::Multiple) ||
+                  (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_)))
+        return false;
+    InstructionEncoder::ReadOperands read;
+    if (!readPlainOperands(*r, source, read)) return false;
+    const std::string_view text = source.text;
+    const PlainFields &f = r->fields;
+    const std::string_view mnemonic = text.substr(f.mnemonicAt, f.mnemonicEnd - f.mnemonicAt);
+    const LinePosition where{location_, source.number};
+    diagnostics_.beginQuiet();
+    const EncodedInstruction e = encoder_.encodeRead(*r->row, r->registerLetter, mnemonic, read, where);
+    if (diagnostics_.endQuiet()) return false;
+    // The line is taken: the label starts the cycle count again.
+    if (label) {
+        cycleTotal_ = 0;
+        settle(label);
+    }
+    const CycleColumn cycles = countCycles(e);
+    location_ = static_cast<std::uint16_t>(location_ + e.length);
+    emit(source, where.location, e.bytes.data(), e.length);
+    char code[12];
+    listing_.sourceLine(source.fileLine, where.location, hexCode(e.bytes.data(), e.length, code),
+                        {text.substr(0, f.labelEnd), mnemonic, text.substr(f.operandAt, f.operandEnd - f.operandAt),
+                         text.substr(f.restAt)},
+                        cycles);
+    finishLine(source);
+    return true;
+}
+
+bool Assembler::plainTerm(std::string_view field, const SourceLine &source, std::uint16_t &value, bool &forward) {
+    PlainTerm t;
+    if (!PlainLineScanner::term(field, t)) return false;
+    forward = false;
+    if (!t.name) {
+        value = t.number;
+        return true;
+    }
+    const Symbol *s = symbols_.find(t.key);
+    if (!s || !s->flags.has(SymbolFlag::Defined)) return false;
+    value = s->value;
+    forward = s->line > source.number;
+    return true;
+}
+
+// The operand fields of a kept line, apart by one blank each, read as
+// Evaluator::operand reads the first and the expression the others.
+bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source,
+                                  InstructionEncoder::ReadOperands &read) {
+    using K = InstructionKind;
+    std::string_view fields =
+        source.text.substr(r.fields.operandAt, r.fields.operandEnd - r.fields.operandAt);
+    auto nextField = [&fields]() {
+        const std::size_t blank = fields.find(' ');
+        const std::string_view field = fields.substr(0, blank);
+        fields.remove_prefix(blank == std::string_view::npos ? fields.size() : blank + 1);
+        return field;
+    };
+    bool forward = false;
+    switch (r.row->kind) {
+    case K::Inherent:
+    case K::Stack: return true;
+    case K::Branch: return plainTerm(nextField(), source, read.target, forward);
+    default: break;
+    }
+    if (fields.empty()) return true;   // NEGA, LSRD: no operand
+    std::string_view first = nextField();
+    Operand &o = read.first;
+    if (first[0] == '#') {
+        o.mode = AddressingMode::Immediate;
+        if (!plainTerm(first.substr(1), source, o.value, o.forward)) return false;
+    } else if (first.size() >= 2 && first[first.size() - 2] == ',') {
+        // An offset (none is 0) and the index register.
+        const char index = static_cast<char>(first.back() & ~0x20);
+        if (index != 'X' && index != 'Y') return false;
+        first.remove_suffix(2);
+        if (!first.empty() && !plainTerm(first, source, o.value, o.forward)) return false;
+        o.mode = AddressingMode::Indexed;
+        o.index = index == 'X' ? IndexRegister::X : IndexRegister::Y;
+    } else {
+        if (!plainTerm(first, source, o.value, o.forward)) return false;
+        o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
+    }
+    if (r.row->kind != K::BitSetClear && r.row->kind != K::BitBranch) return fields.empty();
+    if (!plainTerm(nextField(), source, read.mask, forward)) return false;
+    if (r.row->kind == K::BitBranch && !plainTerm(nextField(), source, read.target, forward)) return false;
+    return fields.empty();
 }
 
 // The statement of an assembled line, after its label; a conditional line

@@ -18,6 +18,7 @@
 #include "line_memo.h"
 #include "line_splitter.h"
 #include "listing_writer.h"
+#include "plain_line.h"
 #include "local_labels.h"
 #include "segments.h"
 #include "source_reader.h"
@@ -128,6 +129,14 @@ private:
     // The first pass of a classic run: a plain line's label and length from
     // one scan, or false when the line takes the full way.
     bool placePlainLine(const SourceLine &source);
+    // The pass that reports: a plain line the first pass kept, encoded,
+    // emitted and listed from what it kept, or false when the line takes
+    // the full way.
+    bool reportPlainLine(const SourceLine &source);
+    bool readPlainOperands(const PlainRecord &r, const SourceLine &source, InstructionEncoder::ReadOperands &read);
+    // A term of a plain line's operand: its value and whether it rests on
+    // a later line; false when it is no term or names no defined label.
+    bool plainTerm(std::string_view field, const SourceLine &source, std::uint16_t &value, bool &forward);
     void readFields(const SourceLine &source, ParsedLine &line);
     LineCondition lineCondition(const ParsedLine &line, const SourceLine &source);
     Statement conditionedStatement(const ParsedLine &line, const SourceLine &source, SourceReader &reader);
@@ -173,6 +182,7 @@ private:
     Diagnostics diagnostics_;
     LineSplitter splitter_;
     LineMemo memo_;   // with -z, the first pass's split of each line, for the passes after it
+    PlainLineMemo plainMemo_;   // the plain lines of the first pass, for the pass that reports
     bool keepingFields_ = true;   // the first pass: every line is split (and with -z kept)
     Evaluator evaluator_;
     InstructionEncoder encoder_;

@@ -73,14 +73,14 @@ void skipStrayImmediate(OperandCursor &at, bool extended) {
 }  // namespace
 
 EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePosition where, Encoding how) {
-    line_ = &line;
+    mnemonic_ = line.mnemonic.view();
     OperandCursor at(line.operand.c_str());
     return encodeRow(*line.instruction, line.registerLetter, at, where, how);
 }
 
 EncodedInstruction InstructionEncoder::length(const InstructionRow &row, char registerLetter, const Operand &read,
                                               LinePosition where) {
-    line_ = nullptr;
+    mnemonic_ = row.mnemonic;
     read_ = &read;
     OperandCursor at("");
     const EncodedInstruction e = encodeRow(row, registerLetter, at, where, Encoding::LengthOnly);
@@ -88,10 +88,29 @@ EncodedInstruction InstructionEncoder::length(const InstructionRow &row, char re
     return e;
 }
 
+EncodedInstruction InstructionEncoder::encodeRead(const InstructionRow &row, char registerLetter,
+                                                  std::string_view mnemonic, const ReadOperands &read,
+                                                  LinePosition where) {
+    mnemonic_ = mnemonic;
+    read_ = &read.first;
+    readAll_ = &read;
+    OperandCursor at("");
+    const EncodedInstruction e = encodeRow(row, registerLetter, at, where, Encoding::Complete);
+    read_ = nullptr;
+    readAll_ = nullptr;
+    return e;
+}
+
+std::uint16_t InstructionEncoder::fieldValue(OperandCursor &at, LinePosition where,
+                                             std::uint16_t ReadOperands::*field) {
+    return readAll_ ? readAll_->*field : evaluator_.expression(at, where).value;
+}
+
 EncodedInstruction InstructionEncoder::encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at,
                                                  LinePosition where, Encoding how) {
     EncodedInstruction e;
     how_ = how;
+    row_ = &row;
     char reg = upper(registerLetter);
     // The extended language takes LDA, STA, ORA (and LDB, STB, ORB) without
     // a register letter, as older Motorola assemblers did.
@@ -118,7 +137,7 @@ void InstructionEncoder::opcode(EncodedInstruction &e, hc11::Mnemonic m, Md mode
 }
 
 void InstructionEncoder::displacement(EncodedInstruction &e, OperandCursor &at, LinePosition where, int length) {
-    std::uint16_t target = evaluator_.expression(at, where).value;
+    const std::uint16_t target = fieldValue(at, where, &ReadOperands::target);
     std::uint16_t d = static_cast<std::uint16_t>(target - where.location - length);
     reportExtraText(at);
     if (outOfBranchRange(d))
@@ -268,7 +287,7 @@ void InstructionEncoder::reportExtraText(const OperandCursor &at) {
 // "'LDA' needs a register letter: LDAA or LDAB"
 void InstructionEncoder::reportNeedsRegister(K kind) {
     if (!diagnostics_.recording()) return;
-    const std::string stem(line_->instruction->mnemonic);
+    const std::string stem(row_->mnemonic);
     std::string forms = stem + "A";
     if (kind == K::Stack) forms += ", " + stem + "B, " + stem + "X or " + stem + "Y";
     else if (kind == K::AddSubtract) forms += ", " + stem + "B or " + stem + "D";
@@ -319,20 +338,21 @@ void InstructionEncoder::bitOperation(EncodedInstruction &e, const InstructionRo
     }
 
     // The fields are joined by one blank each.
+    // (The fields the caller read are all there.)
     const char *fields = branches ? detail::BIT_BRANCH_FIELDS : detail::BIT_SET_FIELDS;
-    if (at.peek() != ' ')
+    if (at.peek() != ' ' && !readAll_)
         diagnostics_.report(LineMessage::RequiredSecondOperand, describe(detail::BIT_FIELDS, mnemonic().c_str(), fields),
                             at.position());
     at.skip();
     if (extended() && at.peek() == '#') at.skip();   // 'BSET PORTA,#$80'
-    std::int16_t mask = static_cast<std::int16_t>(evaluator_.expression(at, where).value);
+    std::int16_t mask = static_cast<std::int16_t>(fieldValue(at, where, &ReadOperands::mask));
     if (mask > 255) reportByte(static_cast<std::uint16_t>(mask), false);
     e.append(static_cast<std::uint8_t>(mask));
     if (!branches) {
         reportExtraText(at);
         return;
     }
-    if (at.peek() != ' ')
+    if (at.peek() != ' ' && !readAll_)
         diagnostics_.report(LineMessage::RequiredThirdOperand, describe(detail::BIT_FIELDS, mnemonic().c_str(), fields),
                             at.position());
     at.skip();

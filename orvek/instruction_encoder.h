@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "diagnostics.h"
 #include "evaluator.h"
@@ -60,6 +61,19 @@ public:
     // address on a bit instruction).
     EncodedInstruction length(const InstructionRow &row, char registerLetter, const Operand &read, LinePosition where);
 
+    // The operands of an instruction that the caller has read itself (the
+    // plain lines of the pass that reports): the first as Evaluator::operand
+    // gives it, the mask of a bit instruction and the target of a branch.
+    struct ReadOperands {
+        Operand first;
+        std::uint16_t mask = 0;
+        std::uint16_t target = 0;
+    };
+    // All the bytes of such an instruction, with the messages of its form
+    // (`mnemonic` as written, for their text).
+    EncodedInstruction encodeRead(const InstructionRow &row, char registerLetter, std::string_view mnemonic,
+                                  const ReadOperands &read, LinePosition where);
+
 private:
     EncodedInstruction encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at, LinePosition where,
                                  Encoding how);
@@ -84,11 +98,16 @@ private:
     void reportNeedsRegister(InstructionKind kind);
     void reportNoImmediate(const Operand &o);
     void reportByte(std::uint16_t value, bool offset);
-    std::string mnemonic() const { return std::string(line_->mnemonic.view()); }
+    std::string mnemonic() const { return std::string(mnemonic_); }
+    // The mask of a bit instruction and the target of a branch: read by the
+    // caller, or evaluated at the cursor.
+    std::uint16_t fieldValue(OperandCursor &at, LinePosition where, std::uint16_t ReadOperands::*field);
 
-    const ParsedLine *line_ = nullptr;   // the line being encoded
+    const InstructionRow *row_ = nullptr;   // of the line being encoded
+    std::string_view mnemonic_;          // and its mnemonic as written
     Encoding how_ = Encoding::Complete;  // and how much of it is wanted
-    const Operand *read_ = nullptr;      // the operand the caller read, for length()
+    const Operand *read_ = nullptr;      // the first operand the caller read, for length() and encodeRead()
+    const ReadOperands *readAll_ = nullptr;   // every operand the caller read, for encodeRead()
 
     Evaluator &evaluator_;
     Diagnostics &diagnostics_;

@@ -38,6 +38,16 @@ constexpr std::array<std::uint8_t, 256> characterClasses() {
     return classes;
 }
 constexpr std::array<std::uint8_t, 256> CLASSES = characterClasses();
+
+// The characters of a name in upper case, and 0 for every other.
+constexpr std::array<char, 256> foldedNameCharacters() {
+    std::array<char, 256> folded{};
+    for (int c = 0; c < 256; c++)
+        if (nameCharacter(static_cast<char>(c)))
+            folded[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return folded;
+}
+constexpr std::array<char, 256> FOLDED = foldedNameCharacters();
 bool is(char c, std::uint8_t classes) { return (CLASSES[static_cast<unsigned char>(c)] & classes) != 0; }
 
 // Past the blanks from `at`: columns are mostly laid out with runs of
@@ -88,16 +98,11 @@ bool operandShape(std::string_view f, PlainLine &out) {
         return true;
     }
     if (letter(f[0]) || f[0] == '_' || f[0] == '.') {
-        if (n > MAX_REFERENCE) return false;
-        char folded[MAX_REFERENCE] = {};
-        for (std::size_t k = 0; k < n; k++) {
-            const char c = f[k];
-            if (!nameCharacter(c)) return false;
-            folded[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-        }
+        PlainTerm name;
+        if (!PlainLineScanner::term(f, name)) return false;
         out.operand = PlainOperand::Name;
         out.name = f;
-        out.key = NameKey::folded(folded, n);
+        out.key = name.key;
         return true;
     }
     unsigned long value = 0;
@@ -199,6 +204,7 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     if (kind == InstructionKind::Directive) {
         out.row = m.row;
         out.registerLetter = 0;
+        out.fields = {};
         at = pastBlanks(at, stop);
         return data(m.row->directive, at, stop, out);
     }
@@ -208,13 +214,89 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     out.row = m.row;
     out.registerLetter = m.registerLetter;
     out.operand = PlainOperand::None;
-    if (noOperandRead(*m.row, m.registerLetter)) return true;
+    PlainFields &fields = out.fields;
+    fields.listed = false;
+    fields.labelEnd = static_cast<std::uint8_t>(out.label.size());
+    fields.mnemonicAt = static_cast<std::uint8_t>(mnemonic - line);
+    fields.mnemonicEnd = static_cast<std::uint8_t>(mnemonic + length - line);
     at = pastBlanks(at, stop);
     const char *const operand = at;
+    // Where the rest begins after the last operand field, or 0 when a
+    // field is missing or does not stand as written.
+    auto restAfterFields = [&](const char *from, int count) -> const char * {
+        for (int f = 1; f < count; f++) {
+            // One blank, then the next field.
+            if (from >= stop || *from != ' ' || from + 1 >= stop || !is(from[1], OPERAND)) return nullptr;
+            from++;
+            while (from < stop && is(*from, OPERAND)) from++;
+            if (from < stop && !is(*from, BLANK)) return nullptr;
+        }
+        return from;
+    };
+    auto keepFields = [&](const char *end, int count) {
+        const char *const rest = end == operand ? end : restAfterFields(end, count);
+        if (!rest || text.size() > 128) return;
+        fields.operandAt = static_cast<std::uint8_t>(operand - line);
+        fields.operandEnd = static_cast<std::uint8_t>(rest - line);
+        fields.restAt = static_cast<std::uint8_t>(pastBlanks(rest, stop) - line);
+        fields.listed = true;
+    };
+    const InstructionKind k = m.row->kind;
+    if (noOperandRead(*m.row, m.registerLetter)) {
+        if (k == InstructionKind::Branch) {
+            // The target, the one field a branch has.
+            while (at < stop && is(*at, OPERAND)) at++;
+            if (at > operand && (at == stop || is(*at, BLANK))) keepFields(at, 1);
+        } else {
+            keepFields(operand, 0);   // no operand field: the rest follows the mnemonic
+        }
+        return true;
+    }
     while (at < stop && is(*at, OPERAND)) at++;
     // A quote or a NUL: the splitter reads the field otherwise.
     if (at < stop && !is(*at, BLANK)) return false;
-    return operandShape({operand, static_cast<std::size_t>(at - operand)}, out);
+    if (!operandShape({operand, static_cast<std::size_t>(at - operand)}, out)) return false;
+    keepFields(at, k == InstructionKind::BitSetClear ? 2 : k == InstructionKind::BitBranch ? 3 : 1);
+    return true;
+}
+
+bool PlainLineScanner::term(std::string_view f, PlainTerm &out) {
+    const std::size_t n = f.size();
+    if (n == 0) return false;
+    const char first = f[0];
+    if (is(first, LABEL_START) || first == '.') {
+        // A classic reference counts 16 characters; a longer one names no label.
+        if (n > MAX_REFERENCE) return false;
+        alignas(8) char folded[MAX_REFERENCE];
+        std::memset(folded, 0, sizeof folded);
+        for (std::size_t k = 0; k < n; k++) {
+            const char c = FOLDED[static_cast<unsigned char>(f[k])];
+            if (c == 0) return false;
+            folded[k] = c;
+        }
+        out.name = true;
+        out.key = NameKey::folded(folded, n);
+        return true;
+    }
+    // Numbers wrap at sixteen bits, as the evaluator reads them.
+    unsigned value = 0;
+    if (first == '$') {
+        if (n < 2) return false;
+        for (std::size_t k = 1; k < n; k++) {
+            const int x = hexValue(f[k]);
+            if (x < 0) return false;
+            value = value * 16 + static_cast<unsigned>(x);
+        }
+    } else {
+        for (std::size_t k = 0; k < n; k++) {
+            const unsigned d = static_cast<unsigned char>(f[k]) - unsigned{'0'};
+            if (d > 9) return false;
+            value = value * 10 + d;
+        }
+    }
+    out.name = false;
+    out.number = static_cast<std::uint16_t>(value);
+    return true;
 }
 
 bool PlainLineScanner::sameName(std::string_view a, std::string_view b) {

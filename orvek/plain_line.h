@@ -7,14 +7,22 @@
 // of names and numbers or an FCC string, with the count of its bytes. A
 // line it cannot read so with certainty (a colon after the label, another
 // directive, an unknown mnemonic, a quote, an expression, a register letter
-// apart, a NUL) is no plain line, and the caller splits it in full. It evaluates and reports
-// nothing; the first pass uses it to place a line without the full split.
+// apart, a NUL) is no plain line, and the caller splits it in full. It
+// evaluates and reports nothing; the first pass uses it to place a line
+// without the full split. For an instruction line it also gives where the
+// fields lie in the text, as the full split cuts them, when every operand
+// field is there and stands as written (the fields of a bit instruction
+// apart by one blank): the pass that reports lists and encodes such a line
+// from the first pass's scan, its terms read again one by one (term()).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "instruction_table.h"
+#include "source_reader.h"
 #include "symbol_table.h"
 
 namespace orvek {
@@ -30,6 +38,24 @@ enum class PlainOperand : std::uint8_t {
     Data,        // FCB, FDB or FCC, the count of its bytes in `number`
 };
 
+// Where the fields of a plain instruction line lie in its text: the label
+// from its start, the mnemonic, the operand (every field of it, a bit
+// instruction's apart by one blank as written) and the rest from its first
+// character other than a blank to the end, line feed included. A classic
+// line that is no piece of a longer one has at most 128 characters.
+struct PlainFields {
+    bool listed = false;   // false: the fields are not known
+    std::uint8_t labelEnd = 0, mnemonicAt = 0, mnemonicEnd = 0, operandAt = 0, operandEnd = 0, restAt = 0;
+};
+
+// One term of an operand field read alone: a name, or a number as the
+// evaluator reads it ('$' and hex digits, or decimal digits, on sixteen bits).
+struct PlainTerm {
+    bool name = false;
+    NameKey key;              // a name: folded, at most 16 characters
+    std::uint16_t number = 0;
+};
+
 struct PlainLine {
     std::string_view label;   // empty when the line begins with a blank
     const InstructionRow *row = nullptr;
@@ -38,6 +64,7 @@ struct PlainLine {
     std::string_view name;    // PlainOperand::Name
     NameKey key;              // and its key, folded as it was read
     std::uint16_t number = 0; // PlainOperand::Number
+    PlainFields fields;       // an instruction line's fields, for the pass that reports
 };
 
 class PlainLineScanner {
@@ -45,8 +72,61 @@ public:
     // Whether `text` (its line feed, if any, included) is a plain line, and
     // if so its fields into `out`.
     static bool scan(std::string_view text, PlainLine &out);
+    // Whether a field is one term, and which.
+    static bool term(std::string_view field, PlainTerm &out);
     // Whether two names are one name in any letter case.
     static bool sameName(std::string_view a, std::string_view b);
+};
+
+// What the first pass learnt of a plain instruction line whose fields it
+// knows, kept for the pass that reports: the row, the register letter, the
+// fields and the record of the line's label (null without one). A plain
+// struct, so that blocks of them are made without clearing.
+struct PlainRecord {
+    const char *text;   // the line's text as read
+    const InstructionRow *row;
+    Symbol *label;
+    std::uint32_t number;   // the line's number
+    PlainFields fields;
+    char registerLetter;
+};
+
+// The records of the first pass in the order of their lines, given back to
+// the pass that reports as it reaches each line again. A record is given
+// back only for the very text it was made from: a line of the file's text
+// lasts the whole run, and a later pass that reads other lines under the
+// same numbers (a conditional INCLUDE) finds none. The records lie in
+// blocks that are never moved.
+class PlainLineMemo {
+public:
+    void keep(const SourceLine &line, const PlainLine &p, Symbol *label) {
+        if (!line.lasting || !p.fields.listed) return;
+        if (size_ == blocks_.size() * BLOCK) blocks_.emplace_back(new PlainRecord[BLOCK]);
+        PlainRecord &r = blocks_.back()[size_++ % BLOCK];
+        r = {line.text.data(), p.row, label, line.number, p.fields, p.registerLetter};
+    }
+    // The record of the line, when its number is the next kept one's; the
+    // records of the lines passed are passed too.
+    const PlainRecord *recall(const SourceLine &line) {
+        while (next_ < size_) {
+            const PlainRecord &r = blocks_[next_ / BLOCK][next_ % BLOCK];
+            if (r.number > line.number) return nullptr;
+            next_++;
+            if (r.number == line.number) return r.text == line.text.data() && line.lasting ? &r : nullptr;
+        }
+        return nullptr;
+    }
+    // From the first record again, for the next pass.
+    void rewind() { next_ = 0; }
+    void clear() {
+        blocks_.clear();
+        size_ = next_ = 0;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 4096;
+    std::vector<std::unique_ptr<PlainRecord[]>> blocks_;
+    std::size_t size_ = 0, next_ = 0;
 };
 
 }  // namespace orvek

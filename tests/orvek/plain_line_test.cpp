@@ -66,7 +66,24 @@ const Shape SHAPES[] = {
     {" LDAA ABCDEFGHIJKLMNOPQ\n", false, PlainOperand::None}, // a reference longer than 16 characters
     {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456 NOP\n", false, PlainOperand::None},   // a label cut to 32
     {"  LDAA V\0 1\n"sv, false, PlainOperand::None},   // a NUL ends the field elsewhere
+    {"         BSET    $60  $01\n", true, PlainOperand::Number},   // fields apart by more than one blank
+    {" BRSET $60\t$01 L1\n", true, PlainOperand::Number},
+    {" BRSET $60 $01\n", true, PlainOperand::Number},              // the target missing
+    {" BCLR 4,Y $'A\n", true, PlainOperand::IndexedY},   // a quote in a later field: its fields are not kept
+    {" RTS   return\t\n", true, PlainOperand::None},
+    {" BRA\n", true, PlainOperand::None},                           // a branch without its target
+    {" BRA *\n", true, PlainOperand::None},
 };
+
+// Whether the fields the scan gives for the pass that reports are the split's.
+void expectSplitFields(const orvek::PlainLine &p, std::string_view text, const orvek::ParsedLine &full) {
+    const orvek::PlainFields &f = p.fields;
+    if (!f.listed) return;
+    EXPECT_EQ(text.substr(0, f.labelEnd), full.label) << text;
+    EXPECT_EQ(text.substr(f.mnemonicAt, f.mnemonicEnd - f.mnemonicAt), full.mnemonic.view()) << text;
+    EXPECT_EQ(text.substr(f.operandAt, f.operandEnd - f.operandAt), full.operand.view()) << text;
+    EXPECT_EQ(text.substr(f.restAt), full.rest) << text;
+}
 
 TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
     const orvek::LineSplitter splitter;
@@ -81,6 +98,7 @@ TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
         if (!plain || !s.plain) continue;
         EXPECT_EQ(p.operand, s.operand) << text;
         const orvek::ParsedLine full = splitter.split(source);
+        expectSplitFields(p, text, full);
         EXPECT_EQ(p.label, full.label) << text;
         EXPECT_EQ(p.row, full.instruction) << text;
         if (s.operand == PlainOperand::Data) continue;
@@ -91,6 +109,22 @@ TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
                 EXPECT_EQ(p.name, first) << text;
             }
         }
+    }
+}
+
+// The fields are kept for the pass that reports only where each stands as
+// the split gives it: one blank between the fields of a bit instruction,
+// and every field there.
+TEST(PlainLine, KeepsFieldsOnlyAsWritten) {
+    const std::pair<std::string_view, bool> lines[] = {
+        {"L1 BRCLR $60 $FE L1 loop\n", true}, {" BSET $60  $01\n", false}, {" BRSET $60\t$01 L1\n", false},
+        {" BRSET $60 $01\n", false},           {" BRA\n", false},          {" RTS   return\n", true},
+        {" LDAA V00 load\n", true},            {" CLRA ignored\n", true},   {" FCB 1,2\n", false},
+    };
+    for (const auto &[text, kept] : lines) {
+        orvek::PlainLine p;
+        ASSERT_TRUE(orvek::PlainLineScanner::scan(text, p)) << text;
+        EXPECT_EQ(p.fields.listed, kept) << text;
     }
 }
 
@@ -117,11 +151,19 @@ const char *const SOURCES[] = {
     // Tabs, CR LF line ends and a long line.
     "\tORG\t$100\r\nX1\tLDAA\tX1\r\n\tLDX\t#X1\t; comment\r\n LDAA QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"
     "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ NOP\r\n",
+    // The pass that reports: a label that moved (a phase error), a name
+    // never defined, values a form has no room for, a name set again.
+    " ORG $100\n LDAA LATER\nHERE NOP\nLATER EQU $20\n LDAA NOWHERE\n LDAA 300,X\n BSET $60 $1FF\n ADDA #$100\n"
+    "N SET 1\n LDAA N\nN SET $80\n LDAA N\n LDAB #N\n BRSET 0,Y N HERE\n BRA HERE\n BSET $60  $01\n BSET $60\n",
+    // Labels the first pass placed elsewhere: a forward ORG and RMB.
+    " ORG $100\n ORG NEXT\nL1 LDAA $10\n RMB CNT\nL2 NOP\n BRA L2\nNEXT EQU $200\nCNT EQU 4\n",
+    // A byte written twice.
+    " ORG $100\nW1 LDX #W1\n ORG $101\nW2 LDAA W2\n STAA W1\n",
 };
 
 TEST(PlainLine, AssemblesAsTheFullWay) {
     for (const char *text : SOURCES) {
-        for (const char *letters : {"", "s", "y"}) {
+        for (const char *letters : {"", "s", "y", "ce", "t"}) {
             orvek::AssemblerOptions plain = harness::options(letters), full = plain;
             full.plainLines = false;
             const harness::Assembled a = harness::assemble(text, plain, {}, {});
