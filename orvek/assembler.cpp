@@ -150,14 +150,6 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     conditionals_.endOfSource();
 }
 
-// An END whose text is no value is listed as before the start address
-// was read: the text is its comment.
-void Assembler::listEndComment(const ParsedLine &line, const SourceLine &source, std::uint16_t address) {
-    ParsedLine listed = line;
-    listed.operand = FieldText<264>();
-    listed.rest = line.fromOperand;
-    listing_.sourceLine(source.fileLine, address, "", listed);
-}
 
 // The extended language joins blanks around one operator and one term; a
 // comment after an operand that begins with an operator or a comma and
@@ -426,7 +418,12 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
     const Statement done = conditionedStatement(line, source, reader);
     if (!reporting()) return;
     emit(source, done.address, done.bytes(), done.count);
-    listLine(done, line, source);
+    // An END whose text is no value is listed as before the start address
+    // was read: the text is its comment.
+    if (done.listed == Statement::Listed::EndComment)
+        listLine(done, {line.label, line.mnemonic.view(), {}, line.fromOperand}, source);
+    else
+        listLine(done, line, source);
 }
 
 // The first pass needs of a line only its label and its length. A plain
@@ -445,11 +442,14 @@ bool Assembler::placePlainLine(const SourceLine &source) {
     if (!PlainLineScanner::scan(source.text, p)) return false;
     if (p.operand == PlainOperand::Data) {
         // Data: the label at the counter, the counter past the bytes.
+        Symbol *label = nullptr;
         if (!p.label.empty()) {
             cycleTotal_ = 0;
-            settle(newLabel(p.label, Definition::Label, source));
+            label = newLabel(p.label, Definition::Label, source);
+            settle(label);
         }
         location_ = static_cast<std::uint16_t>(location_ + p.number);
+        plainMemo_.keep(source, p, label);
         return true;
     }
     using K = InstructionKind;
@@ -512,6 +512,7 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
     if (label && (label->flags.has(SymbolFlag::Multiple) ||
                   (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_)))
         return false;
+    if (r->row->kind == InstructionKind::Directive) return reportPlainData(*r, source);
     InstructionEncoder::ReadOperands read;
     if (!readPlainOperands(*r, source, read)) return false;
     const std::string_view text = source.text;
@@ -526,15 +527,58 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
         cycleTotal_ = 0;
         settle(label);
     }
-    const CycleColumn cycles = countCycles(e);
+    Statement done;
+    done.address = where.location;
+    done.cycles = countCycles(e);
+    std::copy(e.bytes.begin(), e.bytes.begin() + e.length, done.code.begin());
+    done.count = e.length;
     location_ = static_cast<std::uint16_t>(location_ + e.length);
-    emit(source, where.location, e.bytes.data(), e.length);
-    char code[12];
-    listing_.sourceLine(source.fileLine, where.location, hexCode(e.bytes.data(), e.length, code),
-                        {text.substr(0, f.labelEnd), mnemonic, text.substr(f.operandAt, f.operandEnd - f.operandAt),
-                         text.substr(f.restAt)},
-                        cycles);
-    finishLine(source);
+    emit(source, done.address, done.code.data(), done.count);
+    listLine(done, plainFields(*r, source), source);
+    return true;
+}
+
+ListedFields Assembler::plainFields(const PlainRecord &r, const SourceLine &source) {
+    const std::string_view text = source.text;
+    const PlainFields &f = r.fields;
+    return {text.substr(0, f.labelEnd), text.substr(f.mnemonicAt, f.mnemonicEnd - f.mnemonicAt),
+            text.substr(f.operandAt, f.operandEnd - f.operandAt), text.substr(f.restAt)};
+}
+
+// A data line kept by the first pass: FCB and FDB of terms, FCC.
+bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) {
+    const std::string_view text = source.text;
+    std::string_view operand = text.substr(r.fields.operandAt, r.fields.operandEnd - r.fields.operandAt);
+    std::size_t count = 0;
+    if (r.row->directive == Directive::Fcc) {
+        // Between the delimiter and its next appearance, or the line end.
+        for (std::size_t k = 1; k < operand.size() && operand[k] != operand[0]; k++)
+            plainData_[count++] = static_cast<std::uint8_t>(operand[k]);
+    } else {
+        const bool words = r.row->directive == Directive::Fdb;
+        for (;;) {
+            const std::size_t comma = operand.find(',');
+            std::uint16_t v = 0;
+            bool forward = false;
+            if (!plainTerm(operand.substr(0, comma), source, v, forward)) return false;
+            if (words) plainData_[count++] = static_cast<std::uint8_t>(v >> 8);
+            plainData_[count++] = static_cast<std::uint8_t>(v);
+            if (comma == std::string_view::npos) break;
+            operand.remove_prefix(comma + 1);
+        }
+    }
+    if (r.label) {
+        cycleTotal_ = 0;
+        settle(r.label);
+    }
+    Statement done;
+    done.listed = Statement::Listed::Data;
+    done.address = location_;
+    done.data = plainData_.data();
+    done.count = count;
+    location_ = static_cast<std::uint16_t>(location_ + count);
+    emit(source, done.address, done.data, done.count);
+    listLine(done, plainFields(r, source), source);
     return true;
 }
 
@@ -771,7 +815,7 @@ Statement Assembler::directiveStatement(const ParsedLine &line, Symbol *label, c
 
 // The listing line of the statement, then the messages of the line; the
 // data bytes past the first four follow on lines of their own.
-void Assembler::listLine(const Statement &done, const ParsedLine &line, const SourceLine &source) {
+void Assembler::listLine(const Statement &done, const ListedFields &line, const SourceLine &source) {
     char code[12];
     switch (done.listed) {
     case Statement::Listed::Fields:
@@ -783,7 +827,7 @@ void Assembler::listLine(const Statement &done, const ParsedLine &line, const So
                             hexCode(done.bytes(), std::min(done.count, DATA_PER_LINE), code), line);
         break;
     case Statement::Listed::Assignment: listing_.assignmentLine(source.fileLine, done.assigned, line); break;
-    case Statement::Listed::EndComment: listEndComment(line, source, done.address); break;
+    case Statement::Listed::EndComment: listing_.sourceLine(source.fileLine, done.address, "", line); break;
     case Statement::Listed::Label: listing_.labelLine(source.fileLine, done.address, line.label); break;
     case Statement::Listed::Empty: listing_.emptyLine(source.fileLine); break;
     case Statement::Listed::Comment: listing_.commentLine(source.fileLine, source.text); break;

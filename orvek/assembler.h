@@ -134,6 +134,8 @@ private:
     // the full way.
     bool reportPlainLine(const SourceLine &source);
     bool readPlainOperands(const PlainRecord &r, const SourceLine &source, InstructionEncoder::ReadOperands &read);
+    bool reportPlainData(const PlainRecord &r, const SourceLine &source);
+    static ListedFields plainFields(const PlainRecord &r, const SourceLine &source);
     // A term of a plain line's operand: its value and whether it rests on
     // a later line; false when it is no term or names no defined label.
     bool plainTerm(std::string_view field, const SourceLine &source, std::uint16_t &value, bool &forward);
@@ -145,7 +147,7 @@ private:
     Statement statement(const ParsedLine &line, Symbol *label, const SourceLine &source, SourceReader &reader);
     Statement directiveStatement(const ParsedLine &line, Symbol *label, const SourceLine &source,
                                  SourceReader &reader);
-    void listLine(const Statement &done, const ParsedLine &line, const SourceLine &source);
+    void listLine(const Statement &done, const ListedFields &line, const SourceLine &source);
     // The details of the messages that need more than one stage knows.
     std::string opcodeDetail(const ParsedLine &line) const;
     std::string multipleDetail(const Symbol &label) const;
@@ -155,7 +157,6 @@ private:
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
     void readQuotes(ParsedLine &line, const SourceLine &source);
-    void listEndComment(const ParsedLine &line, const SourceLine &source, std::uint16_t address);
     void finishLine(const SourceLine &line);
     Symbol *defineLabel(std::string_view name, const ParsedLine &line, const SourceLine &source);
     Symbol *newLabel(std::string_view name, Definition how, const SourceLine &source);
@@ -183,6 +184,7 @@ private:
     LineSplitter splitter_;
     LineMemo memo_;   // with -z, the first pass's split of each line, for the passes after it
     PlainLineMemo plainMemo_;   // the plain lines of the first pass, for the pass that reports
+    std::array<std::uint8_t, 256> plainData_{};   // the bytes of a plain data line
     bool keepingFields_ = true;   // the first pass: every line is split (and with -z kept)
     Evaluator evaluator_;
     InstructionEncoder encoder_;

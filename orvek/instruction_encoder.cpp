@@ -80,10 +80,15 @@ EncodedInstruction InstructionEncoder::encode(const ParsedLine &line, LinePositi
 
 EncodedInstruction InstructionEncoder::length(const InstructionRow &row, char registerLetter, const Operand &read,
                                               LinePosition where) {
-    mnemonic_ = row.mnemonic;
     read_ = &read;
+    EncodedInstruction e;
+    if (!extended() && commonForm(e, row, upper(registerLetter), where)) {
+        read_ = nullptr;
+        return e;
+    }
+    mnemonic_ = row.mnemonic;
     OperandCursor at("");
-    const EncodedInstruction e = encodeRow(row, registerLetter, at, where, Encoding::LengthOnly);
+    e = encodeRow(row, registerLetter, at, where, Encoding::LengthOnly);
     read_ = nullptr;
     return e;
 }
@@ -91,11 +96,17 @@ EncodedInstruction InstructionEncoder::length(const InstructionRow &row, char re
 EncodedInstruction InstructionEncoder::encodeRead(const InstructionRow &row, char registerLetter,
                                                   std::string_view mnemonic, const ReadOperands &read,
                                                   LinePosition where) {
-    mnemonic_ = mnemonic;
     read_ = &read.first;
     readAll_ = &read;
+    EncodedInstruction e;
+    if (!extended() && commonForm(e, row, upper(registerLetter), where)) {
+        read_ = nullptr;
+        readAll_ = nullptr;
+        return e;
+    }
+    mnemonic_ = mnemonic;
     OperandCursor at("");
-    const EncodedInstruction e = encodeRow(row, registerLetter, at, where, Encoding::Complete);
+    e = encodeRow(row, registerLetter, at, where, Encoding::Complete);
     read_ = nullptr;
     readAll_ = nullptr;
     return e;
@@ -104,6 +115,102 @@ EncodedInstruction InstructionEncoder::encodeRead(const InstructionRow &row, cha
 std::uint16_t InstructionEncoder::fieldValue(OperandCursor &at, LinePosition where,
                                              std::uint16_t ReadOperands::*field) {
     return readAll_ ? readAll_->*field : evaluator_.expression(at, where).value;
+}
+
+// The forms of most lines, for operands the caller read, in one step: the
+// chip's form of the operand's mode where the instruction has it (an
+// address on NEG..CLR, the shifts and JMP extended, as they have no direct
+// form), its opcode and operand bytes. False where the general way is
+// needed: a form with a message (a missing register letter, an immediate
+// value where there is none or too large, an offset beyond a byte, a bit
+// instruction's address beyond the direct page, a branch too far) or one
+// that takes more than the operands read.
+bool InstructionEncoder::commonForm(EncodedInstruction &e, const InstructionRow &row, char reg, LinePosition where) {
+    const Operand &o = *read_;
+    hc11::Mnemonic m = row.instruction;
+    const bool complete = readAll_ != nullptr;
+    Md mode;
+    switch (row.kind) {
+    case K::Inherent: mode = Md::Inherent; break;
+    case K::Branch: mode = Md::Relative; break;
+    case K::Stack:
+        if (!instruction_table::registerForm(row, reg, m)) return false;
+        mode = Md::Inherent;
+        break;
+    case K::BitSetClear:
+    case K::BitBranch: {
+        const bool branches = row.kind == K::BitBranch;
+        if (o.mode == M::Direct)
+            mode = branches ? Md::DirectMaskBranch : Md::DirectMask;
+        else if (o.mode == M::Indexed && o.index == IndexRegister::X)
+            mode = branches ? Md::IndexedXMaskBranch : Md::IndexedXMask;
+        else if (o.mode == M::Indexed)
+            mode = branches ? Md::IndexedYMaskBranch : Md::IndexedYMask;
+        else
+            return false;
+        if (complete && static_cast<std::int16_t>(readAll_->mask) > 255) return false;
+        break;
+    }
+    case K::ReadModifyWrite:
+    case K::Shift:
+        if (instruction_table::registerForm(row, reg, m)) {
+            mode = Md::Inherent;
+            break;
+        }
+        [[fallthrough]];
+    default:
+        if ((row.kind == K::Accumulator || row.kind == K::AddSubtract || row.kind == K::StoreAccumulator) &&
+            !instruction_table::registerForm(row, reg, m))
+            return false;
+        switch (o.mode) {
+        case M::Direct: mode = form(m, Md::Direct) ? Md::Direct : Md::Extended; break;
+        case M::Extended: mode = Md::Extended; break;
+        case M::Indexed:
+            if (o.value > 0xFF) return false;
+            mode = indexedMode(o);
+            break;
+        case M::Immediate:
+            mode = immediateMode(m);
+            if (mode == Md::Immediate8 && o.value > 0xFF) return false;
+            break;
+        default: return false;
+        }
+        break;
+    }
+    const hc11::OpcodeRow *r = form(m, mode);
+    if (!r) return false;   // no immediate form: a message
+    std::uint16_t displacement = 0;
+    if (mode == Md::Relative || mode == Md::DirectMaskBranch || mode == Md::IndexedXMaskBranch ||
+        mode == Md::IndexedYMaskBranch) {
+        if (complete) {
+            displacement = static_cast<std::uint16_t>(readAll_->target - where.location - r->length);
+            if (outOfBranchRange(displacement)) return false;
+        }
+    }
+    if (r->page != hc11::Page::Plain) e.append(hc11::opcodeBytes(*r).bytes[0]);
+    e.append(r->opcode);
+    e.cycles = r->cycles;
+    switch (mode) {
+    case Md::Inherent: break;
+    case Md::Relative: e.append(static_cast<std::uint8_t>(displacement)); break;
+    case Md::Extended:
+    case Md::Immediate16: e.appendWord(o.value); break;
+    case Md::DirectMask:
+    case Md::IndexedXMask:
+    case Md::IndexedYMask:
+        e.append(static_cast<std::uint8_t>(o.value));
+        e.append(complete ? static_cast<std::uint8_t>(readAll_->mask) : 0);
+        break;
+    case Md::DirectMaskBranch:
+    case Md::IndexedXMaskBranch:
+    case Md::IndexedYMaskBranch:
+        e.append(static_cast<std::uint8_t>(o.value));
+        e.append(complete ? static_cast<std::uint8_t>(readAll_->mask) : 0);
+        e.append(static_cast<std::uint8_t>(displacement));
+        break;
+    default: e.append(static_cast<std::uint8_t>(o.value)); break;   // direct, indexed, an immediate byte
+    }
+    return true;
 }
 
 EncodedInstruction InstructionEncoder::encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at,

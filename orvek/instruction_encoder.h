@@ -77,6 +77,7 @@ public:
 private:
     EncodedInstruction encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at, LinePosition where,
                                  Encoding how);
+    bool commonForm(EncodedInstruction &e, const InstructionRow &row, char reg, LinePosition where);
     void branch(EncodedInstruction &e, hc11::Mnemonic m, OperandCursor &at, LinePosition where, Encoding how);
     void stack(EncodedInstruction &e, const InstructionRow &row, char reg);
     void memory(EncodedInstruction &e, const InstructionRow &row, char reg, OperandCursor &at, LinePosition where);

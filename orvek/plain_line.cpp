@@ -144,8 +144,12 @@ bool noOperandRead(const InstructionRow &row, char registerLetter) {
 // The bytes of a data line from where its operand begins: an FCC string
 // up to its delimiter's next appearance or the line end; an FCB or FDB list
 // of names and numbers, one byte or word each.
-bool data(Directive d, const char *at, const char *stop, PlainLine &out) {
+// Its fields are known where the string is followed by a blank or the
+// line end (more text right after it has a message).
+bool data(Directive d, const char *line, const char *at, const char *stop, PlainLine &out) {
     std::size_t bytes = 0;
+    const char *const operand = at;
+    const char *end = nullptr;   // where the operand ends, when the fields are known
     if (d == Directive::Fcc) {
         if (at == stop) return false;
         const char delimiter = *at++;
@@ -154,6 +158,10 @@ bool data(Directive d, const char *at, const char *stop, PlainLine &out) {
             if (*at == '\0') return false;
             at++, bytes++;
         }
+        if (at == stop)
+            end = stop;
+        else if (at + 1 == stop || is(at[1], BLANK))
+            end = at + 1;
     } else if (d == Directive::Fcb || d == Directive::Fdb) {
         for (;;) {
             const char *const item = at;
@@ -174,11 +182,19 @@ bool data(Directive d, const char *at, const char *stop, PlainLine &out) {
         }
         if (at < stop && !is(*at, BLANK)) return false;
         if (d == Directive::Fdb) bytes *= 2;
+        end = at;
     } else {
         return false;
     }
     out.operand = PlainOperand::Data;
     out.number = static_cast<std::uint16_t>(bytes);
+    if (end && stop - line < 128) {
+        PlainFields &f = out.fields;
+        f.operandAt = static_cast<std::uint8_t>(operand - line);
+        f.operandEnd = static_cast<std::uint8_t>(end - line);
+        f.restAt = static_cast<std::uint8_t>(pastBlanks(end, stop) - line);
+        f.listed = true;
+    }
     return true;
 }
 
@@ -205,8 +221,11 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
         out.row = m.row;
         out.registerLetter = 0;
         out.fields = {};
+        out.fields.labelEnd = static_cast<std::uint8_t>(out.label.size());
+        out.fields.mnemonicAt = static_cast<std::uint8_t>(mnemonic - line);
+        out.fields.mnemonicEnd = static_cast<std::uint8_t>(mnemonic + length - line);
         at = pastBlanks(at, stop);
-        return data(m.row->directive, at, stop, out);
+        return data(m.row->directive, line, at, stop, out);
     }
     if (kind == InstructionKind::Unknown) return false;
     // A stem may take its register letter written apart ('LDA A').

@@ -119,7 +119,8 @@ TEST(PlainLine, KeepsFieldsOnlyAsWritten) {
     const std::pair<std::string_view, bool> lines[] = {
         {"L1 BRCLR $60 $FE L1 loop\n", true}, {" BSET $60  $01\n", false}, {" BRSET $60\t$01 L1\n", false},
         {" BRSET $60 $01\n", false},           {" BRA\n", false},          {" RTS   return\n", true},
-        {" LDAA V00 load\n", true},            {" CLRA ignored\n", true},   {" FCB 1,2\n", false},
+        {" LDAA V00 load\n", true},            {" CLRA ignored\n", true},   {" FCB 1,2\n", true},
+        {" FCC /ab/ c\n", true},               {" FCC /ab/c\n", false},     {" FCC /open\n", true},
     };
     for (const auto &[text, kept] : lines) {
         orvek::PlainLine p;
@@ -155,6 +156,10 @@ const char *const SOURCES[] = {
     // never defined, values a form has no room for, a name set again.
     " ORG $100\n LDAA LATER\nHERE NOP\nLATER EQU $20\n LDAA NOWHERE\n LDAA 300,X\n BSET $60 $1FF\n ADDA #$100\n"
     "N SET 1\n LDAA N\nN SET $80\n LDAA N\n LDAB #N\n BRSET 0,Y N HERE\n BRA HERE\n BSET $60  $01\n BSET $60\n",
+    // Data in the pass that reports: bytes past the first four, values
+    // beyond a byte, a name not defined, text right after a string.
+    " ORG $100\nD1 FCB 300,NOPE,1\n FCC /xy/z\n FDB FWD,1,2,3,4\nFWD FCB $1,$2,$3,$4,$5,$6,$7,$8,$9\n"
+    "S1 FCC \"12345678\" digits\n FCC /open to the end\n FDB D1,S1\n",
     // Labels the first pass placed elsewhere: a forward ORG and RMB.
     " ORG $100\n ORG NEXT\nL1 LDAA $10\n RMB CNT\nL2 NOP\n BRA L2\nNEXT EQU $200\nCNT EQU 4\n",
     // A byte written twice.
