@@ -449,7 +449,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
             settle(label);
         }
         location_ = static_cast<std::uint16_t>(location_ + p.number);
-        plainMemo_.keep(source, p, label);
+        plainMemo_.keep(source, p, label, nullptr);
         return true;
     }
     using K = InstructionKind;
@@ -460,6 +460,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
                                 kind == K::IndexY || kind == K::Accumulator || kind == K::AddSubtract;
     if (p.operand == PlainOperand::Immediate && !takesImmediate) return false;
     Operand o;
+    const Symbol *named = nullptr;
     switch (p.operand) {
     case PlainOperand::None:
     case PlainOperand::Data: break;
@@ -479,6 +480,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
         if (PlainLineScanner::sameName(p.name, p.label)) return false;
         const Symbol *s = symbols_.find(p.key);
         const bool known = s && s->flags.has(SymbolFlag::Defined);
+        if (known) named = s;
         o.value = known ? s->value : 0;
         o.forward = !known || s->line > source.number;
         o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
@@ -495,7 +497,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
     }
     const EncodedInstruction e = encoder_.length(*p.row, p.registerLetter, o, {location_, source.number});
     location_ = static_cast<std::uint16_t>(location_ + e.length);
-    plainMemo_.keep(source, p, label);
+    plainMemo_.keep(source, p, label, named);
     return true;
 }
 
@@ -632,7 +634,13 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
         o.mode = AddressingMode::Indexed;
         o.index = index == 'X' ? IndexRegister::X : IndexRegister::Y;
     } else {
-        if (!plainTerm(first, source, o.value, o.forward)) return false;
+        if (r.operand) {
+            // The name the first pass found defined.
+            o.value = r.operand->value;
+            o.forward = r.operand->line > source.number;
+        } else if (!plainTerm(first, source, o.value, o.forward)) {
+            return false;
+        }
         o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
     }
     if (r.row->kind != K::BitSetClear && r.row->kind != K::BitBranch) return fields.empty();

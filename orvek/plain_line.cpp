@@ -21,7 +21,9 @@ int hexValue(char c) {
     return -1;
 }
 
-// The classes of the characters a scan stops at, one lookup each.
+// The classes of the characters a scan stops at, one lookup each. The
+// line feed at the end of a line and the NUL after a line without one are
+// in none, so a scan for a class stops at the line's end by itself.
 constexpr std::uint8_t NAME = 1, LABEL_START = 2, LETTER = 4, BLANK = 8, OPERAND = 16;
 constexpr std::array<std::uint8_t, 256> characterClasses() {
     std::array<std::uint8_t, 256> classes{};
@@ -65,7 +67,7 @@ const char *pastBlanks(const char *at, const char *stop) {
         at += 8;
     }
 #endif
-    while (at < stop && is(*at, BLANK)) at++;
+    while (is(*at, BLANK)) at++;
     return at;
 }
 
@@ -165,7 +167,7 @@ bool data(Directive d, const char *line, const char *at, const char *stop, Plain
     } else if (d == Directive::Fcb || d == Directive::Fdb) {
         for (;;) {
             const char *const item = at;
-            while (at < stop && is(*at, NAME)) at++;
+            while (is(*at, NAME)) at++;
             if (at == item) return false;
             // A number reads whole: '$' and hex digits, or decimal digits.
             if (*item == '$') {
@@ -206,13 +208,13 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     // inside the fields ends the split elsewhere, so the line is not plain.
     const char *const stop = line + (text.size() && text.back() == '\n' ? text.size() - 1 : text.size());
     const char *at = line;
-    while (at < stop && is(*at, NAME)) at++;
+    while (is(*at, NAME)) at++;
     if (at > line && !is(line[0], LABEL_START)) return false;
     if (at == stop || at - line > static_cast<std::ptrdiff_t>(MAX_LABEL) || !is(*at, BLANK)) return false;
     out.label = {line, static_cast<std::size_t>(at - line)};
     at = pastBlanks(at, stop);
     const char *const mnemonic = at;
-    while (at < stop && is(*at, LETTER)) at++;
+    while (is(*at, LETTER)) at++;
     const std::size_t length = static_cast<std::size_t>(at - mnemonic);
     if (length < 3 || length > 5 || (at < stop && !is(*at, BLANK))) return false;
     const MnemonicMatch m = instruction_table::match({mnemonic, length});
@@ -247,7 +249,7 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
             // One blank, then the next field.
             if (from >= stop || *from != ' ' || from + 1 >= stop || !is(from[1], OPERAND)) return nullptr;
             from++;
-            while (from < stop && is(*from, OPERAND)) from++;
+            while (is(*from, OPERAND)) from++;
             if (from < stop && !is(*from, BLANK)) return nullptr;
         }
         return from;
@@ -264,14 +266,14 @@ bool PlainLineScanner::scan(std::string_view text, PlainLine &out) {
     if (noOperandRead(*m.row, m.registerLetter)) {
         if (k == InstructionKind::Branch) {
             // The target, the one field a branch has.
-            while (at < stop && is(*at, OPERAND)) at++;
+            while (is(*at, OPERAND)) at++;
             if (at > operand && (at == stop || is(*at, BLANK))) keepFields(at, 1);
         } else {
             keepFields(operand, 0);   // no operand field: the rest follows the mnemonic
         }
         return true;
     }
-    while (at < stop && is(*at, OPERAND)) at++;
+    while (is(*at, OPERAND)) at++;
     // A quote or a NUL: the splitter reads the field otherwise.
     if (at < stop && !is(*at, BLANK)) return false;
     if (!operandShape({operand, static_cast<std::size_t>(at - operand)}, out)) return false;

@@ -86,6 +86,10 @@ struct PlainRecord {
     const char *text;   // the line's text as read
     const InstructionRow *row;
     Symbol *label;
+    // The record of a name that is the whole first operand field, when the
+    // first pass found it defined (the first record of its name, which a
+    // later search finds again).
+    const Symbol *operand;
     std::uint32_t number;   // the line's number
     PlainFields fields;
     char registerLetter;
@@ -99,11 +103,11 @@ struct PlainRecord {
 // blocks that are never moved.
 class PlainLineMemo {
 public:
-    void keep(const SourceLine &line, const PlainLine &p, Symbol *label) {
+    void keep(const SourceLine &line, const PlainLine &p, Symbol *label, const Symbol *operand) {
         if (!line.lasting || !p.fields.listed) return;
         if (size_ == blocks_.size() * BLOCK) blocks_.emplace_back(new PlainRecord[BLOCK]);
         PlainRecord &r = blocks_.back()[size_++ % BLOCK];
-        r = {line.text.data(), p.row, label, line.number, p.fields, p.registerLetter};
+        r = {line.text.data(), p.row, label, operand, line.number, p.fields, p.registerLetter};
     }
     // The record of the line, when its number is the next kept one's; the
     // records of the lines passed are passed too.
