@@ -540,11 +540,14 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
     return true;
 }
 
+// The places were measured on this very text.
 ListedFields Assembler::plainFields(const PlainRecord &r, const SourceLine &source) {
-    const std::string_view text = source.text;
+    const char *const text = source.text.data();
     const PlainFields &f = r.fields;
-    return {text.substr(0, f.labelEnd), text.substr(f.mnemonicAt, f.mnemonicEnd - f.mnemonicAt),
-            text.substr(f.operandAt, f.operandEnd - f.operandAt), text.substr(f.restAt)};
+    return {{text, f.labelEnd},
+            {text + f.mnemonicAt, static_cast<std::size_t>(f.mnemonicEnd - f.mnemonicAt)},
+            {text + f.operandAt, static_cast<std::size_t>(f.operandEnd - f.operandAt)},
+            {text + f.restAt, source.text.size() - f.restAt}};
 }
 
 // A data line kept by the first pass: FCB and FDB of terms, FCC.
