@@ -435,11 +435,14 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
 // other line, takes the full way; so does every line of the extended
 // language and of -z, whose forms depend on more.
 bool Assembler::placePlainLine(const SourceLine &source) {
-    if (!defining() || extended() || options_.directForward || !options_.plainLines || source.continued ||
+    if (!defining() || options_.directForward || !options_.plainLines || source.continued ||
         !conditionals_.assembling())
         return false;
     PlainLine p;
     if (!PlainLineScanner::scan(source.text, p)) return false;
+    if (extended() && !PlainLineScanner::readsAlikeExtended(p, source.text)) return false;
+    // The extended language: an ordinary label begins a new stretch for the '1$' labels.
+    if (extended() && !p.label.empty()) localLabels_.ordinaryLabel(p.label);
     if (p.operand == PlainOperand::Data) {
         // Data: the label at the counter, the counter past the bytes.
         Symbol *label = nullptr;
@@ -528,6 +531,7 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
     if (label) {
         cycleTotal_ = 0;
         settle(label);
+        if (extended()) localLabels_.ordinaryLabel(plainFields(*r, source).label);
     }
     Statement done;
     done.address = where.location;
@@ -575,6 +579,7 @@ bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) 
     if (r.label) {
         cycleTotal_ = 0;
         settle(r.label);
+        if (extended()) localLabels_.ordinaryLabel(plainFields(r, source).label);
     }
     Statement done;
     done.listed = Statement::Listed::Data;
@@ -590,6 +595,7 @@ bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) 
 bool Assembler::plainTerm(std::string_view field, const SourceLine &source, std::uint16_t &value, bool &forward) {
     PlainTerm t;
     if (!PlainLineScanner::term(field, t)) return false;
+    if (extended() && field == ".") return false;   // the location counter
     forward = false;
     if (!t.name) {
         value = t.number;

@@ -82,7 +82,7 @@ EncodedInstruction InstructionEncoder::length(const InstructionRow &row, char re
                                               LinePosition where) {
     read_ = &read;
     EncodedInstruction e;
-    if (!extended() && commonForm(e, row, upper(registerLetter), where)) {
+    if (commonForm(e, row, finalLetter(row, registerLetter), where)) {
         read_ = nullptr;
         return e;
     }
@@ -99,7 +99,7 @@ EncodedInstruction InstructionEncoder::encodeRead(const InstructionRow &row, cha
     read_ = &read.first;
     readAll_ = &read;
     EncodedInstruction e;
-    if (!extended() && commonForm(e, row, upper(registerLetter), where)) {
+    if (commonForm(e, row, finalLetter(row, registerLetter), where)) {
         read_ = nullptr;
         readAll_ = nullptr;
         return e;
@@ -125,6 +125,13 @@ std::uint16_t InstructionEncoder::fieldValue(OperandCursor &at, LinePosition whe
 // value where there is none or too large, an offset beyond a byte, a bit
 // instruction's address beyond the direct page, a branch too far) or one
 // that takes more than the operands read.
+// The extended language takes LDA, STA, ORA (and LDB, STB, ORB) without
+// a register letter, as older Motorola assemblers did.
+char InstructionEncoder::finalLetter(const InstructionRow &row, char registerLetter) const {
+    const char reg = upper(registerLetter);
+    return extended() && reg == 0 ? row.impliedLetter : reg;
+}
+
 bool InstructionEncoder::commonForm(EncodedInstruction &e, const InstructionRow &row, char reg, LinePosition where) {
     const Operand &o = *read_;
     hc11::Mnemonic m = row.instruction;
@@ -218,10 +225,7 @@ EncodedInstruction InstructionEncoder::encodeRow(const InstructionRow &row, char
     EncodedInstruction e;
     how_ = how;
     row_ = &row;
-    char reg = upper(registerLetter);
-    // The extended language takes LDA, STA, ORA (and LDB, STB, ORB) without
-    // a register letter, as older Motorola assemblers did.
-    if (extended() && reg == 0) reg = row.impliedLetter;
+    const char reg = finalLetter(row, registerLetter);
     switch (row.kind) {
     case K::Inherent: opcode(e, row.instruction, Md::Inherent); break;
     case K::Branch: branch(e, row.instruction, at, where, how); break;

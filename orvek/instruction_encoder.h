@@ -78,6 +78,8 @@ private:
     EncodedInstruction encodeRow(const InstructionRow &row, char registerLetter, OperandCursor &at, LinePosition where,
                                  Encoding how);
     bool commonForm(EncodedInstruction &e, const InstructionRow &row, char reg, LinePosition where);
+    // The register letter an instruction is assembled with, in upper case.
+    char finalLetter(const InstructionRow &row, char registerLetter) const;
     void branch(EncodedInstruction &e, hc11::Mnemonic m, OperandCursor &at, LinePosition where, Encoding how);
     void stack(EncodedInstruction &e, const InstructionRow &row, char reg);
     void memory(EncodedInstruction &e, const InstructionRow &row, char reg, OperandCursor &at, LinePosition where);

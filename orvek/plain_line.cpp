@@ -320,6 +320,16 @@ bool PlainLineScanner::term(std::string_view f, PlainTerm &out) {
     return true;
 }
 
+bool PlainLineScanner::readsAlikeExtended(const PlainLine &p, std::string_view text) {
+    const PlainFields &f = p.fields;
+    if (!f.listed) return false;
+    const char r = static_cast<char>(p.registerLetter & ~0x20);
+    if (p.row->mnemonic == "CMP" && (r == 'D' || r == 'X' || r == 'Y')) return false;
+    if (p.operand == PlainOperand::Name && p.name == ".") return false;
+    const char c = f.restAt < text.size() ? text[f.restAt] : '\n';
+    return c == '\n' || c == ';' || (p.operand != PlainOperand::Data && letter(c));
+}
+
 bool PlainLineScanner::sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); k++)

@@ -74,6 +74,13 @@ public:
     static bool scan(std::string_view text, PlainLine &out);
     // Whether a field is one term, and which.
     static bool term(std::string_view field, PlainTerm &out);
+    // Whether the extended language reads a plain line (scanned from
+    // `text`) as the classic one: its fields stand as written and nothing
+    // after them can join the operand (the rest is a ';' comment, begins
+    // with a letter after an instruction, or there is none); not CMPD, CMPX
+    // or CMPY (there the compares CPD, CPX, CPY), not '.' (there the
+    // location counter).
+    static bool readsAlikeExtended(const PlainLine &p, std::string_view text);
     // Whether two names are one name in any letter case.
     static bool sameName(std::string_view a, std::string_view b);
 };

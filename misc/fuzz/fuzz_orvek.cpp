@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (opts & 128) o.directForward = true;
     o.cycles = (size & 1) != 0;
     const Outputs plain = run(o, data + 1, size - 1);
-    // The plain lines of a classic run are placed, encoded and listed from
+    // The plain lines of a run are placed, encoded and listed from
     // one scan: the full way must give the very same outputs.
-    if (o.language == orvek::SourceLanguage::Classic && !o.directForward) {
+    if (!o.directForward) {
         o.plainLines = false;
         if (!(run(o, data + 1, size - 1) == plain)) __builtin_trap();
     }

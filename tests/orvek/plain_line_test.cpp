@@ -73,7 +73,31 @@ const Shape SHAPES[] = {
     {" RTS   return\t\n", true, PlainOperand::None},
     {" BRA\n", true, PlainOperand::None},                           // a branch without its target
     {" BRA *\n", true, PlainOperand::None},
+    // Lines the extended language reads otherwise (their fields join, or a name means more).
+    {" LDAA 0 ,X\n", true, PlainOperand::Number},
+    {" LDAA V00 + 1\n", true, PlainOperand::Name},
+    {" LDAA V00 * 2\n", true, PlainOperand::Name},
+    {" FCB 1 ,2\n", true, PlainOperand::Data},
+    {" FCB 5 DUP 0\n", true, PlainOperand::Data},
+    {" LDAA V00 ; load\n", true, PlainOperand::Name},
+    {" FDB $1234 ;word\n", true, PlainOperand::Data},
+    {" CMPX #1\n", true, PlainOperand::Immediate},
+    {" LDAA .\n", true, PlainOperand::Name},
 };
+
+// The lines the extended language reads as the classic one.
+TEST(PlainLine, ReadsAlikeInTheExtendedLanguage) {
+    const std::pair<std::string_view, bool> lines[] = {
+        {" LDAA V00 ; load\n", true}, {" LDAA V00 load\n", true}, {" LDAA V00\n", true},  {" FDB $1234 ;word\n", true},
+        {" FCB 1,2 bytes\n", false},  {" LDAA 0 ,X\n", false},    {" LDAA V00 + 1\n", false}, {" FCB 5 DUP 0\n", false},
+        {" CMPX #1\n", false},        {" LDAA .\n", false},       {" BSET $60  $01\n", false}, {" LDAA V00 (x)\n", false},
+    };
+    for (const auto &[text, alike] : lines) {
+        orvek::PlainLine p;
+        ASSERT_TRUE(orvek::PlainLineScanner::scan(text, p)) << text;
+        EXPECT_EQ(orvek::PlainLineScanner::readsAlikeExtended(p, text), alike) << text;
+    }
+}
 
 // Whether the fields the scan gives for the pass that reports are the split's.
 void expectSplitFields(const orvek::PlainLine &p, std::string_view text, const orvek::ParsedLine &full) {
@@ -87,6 +111,7 @@ void expectSplitFields(const orvek::PlainLine &p, std::string_view text, const o
 
 TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
     const orvek::LineSplitter splitter;
+    const orvek::LineSplitter extendedSplitter(orvek::SourceLanguage::Extended);
     for (const Shape &s : SHAPES) {
         const std::string text(s.text);
         orvek::SourceLine source;
@@ -99,6 +124,12 @@ TEST(PlainLine, ReadsTheFieldsTheSplitterReads) {
         EXPECT_EQ(p.operand, s.operand) << text;
         const orvek::ParsedLine full = splitter.split(source);
         expectSplitFields(p, text, full);
+        // Where the extended language reads it alike, its split cuts the same fields.
+        if (orvek::PlainLineScanner::readsAlikeExtended(p, text)) {
+            const orvek::ParsedLine extended = extendedSplitter.split(source);
+            expectSplitFields(p, text, extended);
+            EXPECT_EQ(extended.instruction, full.instruction) << text;
+        }
         EXPECT_EQ(p.label, full.label) << text;
         EXPECT_EQ(p.row, full.instruction) << text;
         if (s.operand == PlainOperand::Data) continue;
@@ -162,13 +193,18 @@ const char *const SOURCES[] = {
     "S1 FCC \"12345678\" digits\n FCC /open to the end\n FDB D1,S1\n",
     // Labels the first pass placed elsewhere: a forward ORG and RMB.
     " ORG $100\n ORG NEXT\nL1 LDAA $10\n RMB CNT\nL2 NOP\n BRA L2\nNEXT EQU $200\nCNT EQU 4\n",
+    // The extended language: '1$' labels scoped by the plain labels before
+    // them, data and operands joined across blanks, CMPX, '.', a stem
+    // without its letter, a ';' comment.
+    " ORG $100\nFIRST NOP\n1$ BRA 1$\nSECOND NOP\n1$ BNE 1$\n LDAA 0 ,X\n FCB 5 DUP 0\n FCB 1 ,2\n"
+    " LDAA FIRST + 1\n CMPX #1\n LDAA .\n LDA $10\n LDAA SECOND ; load\n STAA $1234 ;store\n",
     // A byte written twice.
     " ORG $100\nW1 LDX #W1\n ORG $101\nW2 LDAA W2\n STAA W1\n",
 };
 
 TEST(PlainLine, AssemblesAsTheFullWay) {
     for (const char *text : SOURCES) {
-        for (const char *letters : {"", "s", "y", "ce", "t"}) {
+        for (const char *letters : {"", "s", "y", "ce", "t", "x", "xsy"}) {
             orvek::AssemblerOptions plain = harness::options(letters), full = plain;
             full.plainLines = false;
             const harness::Assembled a = harness::assemble(text, plain, {}, {});
