@@ -92,14 +92,16 @@ void Assembler::layOut(SourceReader &source) {
     evaluator_.useForwardForms(&forwardForms_);
     for (;;) {
         defineFresh(source);
+        // The checking pass runs on a copy; the first pass's own records,
+        // which the kept plain lines point into, come back after it.
         SymbolTable defined = symbols_;
+        std::swap(symbols_, defined);
         forwardForms_.startRound();
         runPass(source, Pass::Check);
         source.rewind();
-        if (!forwardForms_.grewThisRound()) {
-            symbols_ = std::move(defined);
-            return;
-        }
+        plainMemo_.rewind();
+        std::swap(symbols_, defined);
+        if (!forwardForms_.grewThisRound()) return;
     }
 }
 
@@ -412,7 +414,7 @@ void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceRead
 // listing line with its messages. Each stage takes what the ones before it
 // gave; only the pass that reports emits and lists.
 void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
-    if (placePlainLine(source) || reportPlainLine(source)) return;
+    if (placePlainLine(source) || checkPlainLine(source) || reportPlainLine(source)) return;
     ParsedLine line;
     readFields(source, line);
     const Statement done = conditionedStatement(line, source, reader);
@@ -430,12 +432,13 @@ void Assembler::assembleLine(const SourceLine &source, SourceReader &reader) {
 // instruction line gives both from one scan: its label is defined at the
 // location counter, then its operand read as the evaluator would read it
 // (a name: its value when defined on this line or before, else a forward
-// reference, which takes the extended form), and the encoder gives the
-// length of the form. A line whose form would have a message, and every
-// other line, takes the full way; so does every line of the extended
-// language and of -z, whose forms depend on more.
+// reference, which takes the extended form, or with -z the direct form
+// until the layout grows it), and the encoder gives the length of the
+// form. A line whose form would have a message, and every other line,
+// takes the full way; so does a line the extended language reads
+// otherwise.
 bool Assembler::placePlainLine(const SourceLine &source) {
-    if (!defining() || options_.directForward || !options_.plainLines || source.continued ||
+    if (!defining() || !options_.plainLines || source.continued ||
         !conditionals_.assembling())
         return false;
     PlainLine p;
@@ -475,7 +478,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
         break;
     case PlainOperand::Number:
         o.value = p.number;
-        o.mode = o.value >= 0x100 ? AddressingMode::Extended : AddressingMode::Direct;
+        plainAddressMode(o, true, source.number);
         break;
     case PlainOperand::Name: {
         // The line's own label is defined before its operand is read: a
@@ -486,7 +489,7 @@ bool Assembler::placePlainLine(const SourceLine &source) {
         if (known) named = s;
         o.value = known ? s->value : 0;
         o.forward = !known || s->line > source.number;
-        o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
+        if (!plainAddressMode(o, known, source.number)) return false;
         break;
     }
     }
@@ -592,6 +595,51 @@ bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) 
     return true;
 }
 
+// The form of an address as Evaluator::operand gives it: extended from
+// $100 on and for a forward reference; with -z a forward reference is
+// direct until the layout finds it must grow. False where the full way
+// must take it: a known forward address of $100 or more, which grows.
+bool Assembler::plainAddressMode(Operand &o, bool resolved, std::uint32_t line) {
+    if (o.forward && options_.directForward && forwardForms_.direct(line)) {
+        if (resolved && o.value >= 0x100) return false;
+        o.mode = AddressingMode::Direct;
+        return true;
+    }
+    o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
+    return true;
+}
+
+// The checking pass of -z needs of a kept line only its length, from its
+// operands as they read now (its label stands where the first pass put
+// it). The names are looked up again: the pass runs on a copy of the
+// records, whose SET names it changes.
+bool Assembler::checkPlainLine(const SourceLine &source) {
+    if (pass_ != Pass::Check || !conditionals_.assembling()) return false;
+    const PlainRecord *kept = plainMemo_.recall(source);
+    if (!kept) return false;
+    PlainRecord r = *kept;
+    r.operand = nullptr;
+    std::uint16_t length = 0;
+    if (r.row->kind == InstructionKind::Directive) {
+        const std::string_view operand = plainFields(r, source).operand;
+        if (r.row->directive == Directive::Fcc) {
+            const std::size_t close = operand.find(operand[0], 1);
+            length = static_cast<std::uint16_t>((close == std::string_view::npos ? operand.size() : close) - 1);
+        } else {
+            length = static_cast<std::uint16_t>(std::count(operand.begin(), operand.end(), ',') + 1);
+            if (r.row->directive == Directive::Fdb) length = static_cast<std::uint16_t>(length * 2);
+        }
+    } else {
+        // (The target of a branch and the mask of a bit instruction never change a length.)
+        InstructionEncoder::ReadOperands read;
+        if (!readPlainOperands(r, source, read, true)) return false;
+        length = encoder_.length(*r.row, r.registerLetter, read.first, {location_, source.number}).length;
+    }
+    if (r.label && extended()) localLabels_.ordinaryLabel(plainFields(r, source).label);
+    location_ = static_cast<std::uint16_t>(location_ + length);
+    return true;
+}
+
 bool Assembler::plainTerm(std::string_view field, const SourceLine &source, std::uint16_t &value, bool &forward) {
     PlainTerm t;
     if (!PlainLineScanner::term(field, t)) return false;
@@ -611,7 +659,7 @@ bool Assembler::plainTerm(std::string_view field, const SourceLine &source, std:
 // The operand fields of a kept line, apart by one blank each, read as
 // Evaluator::operand reads the first and the expression the others.
 bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source,
-                                  InstructionEncoder::ReadOperands &read) {
+                                  InstructionEncoder::ReadOperands &read, bool firstOnly) {
     using K = InstructionKind;
     std::string_view fields =
         source.text.substr(r.fields.operandAt, r.fields.operandEnd - r.fields.operandAt);
@@ -625,7 +673,7 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
     switch (r.row->kind) {
     case K::Inherent:
     case K::Stack: return true;
-    case K::Branch: return plainTerm(nextField(), source, read.target, forward);
+    case K::Branch: return firstOnly || plainTerm(nextField(), source, read.target, forward);
     default: break;
     }
     if (fields.empty()) return true;   // NEGA, LSRD: no operand
@@ -650,9 +698,10 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
         } else if (!plainTerm(first, source, o.value, o.forward)) {
             return false;
         }
-        o.mode = o.value >= 0x100 || o.forward ? AddressingMode::Extended : AddressingMode::Direct;
+        if (!plainAddressMode(o, true, source.number)) return false;
     }
     if (r.row->kind != K::BitSetClear && r.row->kind != K::BitBranch) return fields.empty();
+    if (firstOnly) return true;
     if (!plainTerm(nextField(), source, read.mask, forward)) return false;
     if (r.row->kind == K::BitBranch && !plainTerm(nextField(), source, read.target, forward)) return false;
     return fields.empty();

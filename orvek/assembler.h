@@ -133,8 +133,12 @@ private:
     // emitted and listed from what it kept, or false when the line takes
     // the full way.
     bool reportPlainLine(const SourceLine &source);
-    bool readPlainOperands(const PlainRecord &r, const SourceLine &source, InstructionEncoder::ReadOperands &read);
+    // The operands of a kept line, or with `firstOnly` the one its length depends on.
+    bool readPlainOperands(const PlainRecord &r, const SourceLine &source, InstructionEncoder::ReadOperands &read,
+                           bool firstOnly = false);
     bool reportPlainData(const PlainRecord &r, const SourceLine &source);
+    bool checkPlainLine(const SourceLine &source);
+    bool plainAddressMode(Operand &o, bool resolved, std::uint32_t line);
     static ListedFields plainFields(const PlainRecord &r, const SourceLine &source);
     // A term of a plain line's operand: its value and whether it rests on
     // a later line; false when it is no term or names no defined label.

@@ -74,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const Outputs plain = run(o, data + 1, size - 1);
     // The plain lines of a run are placed, encoded and listed from
     // one scan: the full way must give the very same outputs.
-    if (!o.directForward) {
-        o.plainLines = false;
-        if (!(run(o, data + 1, size - 1) == plain)) __builtin_trap();
-    }
+    o.plainLines = false;
+    if (!(run(o, data + 1, size - 1) == plain)) __builtin_trap();
     return 0;
 }

@@ -198,13 +198,17 @@ const char *const SOURCES[] = {
     // without its letter, a ';' comment.
     " ORG $100\nFIRST NOP\n1$ BRA 1$\nSECOND NOP\n1$ BNE 1$\n LDAA 0 ,X\n FCB 5 DUP 0\n FCB 1 ,2\n"
     " LDAA FIRST + 1\n CMPX #1\n LDAA .\n LDA $10\n LDAA SECOND ; load\n STAA $1234 ;store\n",
+    // -z: forward addresses direct until they must grow, a SET name the
+    // checking pass changes, data between them.
+    " ORG $10\nN SET 1\n LDAA FWD\n STAA FAR\n LDAA N\n FCB FWD,FAR\n FCC /ab/\nN SET $200\n LDAA N\nFWD NOP\n"
+    " BSET FWD $01\n BRCLR FWD $01 FWD\n ORG $300\nFAR NOP\n LDAA FAR\n",
     // A byte written twice.
     " ORG $100\nW1 LDX #W1\n ORG $101\nW2 LDAA W2\n STAA W1\n",
 };
 
 TEST(PlainLine, AssemblesAsTheFullWay) {
     for (const char *text : SOURCES) {
-        for (const char *letters : {"", "s", "y", "ce", "t", "x", "xsy"}) {
+        for (const char *letters : {"", "s", "y", "ce", "t", "x", "xsy", "z", "xz"}) {
             orvek::AssemblerOptions plain = harness::options(letters), full = plain;
             full.plainLines = false;
             const harness::Assembled a = harness::assemble(text, plain, {}, {});
