@@ -186,13 +186,17 @@ bool InstructionEncoder::commonForm(EncodedInstruction &e, const InstructionRow 
     }
     const hc11::OpcodeRow *r = form(m, mode);
     if (!r) return false;   // no immediate form: a message
+    if (!complete) {
+        // For its length alone.
+        e.length = r->length;
+        e.cycles = r->cycles;
+        return true;
+    }
     std::uint16_t displacement = 0;
     if (mode == Md::Relative || mode == Md::DirectMaskBranch || mode == Md::IndexedXMaskBranch ||
         mode == Md::IndexedYMaskBranch) {
-        if (complete) {
-            displacement = static_cast<std::uint16_t>(readAll_->target - where.location - r->length);
-            if (outOfBranchRange(displacement)) return false;
-        }
+        displacement = static_cast<std::uint16_t>(readAll_->target - where.location - r->length);
+        if (outOfBranchRange(displacement)) return false;
     }
     if (r->page != hc11::Page::Plain) e.append(hc11::opcodeBytes(*r).bytes[0]);
     e.append(r->opcode);
@@ -206,13 +210,13 @@ bool InstructionEncoder::commonForm(EncodedInstruction &e, const InstructionRow 
     case Md::IndexedXMask:
     case Md::IndexedYMask:
         e.append(static_cast<std::uint8_t>(o.value));
-        e.append(complete ? static_cast<std::uint8_t>(readAll_->mask) : 0);
+        e.append(static_cast<std::uint8_t>(readAll_->mask));
         break;
     case Md::DirectMaskBranch:
     case Md::IndexedXMaskBranch:
     case Md::IndexedYMaskBranch:
         e.append(static_cast<std::uint8_t>(o.value));
-        e.append(complete ? static_cast<std::uint8_t>(readAll_->mask) : 0);
+        e.append(static_cast<std::uint8_t>(readAll_->mask));
         e.append(static_cast<std::uint8_t>(displacement));
         break;
     default: e.append(static_cast<std::uint8_t>(o.value)); break;   // direct, indexed, an immediate byte

@@ -55,7 +55,8 @@ public:
 
     // The length of an instruction whose operand the caller has read
     // itself (the first pass's plain lines): the row, its register letter
-    // as written and the operand as Evaluator::operand gives it. Only for
+    // as written and the operand as Evaluator::operand gives it; its
+    // cycles too, its bytes maybe not. Only for
     // forms that have no message: an operand of a mode the row takes (no
     // immediate value on a store, a jump or NEG..CLR; a direct or indexed
     // address on a bit instruction).
