@@ -137,20 +137,6 @@ char *ListingWriter::ownRoom(std::size_t n) {
     return own_.data();
 }
 
-void ListingWriter::commitLine() {
-    inListing_ = false;
-    char *text = line_.data();
-    std::size_t n = line_.size();
-    // A line feed can only end a listing line: every field stops at the
-    // end of its source line.
-    assert(n == 0 || !std::memchr(text, '\n', n - 1));
-    if (n > 0 && text[n - 1] == '\n') {
-        text[n - 1] = '\r';
-        text[n++] = '\n';
-    }
-    listing_.commit(n);
-}
-
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
                                const ListedFields &line, CycleColumn cycles) {
     beginLine(FRAME + code.size() + fieldsSize(line));
@@ -208,6 +194,19 @@ void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
     if (options_.toFile) listing_.write(text);
     if (toConsole) console_.write(text);
 }
+
+void ListingWriter::finishLine(const SourceLine &source, const Diagnostics &raised, const SourceReader *reader) {
+    const std::vector<std::string> &messages = raised.lineMessages();
+    if (messages.empty())
+        finishLine(source);
+    else
+        finishMarkedLine(source, messages, &raised.lineFacts(),
+                         editor_ && source.depth > 0 && reader ? reader->includeChain()
+                                                                : std::vector<SourceReader::IncludedAt>());
+    warnings(source, raised.lineWarnings());
+}
+
+void ListingWriter::finishMarkedLine(const SourceLine &source) { finishMarkedLine(source, {}, nullptr, {}); }
 
 void ListingWriter::finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
                                      const std::vector<MessageFacts> *facts,

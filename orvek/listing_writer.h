@@ -13,6 +13,7 @@
 // console.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -63,7 +64,8 @@ class ListingWriter {
 public:
     ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr,
                   TextOutput *warnings = nullptr)
-        : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings) {}
+        : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
+          plainEnds_(!options.copyToConsole && !options.truncate) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -91,18 +93,21 @@ public:
     void fieldsLine(std::uint32_t number, const ListedFields &line);
     void commentLine(std::uint32_t number, std::string_view text);
 
-    // Writes the current line of the source line, then the messages raised
-    // on it; a line with messages always shows on the console. The editor
-    // lines (-e) add each message's column and detail, and after them the
-    // INCLUDE lines that lead to an included line (`includedFrom`).
-    void finishLine(const SourceLine &source, const std::vector<std::string> &messages,
-                    const std::vector<MessageFacts> *facts = nullptr,
-                    const std::vector<SourceReader::IncludedAt> &includedFrom = {}) {
-        // Most lines have no message, no mark and nothing to cut.
-        if (messages.empty() && source.depth == 0 && !options_.truncate && !line_.full())
-            endLine(options_.copyToConsole);
-        else
-            finishMarkedLine(source, messages, facts, includedFrom);
+    // Writes the current line of the source line, then the messages and
+    // warnings raised on it; a line with messages always shows on the
+    // console. The editor lines (-e) add each message's column and detail,
+    // and after them the INCLUDE lines that lead to an included line (from
+    // `reader`, when there is one).
+    [[gnu::noinline]] void finishLine(const SourceLine &source, const Diagnostics &raised, const SourceReader *reader);
+    // The same for a source line that raised nothing, the most common line:
+    // with no mark, nothing to cut and no console copy it only goes to the
+    // listing, as it is formatted.
+    void finishLine(const SourceLine &source) {
+        if (plainEnds_ && source.depth == 0 && !line_.full()) {
+            if (inListing_) commitLine();
+        } else {
+            finishMarkedLine(source);
+        }
     }
 
     // A further line of data bytes (after the first four on the source line).
@@ -137,7 +142,20 @@ private:
         if (toConsole) console_.write(line_.view());
         if (inListing_) commitLine();
     }
-    void commitLine();
+    void commitLine() {
+        inListing_ = false;
+        char *text = line_.data();
+        std::size_t n = line_.size();
+        // A line feed can only end a listing line: every field stops at the
+        // end of its source line.
+        assert(n == 0 || !std::memchr(text, '\n', n - 1));
+        if (n > 0 && text[n - 1] == '\n') {
+            text[n - 1] = '\r';
+            text[n++] = '\n';
+        }
+        listing_.commit(n);
+    }
+    [[gnu::noinline]] void finishMarkedLine(const SourceLine &source);
     void finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
                           const std::vector<MessageFacts> *facts,
                           const std::vector<SourceReader::IncludedAt> &includedFrom);
@@ -216,6 +234,8 @@ private:
     LineBuffer line_;
     // Whether the current line lies in the listing's pending text.
     bool inListing_ = false;
+    // Whether a line without messages goes to the listing alone, as it is.
+    bool plainEnds_;
     std::string own_;
 };
 

@@ -49,7 +49,7 @@ public:
     // until the next write, commit or flush. Line ends are the caller's:
     // commit() takes the bytes as they are, whatever LineEnds says.
     char *reserve(std::size_t n) {
-        if (!stream_) return nullptr;
+        // An output to nowhere has no room, and goes the long way.
         return capacity_ - used_ >= n ? buffer_.get() + used_ : room(n);
     }
     // Whether write() turns each line feed into CR LF.
@@ -61,7 +61,8 @@ public:
     }
 
 private:
-    // Room for n more bytes after the pending text.
+    // Room for n more bytes after the pending text (null for an output
+    // to nowhere).
     char *room(std::size_t n);
 
     std::string name_;
