@@ -52,6 +52,44 @@ inline char *padded(char *p, std::string_view s, std::size_t width) {
     return p + (s.size() > width ? s.size() : width);
 }
 
+// A field of at most 16 characters copied to p in at most two stores of a
+// fixed size, overlapping where its length is no power of two, and never a
+// byte read past its end. Gives the place after it.
+[[gnu::always_inline]] inline char *copyShort(char *p, std::string_view s) {
+    const char *from = s.data();
+    const std::size_t n = s.size();
+    if (n >= 4) {
+        if (n >= 8) {
+            std::memcpy(p, from, 8);
+            std::memcpy(p + n - 8, from + n - 8, 8);
+        } else {
+            std::memcpy(p, from, 4);
+            std::memcpy(p + n - 4, from + n - 4, 4);
+        }
+    } else if (n >= 2) {
+        std::memcpy(p, from, 2);
+        std::memcpy(p + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *p = *from;
+    }
+    return p + n;
+}
+
+// A field of any length: stores of 16, the last one overlapping, with no
+// call for a comment of a few dozen characters.
+[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
+    const std::size_t n = s.size();
+    if (n == 1) {   // the line feed alone, the most common rest
+        *p = s[0];
+        return p + 1;
+    }
+    if (n <= 16) return copyShort(p, s);
+    const char *from = s.data();
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
+    std::memcpy(p + n - 16, from + n - 16, 16);
+    return p + n;
+}
+
 inline char *hex4(char *p, unsigned v) { return putHexByte(putHexByte(p, v >> 8), v); }
 
 // The number right-aligned in `width` columns, or wider.
@@ -70,22 +108,31 @@ char *number(char *p, unsigned long v, std::size_t width) {
 
 }  // namespace
 
-void ListingWriter::LineBuffer::newNumber(std::uint32_t v) {
-    std::size_t k = sizeof number_;
+void ListingWriter::LineBuffer::otherNumber(std::uint32_t v) {
+    if (v == lastNumber_ + 1 && v != 0) {
+        std::size_t k = DIGITS - 1;
+        while (number_[k] == '9') number_[k--] = '0';
+        number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
+        if (k < numberFrom_) numberFrom_ = k;
+        return;
+    }
+    std::size_t k = DIGITS;
     do {
         number_[--k] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    numberFrom_ = std::min(k, sizeof number_ - 5);
+    numberFrom_ = std::min(k, DIGITS - 5);
     while (k > 0) number_[--k] = ' ';
 }
 
 void ListingWriter::LineBuffer::markNumber(char mark) {
-    if (afterNumber_ >= size()) return;
-    if (begin_[afterNumber_] == ' ') {
-        begin_[afterNumber_] = mark;
-    } else if (begin_[afterNumber_] == '\n' && size() < CAPACITY) {
-        begin_[afterNumber_] = mark;
+    // The column after the line number's field.
+    const std::size_t afterNumber = DIGITS - numberFrom_;
+    if (afterNumber >= size()) return;
+    if (begin_[afterNumber] == ' ') {
+        begin_[afterNumber] = mark;
+    } else if (begin_[afterNumber] == '\n' && size() < CAPACITY) {
+        begin_[afterNumber] = mark;
         *end_++ = '\n';
     }
 }
@@ -101,7 +148,19 @@ std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&bu
 
 // "LABEL MNEMONIC OPERAND REST": the first three padded to 8, 7 and 16
 // columns, each followed by a blank.
-char *ListingWriter::fields(char *p, const ListedFields &line) {
+inline char *ListingWriter::fields(char *p, const ListedFields &line) {
+    if (line.label.size() > 8 || line.mnemonic.size() > 7 || line.operand.size() > 16) return wideFields(p, line);
+    // Each field in its columns: the blanks of all three first, in three
+    // stores of 16, then the fields over them.
+    std::memset(p, ' ', 48);
+    copyShort(p, line.label);
+    copyShort(p + 9, line.mnemonic);
+    copyShort(p + 17, line.operand);
+    return copyAny(p + 34, line.rest);
+}
+
+// A field wider than its columns moves the ones after it.
+char *ListingWriter::wideFields(char *p, const ListedFields &line) {
     p = padded(p, line.label, 8);
     *p++ = ' ';
     p = padded(p, line.mnemonic, 7);
@@ -137,14 +196,44 @@ char *ListingWriter::ownRoom(std::size_t n) {
     return own_.data();
 }
 
+// The most common line of all, that of an instruction or of data, goes
+// the short way: straight into the listing's pending text, with every field
+// in its columns, the line number the next one in five columns, and room
+// enough. It is formatted in a few stores of a fixed size over blanks,
+// with no call.
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
-                               const ListedFields &line, CycleColumn cycles) {
+                               const ListedFields &line, const CycleColumn &cycles) {
+    if (!shortLines_ || code.size() > 16 || line.label.size() > 8 || line.mnemonic.size() > 7 ||
+        line.operand.size() > 16 || line.rest.size() > LineBuffer::CAPACITY - SHORT_ROOM)
+        return anySourceLine(number, address, code, line, cycles);
+    if (!listing_.hasRoom(SHORT_ROOM + line.rest.size()) || !line_.nextShortNumber(number))
+        return anySourceLine(number, address, code, line, cycles);
+    char *const room = listing_.pending();
+    inListing_ = true;
+    // "LINE ADDR CODE       LABEL    MNEMONIC OPERAND          REST": the
+    // number first (its blanks after it are written over), then the blanks
+    // of everything up to the rest, in stores of 16, then the pieces.
+    line_.putShortNumber(room);
+    std::memset(room + 5, ' ', 80);
+    hex4(room + 6, address);
+    copyShort(room + 11, code);
+    char *const p = room + 11 + std::max(code.size(), std::size_t{10}) + 1;
+    copyShort(p, line.label);
+    copyShort(p + 9, line.mnemonic);
+    copyShort(p + 17, line.operand);
+    line_.shortLine(room, copyAny(p + 34, line.rest));
+}
+
+void ListingWriter::anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                                  const ListedFields &line, const CycleColumn &cycles) {
     beginLine(FRAME + code.size() + fieldsSize(line));
     char *p = line_.lineNumber(number);
-    *p++ = ' ';
-    p = hex4(p, address);
-    *p++ = ' ';
-    p = padded(p, code, 10);
+    // " ADDR CODE       ": the blanks first, in two stores of 16, then the
+    // address and the code over them.
+    std::memset(p, ' ', 32);
+    hex4(p + 1, address);
+    copyText(p + 6, code);
+    p += 6 + std::max(code.size(), std::size_t{10});
     *p++ = ' ';
     if (options_.cycles) p = cycleColumn(p, cycles);
     line_.close(fields(p, line));

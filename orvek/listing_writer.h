@@ -65,7 +65,7 @@ public:
     ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr,
                   TextOutput *warnings = nullptr)
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
-          plainEnds_(!options.copyToConsole && !options.truncate) {}
+          plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -83,7 +83,7 @@ public:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
     // instruction and most directives, with code being the hex of its bytes;
     void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ListedFields &line,
-                    CycleColumn cycles = {});
+                    const CycleColumn &cycles = {});
     // the value of an EQU or SET in place of the address;
     void assignmentLine(std::uint32_t number, std::uint16_t value, const ListedFields &line);
     // a label alone with its address; an empty line; a comment line.
@@ -121,8 +121,15 @@ public:
 
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
+    // Any line of sourceLine, the long way.
+    [[gnu::noinline]] void anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                                         const ListedFields &line, const CycleColumn &cycles);
+    // The room a short line takes before its rest, with what the stores of
+    // a fixed size reach past it and its line end.
+    static constexpr std::size_t SHORT_ROOM = 128;
     // The pieces of a line, each written at p, giving the place after it.
     static char *fields(char *p, const ListedFields &line);
+    [[gnu::noinline]] static char *wideFields(char *p, const ListedFields &line);
     // With --cycles: the cycle column and the blank after it.
     static char *cycleColumn(char *p, CycleColumn cycles);
     // Starts the next listing line, of at most `longest` characters, and
@@ -176,24 +183,36 @@ private:
         // in five columns, or wider; its digits are kept from the line
         // before and counted on when the number is the next one.
         char *lineNumber(std::uint32_t v) {
-            if (v == lastNumber_ + 1 && v != 0) {
-                std::size_t k = sizeof number_ - 1;
-                while (number_[k] == '9') number_[k--] = '0';
-                number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
-                if (k < numberFrom_) numberFrom_ = k;
-            } else {
-                newNumber(v);
-            }
+            if (v == lastNumber_ + 1 && v != 0 && number_[DIGITS - 1] != '9')
+                number_[DIGITS - 1]++;
+            else
+                otherNumber(v);
             lastNumber_ = v;
-            char *p = begin_;
-            if (numberFrom_ == sizeof number_ - 5) {
-                std::memcpy(p, number_ + numberFrom_, 5);
-                p += 5;
-            } else {
-                p = copyText(p, {number_ + numberFrom_, sizeof number_ - numberFrom_});
+            // Five columns in one store of 8 (the blanks after the digits
+            // are written over).
+            if (numberFrom_ == DIGITS - 5) {
+                std::memcpy(begin_, number_ + DIGITS - 5, 8);
+                return begin_ + 5;
             }
-            afterNumber_ = static_cast<std::size_t>(p - begin_);
-            return p;
+            return copyText(begin_, {number_ + numberFrom_, DIGITS - numberFrom_});
+        }
+        // For a line of the short way: whether the number is the next one
+        // and fits in five columns, counted on when it is (no line is
+        // numbered then, the long way numbers it).
+        bool nextShortNumber(std::uint32_t v) {
+            if (v != lastNumber_ + 1 || v - 1 >= 99999) return false;
+            lastNumber_ = v;
+            std::size_t k = DIGITS - 1;
+            while (number_[k] == '9') number_[k--] = '0';
+            number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
+            return true;
+        }
+        // Its five columns at p, in one store of 8.
+        void putShortNumber(char *p) const { std::memcpy(p, number_ + DIGITS - 5, 8); }
+        // The line formatted from p to end, shorter than CAPACITY.
+        void shortLine(char *p, char *end) {
+            begin_ = p;
+            end_ = end;
         }
         // The line ends at p; only its first CAPACITY characters are kept.
         void close(char *p) { end_ = static_cast<std::size_t>(p - begin_) > CAPACITY ? begin_ + CAPACITY : p; }
@@ -210,16 +229,17 @@ private:
         bool full() const { return size() == CAPACITY; }
 
     private:
-        void newNumber(std::uint32_t v);
+        // The number after one whose last digit is 9, or any other.
+        void otherNumber(std::uint32_t v);
+        static constexpr std::size_t DIGITS = 10;
 
         char *begin_ = nullptr;
         char *end_ = nullptr;
-        std::size_t afterNumber_ = 0;
-        // The last line number, right-aligned after blanks: its field
-        // begins at numberFrom_, five columns from the end or at its first
-        // digit when it has more.
-        char number_[10] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0'};
-        std::size_t numberFrom_ = sizeof number_ - 5;
+        // The last line number, right-aligned after blanks in its ten
+        // columns, and blanks after them: its field begins at numberFrom_,
+        // five columns before the end or at its first digit when it has more.
+        char number_[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' ', ' ', ' ', ' ', ' ', ' '};
+        std::size_t numberFrom_ = DIGITS - 5;
         std::uint32_t lastNumber_ = 0;
     };
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
@@ -236,6 +256,9 @@ private:
     bool inListing_ = false;
     // Whether a line without messages goes to the listing alone, as it is.
     bool plainEnds_;
+    // Whether a source line may take the short way: it goes to a listing
+    // file, with no cycle column.
+    bool shortLines_;
     std::string own_;
 };
 

@@ -52,6 +52,10 @@ public:
         // An output to nowhere has no room, and goes the long way.
         return capacity_ - used_ >= n ? buffer_.get() + used_ : room(n);
     }
+    // Whether room for n bytes (n > 0) is there already, and where it begins
+    // then: a writer's short way, that makes no room.
+    bool hasRoom(std::size_t n) const { return capacity_ - used_ >= n; }
+    char *pending() { return buffer_.get() + used_; }
     // Whether write() turns each line feed into CR LF.
     bool convertsLineEnds() const { return ends_ == LineEnds::CrLf; }
     // Takes the first n bytes of the room into the pending text.
