@@ -137,15 +137,6 @@ void ListingWriter::LineBuffer::markNumber(char mark) {
     }
 }
 
-std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
-        putHexByte(buffer + n, bytes[i]);
-        n += 2;
-    }
-    return {buffer, n};
-}
-
 // "LABEL MNEMONIC OPERAND REST": the first three padded to 8, 7 and 16
 // columns, each followed by a blank.
 inline char *ListingWriter::fields(char *p, const ListedFields &line) {
@@ -209,7 +200,7 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     if (!listing_.hasRoom(SHORT_ROOM + line.rest.size()) || !line_.nextShortNumber(number))
         return anySourceLine(number, address, code, line, cycles);
     char *const room = listing_.pending();
-    inListing_ = true;
+    place_ = shortPlace_;
     // "LINE ADDR CODE       LABEL    MNEMONIC OPERAND          REST": the
     // number first (its blanks after it are written over), then the blanks
     // of everything up to the rest, in stores of 16, then the pieces.
@@ -273,6 +264,16 @@ void ListingWriter::emptyLine(std::uint32_t number) {
 }
 
 void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
+    // The short way, as for an instruction: the text after 17 blanks.
+    if (shortLines_ && text.size() <= LineBuffer::CAPACITY - SHORT_ROOM &&
+        listing_.hasRoom(SHORT_ROOM + text.size()) && line_.nextShortNumber(number)) {
+        char *const room = listing_.pending();
+        place_ = shortPlace_;
+        line_.putShortNumber(room);
+        std::memset(room + 5, ' ', 32);
+        line_.shortLine(room, copyAny(room + 22, text));
+        return;
+    }
     beginLine(FRAME + text.size());
     char *p = blanks(line_.lineNumber(number), 17);
     if (options_.cycles) p = cycleColumn(p, {});

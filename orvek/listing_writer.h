@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "hex_digits.h"
 #include "text_copy.h"
 #include "line_splitter.h"
 #include "source_reader.h"
@@ -65,7 +66,8 @@ public:
     ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr,
                   TextOutput *warnings = nullptr)
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
-          plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles) {}
+          plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles),
+          shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -103,8 +105,10 @@ public:
     // with no mark, nothing to cut and no console copy it only goes to the
     // listing, as it is formatted.
     void finishLine(const SourceLine &source) {
-        if (plainEnds_ && source.depth == 0 && !line_.full()) {
-            if (inListing_) commitLine();
+        if (place_ == Place::PlainListing && source.depth == 0) {
+            commitLine();
+        } else if (plainEnds_ && source.depth == 0 && !line_.full()) {
+            if (place_ != Place::Own) commitLine();
         } else {
             finishMarkedLine(source);
         }
@@ -137,7 +141,7 @@ private:
     // there is a listing file, else in the writer's own text.
     char *beginLine(std::size_t longest) {
         char *room = options_.toFile ? listing_.reserve(longest + LineBuffer::SPARE) : nullptr;
-        inListing_ = room != nullptr;
+        place_ = room ? Place::Listing : Place::Own;
         if (!room) room = ownRoom(longest + LineBuffer::SPARE);
         line_.start(room);
         return room;
@@ -147,16 +151,17 @@ private:
     // asked, as it is to the console.
     void endLine(bool toConsole) {
         if (toConsole) console_.write(line_.view());
-        if (inListing_) commitLine();
+        if (place_ != Place::Own) commitLine();
     }
     void commitLine() {
-        inListing_ = false;
+        place_ = Place::Own;
         char *text = line_.data();
         std::size_t n = line_.size();
         // A line feed can only end a listing line: every field stops at the
-        // end of its source line.
-        assert(n == 0 || !std::memchr(text, '\n', n - 1));
-        if (n > 0 && text[n - 1] == '\n') {
+        // end of its source line. Every line has its number or its blanks
+        // before anything else.
+        assert(n > 0 && !std::memchr(text, '\n', n - 1));
+        if (text[n - 1] == '\n') {
             text[n - 1] = '\r';
             text[n++] = '\n';
         }
@@ -202,6 +207,10 @@ private:
         bool nextShortNumber(std::uint32_t v) {
             if (v != lastNumber_ + 1 || v - 1 >= 99999) return false;
             lastNumber_ = v;
+            if (number_[DIGITS - 1] != '9') {
+                number_[DIGITS - 1]++;
+                return true;
+            }
             std::size_t k = DIGITS - 1;
             while (number_[k] == '9') number_[k--] = '0';
             number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
@@ -252,17 +261,34 @@ private:
     TextOutput *editor_;
     TextOutput *warnings_;
     LineBuffer line_;
-    // Whether the current line lies in the listing's pending text.
-    bool inListing_ = false;
+    // Where the current line lies: in the writer's own text, or in the
+    // listing's pending text; there as a line of the short way too, that
+    // goes to the listing alone as it is when it raised nothing.
+    enum class Place : std::uint8_t { Own, Listing, PlainListing };
+    Place place_ = Place::Own;
     // Whether a line without messages goes to the listing alone, as it is.
     bool plainEnds_;
     // Whether a source line may take the short way: it goes to a listing
-    // file, with no cycle column.
+    // file, with no cycle column; and where such a line lies.
     bool shortLines_;
+    Place shortPlace_;
     std::string own_;
 };
 
-// The code field of the listing: the hex digits of the bytes.
-std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]);
+// The code field of the listing: the hex digits of the bytes, as many as
+// the buffer holds, each put in its place with one jump on their count.
+inline std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
+    const std::size_t n = count < sizeof buffer / 2 ? count : sizeof buffer / 2;
+    switch (n) {
+    case 6: putHexByte(buffer + 10, bytes[5]); [[fallthrough]];
+    case 5: putHexByte(buffer + 8, bytes[4]); [[fallthrough]];
+    case 4: putHexByte(buffer + 6, bytes[3]); [[fallthrough]];
+    case 3: putHexByte(buffer + 4, bytes[2]); [[fallthrough]];
+    case 2: putHexByte(buffer + 2, bytes[1]); [[fallthrough]];
+    case 1: putHexByte(buffer, bytes[0]); [[fallthrough]];
+    default: break;
+    }
+    return {buffer, 2 * n};
+}
 
 }  // namespace orvek
