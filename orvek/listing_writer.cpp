@@ -76,18 +76,21 @@ inline char *padded(char *p, std::string_view s, std::size_t width) {
 }
 
 // A field of any length: stores of 16, the last one overlapping, with no
-// call for a comment of a few dozen characters.
+// call for a list or a comment of a few dozen characters.
 [[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
     const std::size_t n = s.size();
-    if (n == 1) {   // the line feed alone, the most common rest
-        *p = s[0];
-        return p + 1;
-    }
     if (n <= 16) return copyShort(p, s);
     const char *from = s.data();
     for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
     std::memcpy(p + n - 16, from + n - 16, 16);
     return p + n;
+}
+
+// The rest of a line, mostly its line feed alone.
+[[gnu::always_inline]] inline char *copyRest(char *p, std::string_view s) {
+    if (s.size() != 1) return copyAny(p, s);
+    *p = s[0];
+    return p + 1;
 }
 
 inline char *hex4(char *p, unsigned v) { return putHexByte(putHexByte(p, v >> 8), v); }
@@ -194,10 +197,12 @@ char *ListingWriter::ownRoom(std::size_t n) {
 // with no call.
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
                                const ListedFields &line, const CycleColumn &cycles) {
+    // An operand of any width (a list of data) moves only the rest.
+    const std::size_t tail = line.operand.size() + line.rest.size();
     if (!shortLines_ || code.size() > 16 || line.label.size() > 8 || line.mnemonic.size() > 7 ||
-        line.operand.size() > 16 || line.rest.size() > LineBuffer::CAPACITY - SHORT_ROOM)
+        tail > LineBuffer::CAPACITY - SHORT_ROOM)
         return anySourceLine(number, address, code, line, cycles);
-    if (!listing_.hasRoom(SHORT_ROOM + line.rest.size()) || !line_.nextShortNumber(number))
+    if (!listing_.hasRoom(SHORT_ROOM + tail) || !line_.nextShortNumber(number))
         return anySourceLine(number, address, code, line, cycles);
     char *const room = listing_.pending();
     place_ = shortPlace_;
@@ -211,8 +216,10 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     char *const p = room + 11 + std::max(code.size(), std::size_t{10}) + 1;
     copyShort(p, line.label);
     copyShort(p + 9, line.mnemonic);
-    copyShort(p + 17, line.operand);
-    line_.shortLine(room, copyAny(p + 34, line.rest));
+    copyAny(p + 17, line.operand);
+    char *const rest = p + 17 + std::max(line.operand.size(), std::size_t{16});
+    *rest = ' ';
+    line_.shortLine(room, copyRest(rest + 1, line.rest));
 }
 
 void ListingWriter::anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,

@@ -446,7 +446,7 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     // Numbers across the widening from five columns to six.
     const std::uint32_t first = 99900, lines = 150;
     for (std::uint32_t k = 0; k < lines; k++) {
-        const Field label(k % 11, 'A', false), mnemonic(k % 10, 'a', false), operand(k % 19, 'K', false),
+        const Field label(k % 11, 'A', false), mnemonic(k % 10, 'a', false), operand(k % 37, 'K', false),
             rest(1 + k % 41, 'r', true), code(2 * (k % 7), '0', false);
         const orvek::ListedFields fields(label.view(), mnemonic.view(), operand.view(), rest.view());
         const std::uint32_t number = first + k;
