@@ -246,6 +246,21 @@ void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, co
 }
 
 void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::string_view label) {
+    // The short way, as for an instruction: the label after the address
+    // and 12 blanks.
+    if (shortLines_ && label.size() <= LineBuffer::CAPACITY - SHORT_ROOM &&
+        listing_.hasRoom(SHORT_ROOM + label.size()) && line_.nextShortNumber(number)) {
+        char *const room = listing_.pending();
+        place_ = shortPlace_;
+        line_.putShortNumber(room);
+        std::memset(room + 5, ' ', 32);
+        hex4(room + 6, address);
+        copyAny(room + 22, label);
+        char *const p = room + 22 + std::max(label.size(), std::size_t{8});
+        *p = '\n';
+        line_.shortLine(room, p + 1);
+        return;
+    }
     beginLine(FRAME + label.size());
     char *p = line_.lineNumber(number);
     *p++ = ' ';
@@ -363,6 +378,20 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     char code[12];
+    // Straight into the listing, with its line end, when it goes there
+    // alone: "      ADDR CODE     " over blanks.
+    if (shortLines_ && !options_.copyToConsole && listing_.hasRoom(SHORT_ROOM)) {
+        char *const room = listing_.pending();
+        std::memset(room, ' ', 32);
+        hex4(room + 6, address);
+        const std::string_view digits = hexCode(bytes, count, code);
+        copyShort(room + 11, digits);
+        char *const p = room + 11 + std::max(digits.size(), std::size_t{9});
+        p[0] = '\r';
+        p[1] = '\n';
+        listing_.commit(static_cast<std::size_t>(p + 2 - room));
+        return;
+    }
     char *p = blanks(beginLine(FRAME + sizeof code), 6);
     p = hex4(p, address);
     *p++ = ' ';

@@ -418,8 +418,9 @@ TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
 
 // Every listing line of an instruction or data, whatever the widths of its
 // fields and the line's number, as "%5u %04X %-10s %-8s %-7s %-16s %s" makes
-// it: once the short way (straight into the listing file's room) and once
-// the long way (a console copy, or the cycle column's frame). Each field
+// it, and the further data line and the label line after it: once the short
+// way (straight into the listing file's room) and once the long way (a
+// console copy, or the cycle column's frame). Each field
 // lies in memory of its own exact size, so that a byte read past its end
 // shows in the sanitizer build.
 TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
@@ -444,25 +445,38 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     std::string expected, expectedCycles;
     orvek::SourceLine source;
     // Numbers across the widening from five columns to six.
-    const std::uint32_t first = 99900, lines = 150;
+    const std::uint32_t first = 99700, lines = 160;
     for (std::uint32_t k = 0; k < lines; k++) {
         const Field label(k % 11, 'A', false), mnemonic(k % 10, 'a', false), operand(k % 37, 'K', false),
             rest(1 + k % 41, 'r', true), code(2 * (k % 7), '0', false);
         const orvek::ListedFields fields(label.view(), mnemonic.view(), operand.view(), rest.view());
-        const std::uint32_t number = first + k;
+        const std::uint32_t number = first + 2 * k;
         const std::uint16_t address = static_cast<std::uint16_t>(0xF00D + 3 * k);
+        // A line of the instruction, a further line of its data, and a
+        // label alone on the line after.
+        const std::uint8_t bytes[] = {0x0F, 0xA5, 0x5A, 0xF0, 0x00, 0xFF};
+        const std::size_t count = k % 7;
         for (orvek::ListingWriter *w : {&shortWay, &copy, &withCycles}) {
             w->sourceLine(number, address, code.view(), fields);
             source.fileLine = number;
             w->finishLine(source);
+            w->dataLine(static_cast<std::uint16_t>(address + 4), bytes, count);
+            w->labelLine(number + 1, address, label.view());
+            source.fileLine = number + 1;
+            w->finishLine(source);
         }
-        char line[256];
+        char line[256], data[16];
         const std::string c(code.view()), l(label.view()), m(mnemonic.view()), o(operand.view()), r(rest.view());
-        std::snprintf(line, sizeof line, "%5u %04X %-10s %-8s %-7s %-16s %s", number, address, c.c_str(), l.c_str(),
-                      m.c_str(), o.c_str(), r.c_str());
+        for (std::size_t i = 0; i < count; i++) std::snprintf(data + 2 * i, 3, "%02X", bytes[i]);
+        data[2 * count] = '\0';
+        std::snprintf(line, sizeof line, "%5u %04X %-10s %-8s %-7s %-16s %s%6s%04X %-9s\n%5u %04X%12s%-8s\n",
+                      number, address, c.c_str(), l.c_str(), m.c_str(), o.c_str(), r.c_str(), "", address + 4, data,
+                      number + 1, address, "", l.c_str());
         expected += line;
-        std::snprintf(line, sizeof line, "%5u %04X %-10s %11s %-8s %-7s %-16s %s", number, address, c.c_str(), "",
-                      l.c_str(), m.c_str(), o.c_str(), r.c_str());
+        std::snprintf(line, sizeof line,
+                      "%5u %04X %-10s %11s %-8s %-7s %-16s %s%6s%04X %-9s\n%5u %04X%12s%11s %-8s\n", number,
+                      address, c.c_str(), "", l.c_str(), m.c_str(), o.c_str(), r.c_str(), "", address + 4, data,
+                      number + 1, address, "", "", l.c_str());
         expectedCycles += line;
     }
     listing.flush();
@@ -470,7 +484,7 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     cycled.flush();
     EXPECT_EQ(copied.str(), expected);
     EXPECT_EQ(testutil::lf(listed.str()), expected);
-    EXPECT_EQ(listed.str().size(), expected.size() + lines);
+    EXPECT_EQ(listed.str().size(), expected.size() + 3 * lines);
     EXPECT_EQ(testutil::lf(framed.str()), expectedCycles);
 }
 
