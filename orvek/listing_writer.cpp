@@ -191,8 +191,8 @@ char *ListingWriter::ownRoom(std::size_t n) {
 }
 
 // The most common line of all, that of an instruction or of data, goes
-// the short way: straight into the listing's pending text, with every field
-// in its columns, the line number the next one in five columns, and room
+// the short way: straight into the listing's pending text, with its label
+// and mnemonic in their columns, the line number the next one, and room
 // enough. It is formatted in a few stores of a fixed size over blanks,
 // with no call.
 void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
@@ -207,13 +207,13 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     char *const room = listing_.pending();
     place_ = shortPlace_;
     // "LINE ADDR CODE       LABEL    MNEMONIC OPERAND          REST": the
-    // number first (its blanks after it are written over), then the blanks
+    // number first (the blanks after it are written over), then the blanks
     // of everything up to the rest, in stores of 16, then the pieces.
-    line_.putShortNumber(room);
-    std::memset(room + 5, ' ', 80);
-    hex4(room + 6, address);
-    copyShort(room + 11, code);
-    char *const p = room + 11 + std::max(code.size(), std::size_t{10}) + 1;
+    char *const f = line_.putNumber(room);
+    std::memset(f, ' ', 80);
+    hex4(f + 1, address);
+    copyShort(f + 6, code);
+    char *const p = f + 6 + std::max(code.size(), std::size_t{10}) + 1;
     copyShort(p, line.label);
     copyShort(p + 9, line.mnemonic);
     copyAny(p + 17, line.operand);
@@ -252,11 +252,11 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
         listing_.hasRoom(SHORT_ROOM + label.size()) && line_.nextShortNumber(number)) {
         char *const room = listing_.pending();
         place_ = shortPlace_;
-        line_.putShortNumber(room);
-        std::memset(room + 5, ' ', 32);
-        hex4(room + 6, address);
-        copyAny(room + 22, label);
-        char *const p = room + 22 + std::max(label.size(), std::size_t{8});
+        char *const f = line_.putNumber(room);
+        std::memset(f, ' ', 32);
+        hex4(f + 1, address);
+        copyAny(f + 17, label);
+        char *const p = f + 17 + std::max(label.size(), std::size_t{8});
         *p = '\n';
         line_.shortLine(room, p + 1);
         return;
@@ -291,9 +291,9 @@ void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
         listing_.hasRoom(SHORT_ROOM + text.size()) && line_.nextShortNumber(number)) {
         char *const room = listing_.pending();
         place_ = shortPlace_;
-        line_.putShortNumber(room);
-        std::memset(room + 5, ' ', 32);
-        line_.shortLine(room, copyAny(room + 22, text));
+        char *const f = line_.putNumber(room);
+        std::memset(f, ' ', 32);
+        line_.shortLine(room, copyAny(f + 17, text));
         return;
     }
     beginLine(FRAME + text.size());
@@ -308,14 +308,20 @@ void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
 }
 
 void ListingWriter::finishLine(const SourceLine &source, const Diagnostics &raised, const SourceReader *reader) {
-    const std::vector<std::string> &messages = raised.lineMessages();
-    if (messages.empty())
+    // A line warned of (a source that writes its addresses again has a
+    // warning on most lines) ends as one that raised nothing.
+    if (raised.lineMessages().empty())
         finishLine(source);
     else
-        finishMarkedLine(source, messages, &raised.lineFacts(),
-                         editor_ && source.depth > 0 && reader ? reader->includeChain()
-                                                                : std::vector<SourceReader::IncludedAt>());
+        finishReportedLine(source, raised, reader);
     warnings(source, raised.lineWarnings());
+}
+
+void ListingWriter::finishReportedLine(const SourceLine &source, const Diagnostics &raised,
+                                       const SourceReader *reader) {
+    finishMarkedLine(source, raised.lineMessages(), &raised.lineFacts(),
+                     editor_ && source.depth > 0 && reader ? reader->includeChain()
+                                                            : std::vector<SourceReader::IncludedAt>());
 }
 
 void ListingWriter::finishMarkedLine(const SourceLine &source) { finishMarkedLine(source, {}, nullptr, {}); }
@@ -379,8 +385,8 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     char code[12];
     // Straight into the listing, with its line end, when it goes there
-    // alone: "      ADDR CODE     " over blanks.
-    if (shortLines_ && !options_.copyToConsole && listing_.hasRoom(SHORT_ROOM)) {
+    // alone and no line waits there: "      ADDR CODE     " over blanks.
+    if (shortLines_ && !options_.copyToConsole && place_ == Place::Own && listing_.hasRoom(SHORT_ROOM)) {
         char *const room = listing_.pending();
         std::memset(room, ' ', 32);
         hex4(room + 6, address);

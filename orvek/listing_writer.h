@@ -168,6 +168,9 @@ private:
         listing_.commit(n);
     }
     [[gnu::noinline]] void finishMarkedLine(const SourceLine &source);
+    // The end of a line with messages, the INCLUDE lines to it from `reader`.
+    [[gnu::noinline]] void finishReportedLine(const SourceLine &source, const Diagnostics &raised,
+                                              const SourceReader *reader);
     void finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
                           const std::vector<MessageFacts> *facts,
                           const std::vector<SourceReader::IncludedAt> &includedFrom);
@@ -201,11 +204,11 @@ private:
             }
             return copyText(begin_, {number_ + numberFrom_, DIGITS - numberFrom_});
         }
-        // For a line of the short way: whether the number is the next one
-        // and fits in five columns, counted on when it is (no line is
-        // numbered then, the long way numbers it).
+        // For a line of the short way: whether the number is the next one,
+        // counted on when it is (no line is numbered then: the long way
+        // numbers it).
         bool nextShortNumber(std::uint32_t v) {
-            if (v != lastNumber_ + 1 || v - 1 >= 99999) return false;
+            if (v != lastNumber_ + 1 || v == 0) return false;
             lastNumber_ = v;
             if (number_[DIGITS - 1] != '9') {
                 number_[DIGITS - 1]++;
@@ -214,10 +217,15 @@ private:
             std::size_t k = DIGITS - 1;
             while (number_[k] == '9') number_[k--] = '0';
             number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
+            if (k < numberFrom_) numberFrom_ = k;
             return true;
         }
-        // Its five columns at p, in one store of 8.
-        void putShortNumber(char *p) const { std::memcpy(p, number_ + DIGITS - 5, 8); }
+        // Its field at p, in one store of 16 (the blanks after it are
+        // written over); gives the place after it.
+        char *putNumber(char *p) const {
+            std::memcpy(p, number_ + numberFrom_, 16);
+            return p + (DIGITS - numberFrom_);
+        }
         // The line formatted from p to end, shorter than CAPACITY.
         void shortLine(char *p, char *end) {
             begin_ = p;
@@ -247,7 +255,8 @@ private:
         // The last line number, right-aligned after blanks in its ten
         // columns, and blanks after them: its field begins at numberFrom_,
         // five columns before the end or at its first digit when it has more.
-        char number_[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' ', ' ', ' ', ' ', ' ', ' '};
+        char number_[DIGITS + 16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
         std::size_t numberFrom_ = DIGITS - 5;
         std::uint32_t lastNumber_ = 0;
     };
