@@ -214,7 +214,7 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     hex4(f + 1, address);
     copyShort(f + 6, code);
     char *const p = f + 6 + std::max(code.size(), std::size_t{10}) + 1;
-    copyShort(p, line.label);
+    if (!line.label.empty()) copyShort(p, line.label);   // most lines have none
     copyShort(p + 9, line.mnemonic);
     copyAny(p + 17, line.operand);
     char *const rest = p + 17 + std::max(line.operand.size(), std::size_t{16});
