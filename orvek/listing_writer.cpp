@@ -324,7 +324,14 @@ void ListingWriter::finishReportedLine(const SourceLine &source, const Diagnosti
                                                             : std::vector<SourceReader::IncludedAt>());
 }
 
-void ListingWriter::finishMarkedLine(const SourceLine &source) { finishMarkedLine(source, {}, nullptr, {}); }
+// A line of the long way, or one marked, cut or copied to the console.
+void ListingWriter::finishMarkedLine(const SourceLine &source) {
+    if (plainEnds_ && source.depth == 0 && !line_.full()) {
+        if (place_ != Place::Own) commitLine();
+    } else {
+        finishMarkedLine(source, {}, nullptr, {});
+    }
+}
 
 void ListingWriter::finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
                                      const std::vector<MessageFacts> *facts,

@@ -105,13 +105,10 @@ public:
     // with no mark, nothing to cut and no console copy it only goes to the
     // listing, as it is formatted.
     void finishLine(const SourceLine &source) {
-        if (place_ == Place::PlainListing && source.depth == 0) {
+        if (place_ == Place::PlainListing && source.depth == 0)
             commitLine();
-        } else if (plainEnds_ && source.depth == 0 && !line_.full()) {
-            if (place_ != Place::Own) commitLine();
-        } else {
+        else
             finishMarkedLine(source);
-        }
     }
 
     // A further line of data bytes (after the first four on the source line).
