@@ -111,14 +111,8 @@ char *number(char *p, unsigned long v, std::size_t width) {
 
 }  // namespace
 
-void ListingWriter::LineBuffer::otherNumber(std::uint32_t v) {
-    if (v == lastNumber_ + 1 && v != 0) {
-        std::size_t k = DIGITS - 1;
-        while (number_[k] == '9') number_[k--] = '0';
-        number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
-        if (k < numberFrom_) numberFrom_ = k;
-        return;
-    }
+void ListingWriter::LineBuffer::newNumber(std::uint32_t v) {
+    lastNumber_ = v;
     std::size_t k = DIGITS;
     do {
         number_[--k] = static_cast<char>('0' + v % 10);
@@ -202,7 +196,7 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     if (!shortLines_ || code.size() > 16 || line.label.size() > 8 || line.mnemonic.size() > 7 ||
         tail > LineBuffer::CAPACITY - SHORT_ROOM)
         return anySourceLine(number, address, code, line, cycles);
-    if (!listing_.hasRoom(SHORT_ROOM + tail) || !line_.nextShortNumber(number))
+    if (!listing_.hasRoom(SHORT_ROOM + tail) || !line_.nextNumber(number))
         return anySourceLine(number, address, code, line, cycles);
     char *const room = listing_.pending();
     place_ = shortPlace_;
@@ -249,7 +243,7 @@ void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::
     // The short way, as for an instruction: the label after the address
     // and 12 blanks.
     if (shortLines_ && label.size() <= LineBuffer::CAPACITY - SHORT_ROOM &&
-        listing_.hasRoom(SHORT_ROOM + label.size()) && line_.nextShortNumber(number)) {
+        listing_.hasRoom(SHORT_ROOM + label.size()) && line_.nextNumber(number)) {
         char *const room = listing_.pending();
         place_ = shortPlace_;
         char *const f = line_.putNumber(room);
@@ -288,7 +282,7 @@ void ListingWriter::emptyLine(std::uint32_t number) {
 void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
     // The short way, as for an instruction: the text after 17 blanks.
     if (shortLines_ && text.size() <= LineBuffer::CAPACITY - SHORT_ROOM &&
-        listing_.hasRoom(SHORT_ROOM + text.size()) && line_.nextShortNumber(number)) {
+        listing_.hasRoom(SHORT_ROOM + text.size()) && line_.nextNumber(number)) {
         char *const room = listing_.pending();
         place_ = shortPlace_;
         char *const f = line_.putNumber(room);

@@ -188,23 +188,12 @@ private:
         // in five columns, or wider; its digits are kept from the line
         // before and counted on when the number is the next one.
         char *lineNumber(std::uint32_t v) {
-            if (v == lastNumber_ + 1 && v != 0 && number_[DIGITS - 1] != '9')
-                number_[DIGITS - 1]++;
-            else
-                otherNumber(v);
-            lastNumber_ = v;
-            // Five columns in one store of 8 (the blanks after the digits
-            // are written over).
-            if (numberFrom_ == DIGITS - 5) {
-                std::memcpy(begin_, number_ + DIGITS - 5, 8);
-                return begin_ + 5;
-            }
-            return copyText(begin_, {number_ + numberFrom_, DIGITS - numberFrom_});
+            if (!nextNumber(v)) newNumber(v);
+            return putNumber(begin_);
         }
-        // For a line of the short way: whether the number is the next one,
-        // counted on when it is (no line is numbered then: the long way
-        // numbers it).
-        bool nextShortNumber(std::uint32_t v) {
+        // Whether the number is the next one, counted on when it is (the
+        // short way checks this before it writes anything).
+        bool nextNumber(std::uint32_t v) {
             if (v != lastNumber_ + 1 || v == 0) return false;
             lastNumber_ = v;
             if (number_[DIGITS - 1] != '9') {
@@ -243,8 +232,8 @@ private:
         bool full() const { return size() == CAPACITY; }
 
     private:
-        // The number after one whose last digit is 9, or any other.
-        void otherNumber(std::uint32_t v);
+        // Any number but the next one.
+        void newNumber(std::uint32_t v);
         static constexpr std::size_t DIGITS = 10;
 
         char *begin_ = nullptr;
