@@ -310,10 +310,11 @@ std::string Assembler::opcodeDetail(const ParsedLine &line) const {
 }
 
 void Assembler::finishLine(const SourceLine &line) {
-    const bool included = line.depth > 0 && diagnostics_.lineHasMessages() && outputs_.editor;
-    listing_.finishLine(line, diagnostics_.lineMessages(), &diagnostics_.lineFacts(),
-                        included && reader_ ? reader_->includeChain() : std::vector<SourceReader::IncludedAt>());
-    listing_.warnings(line, diagnostics_.lineWarnings());
+    // Most lines raise nothing, and their listing line is only ended.
+    if (!diagnostics_.lineRaisedAny())
+        listing_.finishLine(line);
+    else
+        listing_.finishLine(line, diagnostics_, reader_);
 }
 
 // The second pass finds every label where the first pass put it.

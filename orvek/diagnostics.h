@@ -120,6 +120,8 @@ public:
     // The messages of the current line, each with its line feed.
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
     bool lineHasMessages() const { return !lineMessages_.empty(); }
+    // Whether the current line raised anything: a message or a warning.
+    bool lineRaisedAny() const { return !lineMessages_.empty() || lineWarnings_.size() != 0; }
     void startLine() {
         lineMessages_.clear();
         lineFacts_.clear();

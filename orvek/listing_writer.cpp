@@ -52,6 +52,47 @@ inline char *padded(char *p, std::string_view s, std::size_t width) {
     return p + (s.size() > width ? s.size() : width);
 }
 
+// A field of at most 16 characters copied to p in at most two stores of a
+// fixed size, overlapping where its length is no power of two, and never a
+// byte read past its end. Gives the place after it.
+[[gnu::always_inline]] inline char *copyShort(char *p, std::string_view s) {
+    const char *from = s.data();
+    const std::size_t n = s.size();
+    if (n >= 4) {
+        if (n >= 8) {
+            std::memcpy(p, from, 8);
+            std::memcpy(p + n - 8, from + n - 8, 8);
+        } else {
+            std::memcpy(p, from, 4);
+            std::memcpy(p + n - 4, from + n - 4, 4);
+        }
+    } else if (n >= 2) {
+        std::memcpy(p, from, 2);
+        std::memcpy(p + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *p = *from;
+    }
+    return p + n;
+}
+
+// A field of any length: stores of 16, the last one overlapping, with no
+// call for a list or a comment of a few dozen characters.
+[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
+    const std::size_t n = s.size();
+    if (n <= 16) return copyShort(p, s);
+    const char *from = s.data();
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
+    std::memcpy(p + n - 16, from + n - 16, 16);
+    return p + n;
+}
+
+// The rest of a line, mostly its line feed alone.
+[[gnu::always_inline]] inline char *copyRest(char *p, std::string_view s) {
+    if (s.size() != 1) return copyAny(p, s);
+    *p = s[0];
+    return p + 1;
+}
+
 inline char *hex4(char *p, unsigned v) { return putHexByte(putHexByte(p, v >> 8), v); }
 
 // The number right-aligned in `width` columns, or wider.
@@ -71,37 +112,43 @@ char *number(char *p, unsigned long v, std::size_t width) {
 }  // namespace
 
 void ListingWriter::LineBuffer::newNumber(std::uint32_t v) {
-    std::size_t k = sizeof number_;
+    lastNumber_ = v;
+    std::size_t k = DIGITS;
     do {
         number_[--k] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    numberFrom_ = std::min(k, sizeof number_ - 5);
+    numberFrom_ = std::min(k, DIGITS - 5);
     while (k > 0) number_[--k] = ' ';
 }
 
 void ListingWriter::LineBuffer::markNumber(char mark) {
-    if (afterNumber_ >= size()) return;
-    if (begin_[afterNumber_] == ' ') {
-        begin_[afterNumber_] = mark;
-    } else if (begin_[afterNumber_] == '\n' && size() < CAPACITY) {
-        begin_[afterNumber_] = mark;
+    // The column after the line number's field.
+    const std::size_t afterNumber = DIGITS - numberFrom_;
+    if (afterNumber >= size()) return;
+    if (begin_[afterNumber] == ' ') {
+        begin_[afterNumber] = mark;
+    } else if (begin_[afterNumber] == '\n' && size() < CAPACITY) {
+        begin_[afterNumber] = mark;
         *end_++ = '\n';
     }
 }
 
-std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count && n + 2 <= sizeof buffer; i++) {
-        putHexByte(buffer + n, bytes[i]);
-        n += 2;
-    }
-    return {buffer, n};
-}
-
 // "LABEL MNEMONIC OPERAND REST": the first three padded to 8, 7 and 16
 // columns, each followed by a blank.
-char *ListingWriter::fields(char *p, const ListedFields &line) {
+inline char *ListingWriter::fields(char *p, const ListedFields &line) {
+    if (line.label.size() > 8 || line.mnemonic.size() > 7 || line.operand.size() > 16) return wideFields(p, line);
+    // Each field in its columns: the blanks of all three first, in three
+    // stores of 16, then the fields over them.
+    std::memset(p, ' ', 48);
+    copyShort(p, line.label);
+    copyShort(p + 9, line.mnemonic);
+    copyShort(p + 17, line.operand);
+    return copyAny(p + 34, line.rest);
+}
+
+// A field wider than its columns moves the ones after it.
+char *ListingWriter::wideFields(char *p, const ListedFields &line) {
     p = padded(p, line.label, 8);
     *p++ = ' ';
     p = padded(p, line.mnemonic, 7);
@@ -137,28 +184,48 @@ char *ListingWriter::ownRoom(std::size_t n) {
     return own_.data();
 }
 
-void ListingWriter::commitLine() {
-    inListing_ = false;
-    char *text = line_.data();
-    std::size_t n = line_.size();
-    // A line feed can only end a listing line: every field stops at the
-    // end of its source line.
-    assert(n == 0 || !std::memchr(text, '\n', n - 1));
-    if (n > 0 && text[n - 1] == '\n') {
-        text[n - 1] = '\r';
-        text[n++] = '\n';
-    }
-    listing_.commit(n);
+// The most common line of all, that of an instruction or of data, goes
+// the short way: straight into the listing's pending text, with its label
+// and mnemonic in their columns, the line number the next one, and room
+// enough. It is formatted in a few stores of a fixed size over blanks,
+// with no call.
+void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                               const ListedFields &line, const CycleColumn &cycles) {
+    // An operand of any width (a list of data) moves only the rest.
+    const std::size_t tail = line.operand.size() + line.rest.size();
+    if (!shortLines_ || code.size() > 16 || line.label.size() > 8 || line.mnemonic.size() > 7 ||
+        tail > LineBuffer::CAPACITY - SHORT_ROOM)
+        return anySourceLine(number, address, code, line, cycles);
+    if (!listing_.hasRoom(SHORT_ROOM + tail) || !line_.nextNumber(number))
+        return anySourceLine(number, address, code, line, cycles);
+    char *const room = listing_.pending();
+    place_ = shortPlace_;
+    // "LINE ADDR CODE       LABEL    MNEMONIC OPERAND          REST": the
+    // number first (the blanks after it are written over), then the blanks
+    // of everything up to the rest, in stores of 16, then the pieces.
+    char *const f = line_.putNumber(room);
+    std::memset(f, ' ', 80);
+    hex4(f + 1, address);
+    copyShort(f + 6, code);
+    char *const p = f + 6 + std::max(code.size(), std::size_t{10}) + 1;
+    if (!line.label.empty()) copyShort(p, line.label);   // most lines have none
+    copyShort(p + 9, line.mnemonic);
+    copyAny(p + 17, line.operand);
+    char *const rest = p + 17 + std::max(line.operand.size(), std::size_t{16});
+    *rest = ' ';
+    line_.shortLine(room, copyRest(rest + 1, line.rest));
 }
 
-void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
-                               const ListedFields &line, CycleColumn cycles) {
+void ListingWriter::anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                                  const ListedFields &line, const CycleColumn &cycles) {
     beginLine(FRAME + code.size() + fieldsSize(line));
     char *p = line_.lineNumber(number);
-    *p++ = ' ';
-    p = hex4(p, address);
-    *p++ = ' ';
-    p = padded(p, code, 10);
+    // " ADDR CODE       ": the blanks first, in two stores of 16, then the
+    // address and the code over them.
+    std::memset(p, ' ', 32);
+    hex4(p + 1, address);
+    copyText(p + 6, code);
+    p += 6 + std::max(code.size(), std::size_t{10});
     *p++ = ' ';
     if (options_.cycles) p = cycleColumn(p, cycles);
     line_.close(fields(p, line));
@@ -173,6 +240,21 @@ void ListingWriter::assignmentLine(std::uint32_t number, std::uint16_t value, co
 }
 
 void ListingWriter::labelLine(std::uint32_t number, std::uint16_t address, std::string_view label) {
+    // The short way, as for an instruction: the label after the address
+    // and 12 blanks.
+    if (shortLines_ && label.size() <= LineBuffer::CAPACITY - SHORT_ROOM &&
+        listing_.hasRoom(SHORT_ROOM + label.size()) && line_.nextNumber(number)) {
+        char *const room = listing_.pending();
+        place_ = shortPlace_;
+        char *const f = line_.putNumber(room);
+        std::memset(f, ' ', 32);
+        hex4(f + 1, address);
+        copyAny(f + 17, label);
+        char *const p = f + 17 + std::max(label.size(), std::size_t{8});
+        *p = '\n';
+        line_.shortLine(room, p + 1);
+        return;
+    }
     beginLine(FRAME + label.size());
     char *p = line_.lineNumber(number);
     *p++ = ' ';
@@ -198,6 +280,16 @@ void ListingWriter::emptyLine(std::uint32_t number) {
 }
 
 void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
+    // The short way, as for an instruction: the text after 17 blanks.
+    if (shortLines_ && text.size() <= LineBuffer::CAPACITY - SHORT_ROOM &&
+        listing_.hasRoom(SHORT_ROOM + text.size()) && line_.nextNumber(number)) {
+        char *const room = listing_.pending();
+        place_ = shortPlace_;
+        char *const f = line_.putNumber(room);
+        std::memset(f, ' ', 32);
+        line_.shortLine(room, copyAny(f + 17, text));
+        return;
+    }
     beginLine(FRAME + text.size());
     char *p = blanks(line_.lineNumber(number), 17);
     if (options_.cycles) p = cycleColumn(p, {});
@@ -207,6 +299,32 @@ void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
 void ListingWriter::toListingAndCopy(std::string_view text, bool toConsole) {
     if (options_.toFile) listing_.write(text);
     if (toConsole) console_.write(text);
+}
+
+void ListingWriter::finishLine(const SourceLine &source, const Diagnostics &raised, const SourceReader *reader) {
+    // A line warned of (a source that writes its addresses again has a
+    // warning on most lines) ends as one that raised nothing.
+    if (raised.lineMessages().empty())
+        finishLine(source);
+    else
+        finishReportedLine(source, raised, reader);
+    warnings(source, raised.lineWarnings());
+}
+
+void ListingWriter::finishReportedLine(const SourceLine &source, const Diagnostics &raised,
+                                       const SourceReader *reader) {
+    finishMarkedLine(source, raised.lineMessages(), &raised.lineFacts(),
+                     editor_ && source.depth > 0 && reader ? reader->includeChain()
+                                                            : std::vector<SourceReader::IncludedAt>());
+}
+
+// A line of the long way, or one marked, cut or copied to the console.
+void ListingWriter::finishMarkedLine(const SourceLine &source) {
+    if (plainEnds_ && source.depth == 0 && !line_.full()) {
+        if (place_ != Place::Own) commitLine();
+    } else {
+        finishMarkedLine(source, {}, nullptr, {});
+    }
 }
 
 void ListingWriter::finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
@@ -267,6 +385,20 @@ void ListingWriter::editorMessages(const SourceLine &source, const std::vector<s
 
 void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
     char code[12];
+    // Straight into the listing, with its line end, when it goes there
+    // alone and no line waits there: "      ADDR CODE     " over blanks.
+    if (shortLines_ && !options_.copyToConsole && place_ == Place::Own && listing_.hasRoom(SHORT_ROOM)) {
+        char *const room = listing_.pending();
+        std::memset(room, ' ', 32);
+        hex4(room + 6, address);
+        const std::string_view digits = hexCode(bytes, count, code);
+        copyShort(room + 11, digits);
+        char *const p = room + 11 + std::max(digits.size(), std::size_t{9});
+        p[0] = '\r';
+        p[1] = '\n';
+        listing_.commit(static_cast<std::size_t>(p + 2 - room));
+        return;
+    }
     char *p = blanks(beginLine(FRAME + sizeof code), 6);
     p = hex4(p, address);
     *p++ = ' ';

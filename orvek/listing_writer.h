@@ -13,6 +13,7 @@
 // console.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "hex_digits.h"
 #include "text_copy.h"
 #include "line_splitter.h"
 #include "source_reader.h"
@@ -63,7 +65,9 @@ class ListingWriter {
 public:
     ListingWriter(ListingOptions options, TextOutput &listing, TextOutput &console, TextOutput *editor = nullptr,
                   TextOutput *warnings = nullptr)
-        : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings) {}
+        : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
+          plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles),
+          shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -81,7 +85,7 @@ public:
     // "LINE ADDR CODE LABEL MNEMONIC OPERAND REST", the form of every
     // instruction and most directives, with code being the hex of its bytes;
     void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ListedFields &line,
-                    CycleColumn cycles = {});
+                    const CycleColumn &cycles = {});
     // the value of an EQU or SET in place of the address;
     void assignmentLine(std::uint32_t number, std::uint16_t value, const ListedFields &line);
     // a label alone with its address; an empty line; a comment line.
@@ -91,18 +95,20 @@ public:
     void fieldsLine(std::uint32_t number, const ListedFields &line);
     void commentLine(std::uint32_t number, std::string_view text);
 
-    // Writes the current line of the source line, then the messages raised
-    // on it; a line with messages always shows on the console. The editor
-    // lines (-e) add each message's column and detail, and after them the
-    // INCLUDE lines that lead to an included line (`includedFrom`).
-    void finishLine(const SourceLine &source, const std::vector<std::string> &messages,
-                    const std::vector<MessageFacts> *facts = nullptr,
-                    const std::vector<SourceReader::IncludedAt> &includedFrom = {}) {
-        // Most lines have no message, no mark and nothing to cut.
-        if (messages.empty() && source.depth == 0 && !options_.truncate && !line_.full())
-            endLine(options_.copyToConsole);
+    // Writes the current line of the source line, then the messages and
+    // warnings raised on it; a line with messages always shows on the
+    // console. The editor lines (-e) add each message's column and detail,
+    // and after them the INCLUDE lines that lead to an included line (from
+    // `reader`, when there is one).
+    [[gnu::noinline]] void finishLine(const SourceLine &source, const Diagnostics &raised, const SourceReader *reader);
+    // The same for a source line that raised nothing, the most common line:
+    // with no mark, nothing to cut and no console copy it only goes to the
+    // listing, as it is formatted.
+    void finishLine(const SourceLine &source) {
+        if (place_ == Place::PlainListing && source.depth == 0)
+            commitLine();
         else
-            finishMarkedLine(source, messages, facts, includedFrom);
+            finishMarkedLine(source);
     }
 
     // A further line of data bytes (after the first four on the source line).
@@ -116,8 +122,15 @@ public:
 
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
+    // Any line of sourceLine, the long way.
+    [[gnu::noinline]] void anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
+                                         const ListedFields &line, const CycleColumn &cycles);
+    // The room a short line takes before its rest, with what the stores of
+    // a fixed size reach past it and its line end.
+    static constexpr std::size_t SHORT_ROOM = 128;
     // The pieces of a line, each written at p, giving the place after it.
     static char *fields(char *p, const ListedFields &line);
+    [[gnu::noinline]] static char *wideFields(char *p, const ListedFields &line);
     // With --cycles: the cycle column and the blank after it.
     static char *cycleColumn(char *p, CycleColumn cycles);
     // Starts the next listing line, of at most `longest` characters, and
@@ -125,7 +138,7 @@ private:
     // there is a listing file, else in the writer's own text.
     char *beginLine(std::size_t longest) {
         char *room = options_.toFile ? listing_.reserve(longest + LineBuffer::SPARE) : nullptr;
-        inListing_ = room != nullptr;
+        place_ = room ? Place::Listing : Place::Own;
         if (!room) room = ownRoom(longest + LineBuffer::SPARE);
         line_.start(room);
         return room;
@@ -135,9 +148,26 @@ private:
     // asked, as it is to the console.
     void endLine(bool toConsole) {
         if (toConsole) console_.write(line_.view());
-        if (inListing_) commitLine();
+        if (place_ != Place::Own) commitLine();
     }
-    void commitLine();
+    void commitLine() {
+        place_ = Place::Own;
+        char *text = line_.data();
+        std::size_t n = line_.size();
+        // A line feed can only end a listing line: every field stops at the
+        // end of its source line. Every line has its number or its blanks
+        // before anything else.
+        assert(n > 0 && !std::memchr(text, '\n', n - 1));
+        if (text[n - 1] == '\n') {
+            text[n - 1] = '\r';
+            text[n++] = '\n';
+        }
+        listing_.commit(n);
+    }
+    [[gnu::noinline]] void finishMarkedLine(const SourceLine &source);
+    // The end of a line with messages, the INCLUDE lines to it from `reader`.
+    [[gnu::noinline]] void finishReportedLine(const SourceLine &source, const Diagnostics &raised,
+                                              const SourceReader *reader);
     void finishMarkedLine(const SourceLine &source, const std::vector<std::string> &messages,
                           const std::vector<MessageFacts> *facts,
                           const std::vector<SourceReader::IncludedAt> &includedFrom);
@@ -158,24 +188,34 @@ private:
         // in five columns, or wider; its digits are kept from the line
         // before and counted on when the number is the next one.
         char *lineNumber(std::uint32_t v) {
-            if (v == lastNumber_ + 1 && v != 0) {
-                std::size_t k = sizeof number_ - 1;
-                while (number_[k] == '9') number_[k--] = '0';
-                number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
-                if (k < numberFrom_) numberFrom_ = k;
-            } else {
-                newNumber(v);
-            }
+            if (!nextNumber(v)) newNumber(v);
+            return putNumber(begin_);
+        }
+        // Whether the number is the next one, counted on when it is (the
+        // short way checks this before it writes anything).
+        bool nextNumber(std::uint32_t v) {
+            if (v != lastNumber_ + 1 || v == 0) return false;
             lastNumber_ = v;
-            char *p = begin_;
-            if (numberFrom_ == sizeof number_ - 5) {
-                std::memcpy(p, number_ + numberFrom_, 5);
-                p += 5;
-            } else {
-                p = copyText(p, {number_ + numberFrom_, sizeof number_ - numberFrom_});
+            if (number_[DIGITS - 1] != '9') {
+                number_[DIGITS - 1]++;
+                return true;
             }
-            afterNumber_ = static_cast<std::size_t>(p - begin_);
-            return p;
+            std::size_t k = DIGITS - 1;
+            while (number_[k] == '9') number_[k--] = '0';
+            number_[k] = number_[k] == ' ' ? '1' : static_cast<char>(number_[k] + 1);
+            if (k < numberFrom_) numberFrom_ = k;
+            return true;
+        }
+        // Its field at p, in one store of 16 (the blanks after it are
+        // written over); gives the place after it.
+        char *putNumber(char *p) const {
+            std::memcpy(p, number_ + numberFrom_, 16);
+            return p + (DIGITS - numberFrom_);
+        }
+        // The line formatted from p to end, shorter than CAPACITY.
+        void shortLine(char *p, char *end) {
+            begin_ = p;
+            end_ = end;
         }
         // The line ends at p; only its first CAPACITY characters are kept.
         void close(char *p) { end_ = static_cast<std::size_t>(p - begin_) > CAPACITY ? begin_ + CAPACITY : p; }
@@ -192,16 +232,18 @@ private:
         bool full() const { return size() == CAPACITY; }
 
     private:
+        // Any number but the next one.
         void newNumber(std::uint32_t v);
+        static constexpr std::size_t DIGITS = 10;
 
         char *begin_ = nullptr;
         char *end_ = nullptr;
-        std::size_t afterNumber_ = 0;
-        // The last line number, right-aligned after blanks: its field
-        // begins at numberFrom_, five columns from the end or at its first
-        // digit when it has more.
-        char number_[10] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0'};
-        std::size_t numberFrom_ = sizeof number_ - 5;
+        // The last line number, right-aligned after blanks in its ten
+        // columns, and blanks after them: its field begins at numberFrom_,
+        // five columns before the end or at its first digit when it has more.
+        char number_[DIGITS + 16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        std::size_t numberFrom_ = DIGITS - 5;
         std::uint32_t lastNumber_ = 0;
     };
     void editorMessages(const SourceLine &source, const std::vector<std::string> &messages,
@@ -214,12 +256,34 @@ private:
     TextOutput *editor_;
     TextOutput *warnings_;
     LineBuffer line_;
-    // Whether the current line lies in the listing's pending text.
-    bool inListing_ = false;
+    // Where the current line lies: in the writer's own text, or in the
+    // listing's pending text; there as a line of the short way too, that
+    // goes to the listing alone as it is when it raised nothing.
+    enum class Place : std::uint8_t { Own, Listing, PlainListing };
+    Place place_ = Place::Own;
+    // Whether a line without messages goes to the listing alone, as it is.
+    bool plainEnds_;
+    // Whether a source line may take the short way: it goes to a listing
+    // file, with no cycle column; and where such a line lies.
+    bool shortLines_;
+    Place shortPlace_;
     std::string own_;
 };
 
-// The code field of the listing: the hex digits of the bytes.
-std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]);
+// The code field of the listing: the hex digits of the bytes, as many as
+// the buffer holds, each put in its place with one jump on their count.
+inline std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, char (&buffer)[12]) {
+    const std::size_t n = count < sizeof buffer / 2 ? count : sizeof buffer / 2;
+    switch (n) {
+    case 6: putHexByte(buffer + 10, bytes[5]); [[fallthrough]];
+    case 5: putHexByte(buffer + 8, bytes[4]); [[fallthrough]];
+    case 4: putHexByte(buffer + 6, bytes[3]); [[fallthrough]];
+    case 3: putHexByte(buffer + 4, bytes[2]); [[fallthrough]];
+    case 2: putHexByte(buffer + 2, bytes[1]); [[fallthrough]];
+    case 1: putHexByte(buffer, bytes[0]); [[fallthrough]];
+    default: break;
+    }
+    return {buffer, 2 * n};
+}
 
 }  // namespace orvek

@@ -27,6 +27,7 @@ TextOutput::TextOutput(std::string name, std::ostream *stream, LineEnds ends, st
 }
 
 char *TextOutput::room(std::size_t n) {
+    if (!stream_) return nullptr;
     if (capacity_ - used_ < n) {
         const std::size_t capacity = std::max(2 * capacity_, used_ + n);
         std::unique_ptr<char[]> larger(new char[capacity]);

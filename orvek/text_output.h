@@ -49,9 +49,13 @@ public:
     // until the next write, commit or flush. Line ends are the caller's:
     // commit() takes the bytes as they are, whatever LineEnds says.
     char *reserve(std::size_t n) {
-        if (!stream_) return nullptr;
+        // An output to nowhere has no room, and goes the long way.
         return capacity_ - used_ >= n ? buffer_.get() + used_ : room(n);
     }
+    // Whether room for n bytes (n > 0) is there already, and where it begins
+    // then: a writer's short way, that makes no room.
+    bool hasRoom(std::size_t n) const { return capacity_ - used_ >= n; }
+    char *pending() { return buffer_.get() + used_; }
     // Whether write() turns each line feed into CR LF.
     bool convertsLineEnds() const { return ends_ == LineEnds::CrLf; }
     // Takes the first n bytes of the room into the pending text.
@@ -61,7 +65,8 @@ public:
     }
 
 private:
-    // Room for n more bytes after the pending text.
+    // Room for n more bytes after the pending text (null for an output
+    // to nowhere).
     char *room(std::size_t n);
 
     std::string name_;

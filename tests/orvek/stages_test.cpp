@@ -1,15 +1,19 @@
-// The symbol table, the evaluator, the S-record writer, the written bytes
-// and the text output, each built alone and driven through its interface.
+// The symbol table, the evaluator, the S-record writer, the written bytes,
+// the text output and the listing writer, each built alone and driven
+// through its interface.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "diagnostics.h"
 #include "evaluator.h"
+#include "listing_writer.h"
 #include "srecord_writer.h"
 #include "symbol_table.h"
 #include "testutil.h"
@@ -410,6 +414,78 @@ TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
     EXPECT_FALSE(failure.failed());
     orvek::TextOutput nowhere("none", nullptr, orvek::TextOutput::LineEnds::AsGiven, 64, failure);
     EXPECT_EQ(nowhere.reserve(10), nullptr);
+}
+
+// Every listing line of an instruction or data, whatever the widths of its
+// fields and the line's number, as "%5u %04X %-10s %-8s %-7s %-16s %s" makes
+// it, and the further data line and the label line after it: once the short
+// way (straight into the listing file's room) and once the long way (a
+// console copy, or the cycle column's frame). Each field
+// lies in memory of its own exact size, so that a byte read past its end
+// shows in the sanitizer build.
+TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
+    struct Field {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size;
+        Field(std::size_t n, char first, bool lineFeed) : bytes(new char[n > 0 ? n : 1]), size(n) {
+            for (std::size_t i = 0; i < n; i++) bytes[i] = static_cast<char>(first + i % 26);
+            if (lineFeed) bytes[n - 1] = '\n';
+        }
+        std::string_view view() const { return {bytes.get(), size}; }
+    };
+    std::ostringstream listed, copied, framed;
+    orvek::WriteFailure failure;
+    orvek::TextOutput listing("listing", &listed, orvek::TextOutput::LineEnds::CrLf, 1 << 12, failure);
+    orvek::TextOutput console("console", &copied, orvek::TextOutput::LineEnds::AsGiven, 1 << 12, failure);
+    orvek::TextOutput nowhere("none", nullptr, orvek::TextOutput::LineEnds::AsGiven, 1 << 12, failure);
+    orvek::TextOutput cycled("cycles", &framed, orvek::TextOutput::LineEnds::CrLf, 1 << 12, failure);
+    orvek::ListingWriter shortWay({true, false, false, false}, listing, nowhere);
+    orvek::ListingWriter copy({false, true, false, false}, nowhere, console);
+    orvek::ListingWriter withCycles({true, false, false, true}, cycled, nowhere);
+    std::string expected, expectedCycles;
+    orvek::SourceLine source;
+    // Numbers across the widening from five columns to six.
+    const std::uint32_t first = 99700, lines = 160;
+    for (std::uint32_t k = 0; k < lines; k++) {
+        const Field label(k % 11, 'A', false), mnemonic(k % 10, 'a', false), operand(k % 37, 'K', false),
+            rest(1 + k % 41, 'r', true), code(2 * (k % 7), '0', false);
+        const orvek::ListedFields fields(label.view(), mnemonic.view(), operand.view(), rest.view());
+        const std::uint32_t number = first + 2 * k;
+        const std::uint16_t address = static_cast<std::uint16_t>(0xF00D + 3 * k);
+        // A line of the instruction, a further line of its data, and a
+        // label alone on the line after.
+        const std::uint8_t bytes[] = {0x0F, 0xA5, 0x5A, 0xF0, 0x00, 0xFF};
+        const std::size_t count = k % 7;
+        for (orvek::ListingWriter *w : {&shortWay, &copy, &withCycles}) {
+            w->sourceLine(number, address, code.view(), fields);
+            source.fileLine = number;
+            w->finishLine(source);
+            w->dataLine(static_cast<std::uint16_t>(address + 4), bytes, count);
+            w->labelLine(number + 1, address, label.view());
+            source.fileLine = number + 1;
+            w->finishLine(source);
+        }
+        char line[256], data[16];
+        const std::string c(code.view()), l(label.view()), m(mnemonic.view()), o(operand.view()), r(rest.view());
+        for (std::size_t i = 0; i < count; i++) std::snprintf(data + 2 * i, 3, "%02X", bytes[i]);
+        data[2 * count] = '\0';
+        std::snprintf(line, sizeof line, "%5u %04X %-10s %-8s %-7s %-16s %s%6s%04X %-9s\n%5u %04X%12s%-8s\n",
+                      number, address, c.c_str(), l.c_str(), m.c_str(), o.c_str(), r.c_str(), "", address + 4, data,
+                      number + 1, address, "", l.c_str());
+        expected += line;
+        std::snprintf(line, sizeof line,
+                      "%5u %04X %-10s %11s %-8s %-7s %-16s %s%6s%04X %-9s\n%5u %04X%12s%11s %-8s\n", number,
+                      address, c.c_str(), "", l.c_str(), m.c_str(), o.c_str(), r.c_str(), "", address + 4, data,
+                      number + 1, address, "", "", l.c_str());
+        expectedCycles += line;
+    }
+    listing.flush();
+    console.flush();
+    cycled.flush();
+    EXPECT_EQ(copied.str(), expected);
+    EXPECT_EQ(testutil::lf(listed.str()), expected);
+    EXPECT_EQ(listed.str().size(), expected.size() + 3 * lines);
+    EXPECT_EQ(testutil::lf(framed.str()), expectedCycles);
 }
 
 }  // namespace
