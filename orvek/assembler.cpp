@@ -517,19 +517,19 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
     if (!reporting() || !conditionals_.assembling()) return false;
     const PlainRecord *r = plainMemo_.recall(source);
     if (!r) return false;
-    Symbol *label = r->label;
+    Symbol *label = r->label ? &symbols_.record(r->label) : nullptr;
     if (label && (label->flags.has(SymbolFlag::Multiple) ||
                   (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_)))
         return false;
-    if (r->row->kind == InstructionKind::Directive) return reportPlainData(*r, source);
+    if (r->instruction().kind == InstructionKind::Directive) return reportPlainData(*r, source);
     InstructionEncoder::ReadOperands read;
     if (!readPlainOperands(*r, source, read)) return false;
     const std::string_view text = source.text;
-    const PlainFields &f = r->fields;
+    const PlainRecord &f = *r;
     const std::string_view mnemonic = text.substr(f.mnemonicAt, f.mnemonicEnd - f.mnemonicAt);
     const LinePosition where{location_, source.number};
     diagnostics_.beginQuiet();
-    const EncodedInstruction e = encoder_.encodeRead(*r->row, r->registerLetter, mnemonic, read, where);
+    const EncodedInstruction e = encoder_.encodeRead(r->instruction(), r->registerLetter, mnemonic, read, where);
     if (diagnostics_.endQuiet()) return false;
     // The line is taken: the label starts the cycle count again.
     if (label) {
@@ -551,7 +551,7 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
 // The places were measured on this very text.
 ListedFields Assembler::plainFields(const PlainRecord &r, const SourceLine &source) {
     const char *const text = source.text.data();
-    const PlainFields &f = r.fields;
+    const PlainRecord &f = r;
     return {{text, f.labelEnd},
             {text + f.mnemonicAt, static_cast<std::size_t>(f.mnemonicEnd - f.mnemonicAt)},
             {text + f.operandAt, static_cast<std::size_t>(f.operandEnd - f.operandAt)},
@@ -561,14 +561,14 @@ ListedFields Assembler::plainFields(const PlainRecord &r, const SourceLine &sour
 // A data line kept by the first pass: FCB and FDB of terms, FCC.
 bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) {
     const std::string_view text = source.text;
-    std::string_view operand = text.substr(r.fields.operandAt, r.fields.operandEnd - r.fields.operandAt);
+    std::string_view operand = text.substr(r.operandAt, r.operandEnd - r.operandAt);
     std::size_t count = 0;
-    if (r.row->directive == Directive::Fcc) {
+    if (r.instruction().directive == Directive::Fcc) {
         // Between the delimiter and its next appearance, or the line end.
         for (std::size_t k = 1; k < operand.size() && operand[k] != operand[0]; k++)
             plainData_[count++] = static_cast<std::uint8_t>(operand[k]);
     } else {
-        const bool words = r.row->directive == Directive::Fdb;
+        const bool words = r.instruction().directive == Directive::Fdb;
         for (;;) {
             const std::size_t comma = operand.find(',');
             std::uint16_t v = 0;
@@ -582,7 +582,7 @@ bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) 
     }
     if (r.label) {
         cycleTotal_ = 0;
-        settle(r.label);
+        settle(&symbols_.record(r.label));
         if (extended()) localLabels_.ordinaryLabel(plainFields(r, source).label);
     }
     Statement done;
@@ -612,29 +612,29 @@ bool Assembler::plainAddressMode(Operand &o, bool resolved, std::uint32_t line) 
 
 // The checking pass of -z needs of a kept line only its length, from its
 // operands as they read now (its label stands where the first pass put
-// it). The names are looked up again: the pass runs on a copy of the
-// records, whose SET names it changes.
+// it). The pass runs on a copy of the records, whose SET names it changes:
+// a kept record's number finds the copy's record.
 bool Assembler::checkPlainLine(const SourceLine &source) {
     if (pass_ != Pass::Check || !conditionals_.assembling()) return false;
     const PlainRecord *kept = plainMemo_.recall(source);
     if (!kept) return false;
-    PlainRecord r = *kept;
-    r.operand = nullptr;
+    // (The copy holds the same records under the same numbers.)
+    const PlainRecord &r = *kept;
     std::uint16_t length = 0;
-    if (r.row->kind == InstructionKind::Directive) {
+    if (r.instruction().kind == InstructionKind::Directive) {
         const std::string_view operand = plainFields(r, source).operand;
-        if (r.row->directive == Directive::Fcc) {
+        if (r.instruction().directive == Directive::Fcc) {
             const std::size_t close = operand.find(operand[0], 1);
             length = static_cast<std::uint16_t>((close == std::string_view::npos ? operand.size() : close) - 1);
         } else {
             length = static_cast<std::uint16_t>(std::count(operand.begin(), operand.end(), ',') + 1);
-            if (r.row->directive == Directive::Fdb) length = static_cast<std::uint16_t>(length * 2);
+            if (r.instruction().directive == Directive::Fdb) length = static_cast<std::uint16_t>(length * 2);
         }
     } else {
         // (The target of a branch and the mask of a bit instruction never change a length.)
         InstructionEncoder::ReadOperands read;
         if (!readPlainOperands(r, source, read, true)) return false;
-        length = encoder_.length(*r.row, r.registerLetter, read.first, {location_, source.number}).length;
+        length = encoder_.length(r.instruction(), r.registerLetter, read.first, {location_, source.number}).length;
     }
     if (r.label && extended()) localLabels_.ordinaryLabel(plainFields(r, source).label);
     location_ = static_cast<std::uint16_t>(location_ + length);
@@ -663,7 +663,7 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
                                   InstructionEncoder::ReadOperands &read, bool firstOnly) {
     using K = InstructionKind;
     std::string_view fields =
-        source.text.substr(r.fields.operandAt, r.fields.operandEnd - r.fields.operandAt);
+        source.text.substr(r.operandAt, r.operandEnd - r.operandAt);
     auto nextField = [&fields]() {
         const std::size_t blank = fields.find(' ');
         const std::string_view field = fields.substr(0, blank);
@@ -671,7 +671,7 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
         return field;
     };
     bool forward = false;
-    switch (r.row->kind) {
+    switch (r.instruction().kind) {
     case K::Inherent:
     case K::Stack: return true;
     case K::Branch: return firstOnly || plainTerm(nextField(), source, read.target, forward);
@@ -694,17 +694,18 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
     } else {
         if (r.operand) {
             // The name the first pass found defined.
-            o.value = r.operand->value;
-            o.forward = r.operand->line > source.number;
+            const Symbol &named = symbols_.record(r.operand);
+            o.value = named.value;
+            o.forward = named.line > source.number;
         } else if (!plainTerm(first, source, o.value, o.forward)) {
             return false;
         }
         if (!plainAddressMode(o, true, source.number)) return false;
     }
-    if (r.row->kind != K::BitSetClear && r.row->kind != K::BitBranch) return fields.empty();
+    if (r.instruction().kind != K::BitSetClear && r.instruction().kind != K::BitBranch) return fields.empty();
     if (firstOnly) return true;
     if (!plainTerm(nextField(), source, read.mask, forward)) return false;
-    if (r.row->kind == K::BitBranch && !plainTerm(nextField(), source, read.target, forward)) return false;
+    if (r.instruction().kind == K::BitBranch && !plainTerm(nextField(), source, read.target, forward)) return false;
     return fields.empty();
 }
 
@@ -745,7 +746,10 @@ void Assembler::readFields(const SourceLine &source, ParsedLine &line) {
         if (extended()) {
             const bool quotedList = line.kind() == InstructionKind::Directive && line.directive() == Directive::Fcb &&
                                     line.operand.view().find_first_of("'\"") != std::string_view::npos;
-            if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Include) memo_.drop();
+            if (line.kind() == InstructionKind::Directive && line.directive() == Directive::Include) {
+                memo_.drop();
+                plainMemo_.stopAt(source);
+            }
             readQuotes(line, source);
             if (kept && keepingFields_ && !quotedList) memo_.keep(source, line);
         } else if (kept && keepingFields_) {

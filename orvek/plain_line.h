@@ -85,59 +85,74 @@ public:
     static bool sameName(std::string_view a, std::string_view b);
 };
 
-// What the first pass learnt of a plain instruction line whose fields it
-// knows, kept for the pass that reports: the row, the register letter, the
-// fields and the record of the line's label (null without one). A plain
-// struct, so that blocks of them are made without clearing.
+// What the first pass learnt of a plain line whose fields it knows, kept
+// for the passes after it: the row (by its number), the register letter,
+// the fields, the record of the line's label and that of a name that is the
+// whole first operand field, when the first pass found it defined (the
+// first record of its name, which a later search finds again), each by its
+// number (Symbol::number; 0 when there is none, and the same record in a
+// copy of the table). A plain struct of 20 bytes, so that blocks of them
+// are made without clearing, in as few pages as they can take.
 struct PlainRecord {
-    const char *text;   // the line's text as read
-    const InstructionRow *row;
-    Symbol *label;
-    // The record of a name that is the whole first operand field, when the
-    // first pass found it defined (the first record of its name, which a
-    // later search finds again).
-    const Symbol *operand;
+    std::uint32_t label;
+    std::uint32_t operand;
     std::uint32_t number;   // the line's number
-    PlainFields fields;
+    std::uint8_t row;       // instruction_table::rowNumber
     char registerLetter;
+    std::uint8_t labelEnd, mnemonicAt, mnemonicEnd, operandAt, operandEnd, restAt;
+
+    const InstructionRow &instruction() const { return instruction_table::numberedRow(row); }
+    PlainFields fields() const { return {true, labelEnd, mnemonicAt, mnemonicEnd, operandAt, operandEnd, restAt}; }
 };
 
 // The records of the first pass in the order of their lines, given back to
-// the pass that reports as it reaches each line again. A record is given
-// back only for the very text it was made from: a line of the file's text
-// lasts the whole run, and a later pass that reads other lines under the
-// same numbers (a conditional INCLUDE) finds none. The records lie in
-// blocks that are never moved.
+// the passes after it as they reach each line again: both read the same
+// lines under the same numbers up to the first INCLUDE line (a later pass
+// may read other lines after it: an INCLUDE in a stretch whose condition
+// rests on a later name), where the memo stops giving back. The records
+// lie in blocks that are never moved.
 class PlainLineMemo {
 public:
-    void keep(const SourceLine &line, const PlainLine &p, Symbol *label, const Symbol *operand) {
-        if (!line.lasting || !p.fields.listed) return;
+    void keep(const SourceLine &line, const PlainLine &p, const Symbol *label, const Symbol *operand) {
+        if (!p.fields.listed || stopAt_ != 0) return;
         if (size_ == blocks_.size() * BLOCK) blocks_.emplace_back(new PlainRecord[BLOCK]);
-        PlainRecord &r = blocks_.back()[size_++ % BLOCK];
-        r = {line.text.data(), p.row, label, operand, line.number, p.fields, p.registerLetter};
+        const PlainFields &f = p.fields;
+        blocks_.back()[size_++ % BLOCK] = {label ? label->number : 0, operand ? operand->number : 0, line.number,
+                                           instruction_table::rowNumber(*p.row),
+                                           p.registerLetter, f.labelEnd, f.mnemonicAt, f.mnemonicEnd,
+                                           f.operandAt, f.operandEnd, f.restAt};
     }
     // The record of the line, when its number is the next kept one's; the
     // records of the lines passed are passed too.
     const PlainRecord *recall(const SourceLine &line) {
+        if (stopAt_ != 0 && line.number >= stopAt_) return nullptr;
         while (next_ < size_) {
             const PlainRecord &r = blocks_[next_ / BLOCK][next_ % BLOCK];
             if (r.number > line.number) return nullptr;
             next_++;
-            if (r.number == line.number) return r.text == line.text.data() && line.lasting ? &r : nullptr;
+            if (r.number == line.number) return &r;
         }
         return nullptr;
+    }
+    // An INCLUDE line: nothing from it on is kept or given back.
+    void stopAt(const SourceLine &line) {
+        if (stopAt_ == 0 || line.number < stopAt_) stopAt_ = line.number;
     }
     // From the first record again, for the next pass.
     void rewind() { next_ = 0; }
     void clear() {
         blocks_.clear();
         size_ = next_ = 0;
+        stopAt_ = 0;
     }
 
 private:
-    static constexpr std::size_t BLOCK = 4096;
+    static constexpr std::size_t BLOCK = 8192;
     std::vector<std::unique_ptr<PlainRecord[]>> blocks_;
     std::size_t size_ = 0, next_ = 0;
+    std::uint32_t stopAt_ = 0;   // the number of the first INCLUDE line, 0 before one
 };
+
+static_assert(sizeof(PlainRecord) == 20, "a kept line in 20 bytes");
 
 }  // namespace orvek

@@ -151,6 +151,7 @@ Symbol *SymbolTable::add(const NameKey &key, std::string_view name, std::uint32_
         if (2 * (names_ + 1) > index_.size()) growIndex();
         Slot &slot = slotOf(key);
         Symbol &s = records_.emplace_back();
+        s.number = static_cast<std::uint32_t>(records_.size());
         s.setName(name);
         s.line = line;
         s.listedLine = line;

@@ -68,6 +68,9 @@ struct alignas(64) Symbol {
     std::uint32_t file = 0;
     std::uint32_t fileLine = 0;
     std::uint32_t nextOfName = 0;
+    // The record's place in creation order, counted from 1: it finds the
+    // same record in a copy of the table (SymbolTable::record).
+    std::uint32_t number = 0;
 
 private:
     char text_[33] = {};
@@ -159,6 +162,9 @@ public:
     // The first record of a name, or null.
     Symbol *find(std::string_view name) { return find(NameKey(name)); }
     Symbol *find(const NameKey &name);
+    // The record of a number (Symbol::number).
+    Symbol &record(std::uint32_t number) { return records_[number - 1]; }
+    const Symbol &record(std::uint32_t number) const { return records_[number - 1]; }
     const Symbol *find(const NameKey &name) const;
 
     // A new record for a name, created at a line; null when memory runs out.

@@ -222,6 +222,23 @@ TEST(PlainLine, AssemblesAsTheFullWay) {
     }
 }
 
+// Included lines, and an INCLUDE whose condition rests on a name defined
+// further down: the lines after an INCLUDE are taken the full way.
+TEST(PlainLine, LinesAfterAnInclude) {
+    const std::string text = " ORG $100\nL0 LDAA L1\n INCLUDE \"part.asm\"\nL1 LDAA L2\n IF LATER\n INCLUDE \"part.asm\"\n"
+                             " ENDIF\nL2 LDAB L1\n STAA $1234\nLATER EQU 1\n";
+    const harness::Files files = {{"part.asm", "P1 NOP\n LDAA P1\n LDAB L0\n"}};
+    for (const char *letters : {"x", "xz"}) {
+        orvek::AssemblerOptions plain = harness::options(letters), full = plain;
+        full.plainLines = false;
+        const harness::Assembled a = harness::assemble(text, plain, files), b = harness::assemble(text, full, files);
+        EXPECT_EQ(a.listing, b.listing) << letters;
+        EXPECT_EQ(a.srec, b.srec) << letters;
+        EXPECT_EQ(a.console, b.console) << letters;
+        EXPECT_EQ(a.editor, b.editor) << letters;
+    }
+}
+
 // The forms the first pass chose hold in the second: no phase error, and
 // the sizes that a wrong guess would change.
 TEST(PlainLine, FormsOfTheFirstPass) {
