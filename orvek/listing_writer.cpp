@@ -52,34 +52,11 @@ inline char *padded(char *p, std::string_view s, std::size_t width) {
     return p + (s.size() > width ? s.size() : width);
 }
 
-// A field of at most 16 characters copied to p in at most two stores of a
-// fixed size, overlapping where its length is no power of two, and never a
-// byte read past its end. Gives the place after it.
-[[gnu::always_inline]] inline char *copyShort(char *p, std::string_view s) {
-    const char *from = s.data();
-    const std::size_t n = s.size();
-    if (n >= 4) {
-        if (n >= 8) {
-            std::memcpy(p, from, 8);
-            std::memcpy(p + n - 8, from + n - 8, 8);
-        } else {
-            std::memcpy(p, from, 4);
-            std::memcpy(p + n - 4, from + n - 4, 4);
-        }
-    } else if (n >= 2) {
-        std::memcpy(p, from, 2);
-        std::memcpy(p + n - 2, from + n - 2, 2);
-    } else if (n == 1) {
-        *p = *from;
-    }
-    return p + n;
-}
-
 // A field of any length: stores of 16, the last one overlapping, with no
 // call for a list or a comment of a few dozen characters.
 [[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
     const std::size_t n = s.size();
-    if (n <= 16) return copyShort(p, s);
+    if (n <= 16) return copyShortText(p, s);
     const char *from = s.data();
     for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
     std::memcpy(p + n - 16, from + n - 16, 16);
@@ -141,9 +118,9 @@ inline char *ListingWriter::fields(char *p, const ListedFields &line) {
     // Each field in its columns: the blanks of all three first, in three
     // stores of 16, then the fields over them.
     std::memset(p, ' ', 48);
-    copyShort(p, line.label);
-    copyShort(p + 9, line.mnemonic);
-    copyShort(p + 17, line.operand);
+    copyShortText(p, line.label);
+    copyShortText(p + 9, line.mnemonic);
+    copyShortText(p + 17, line.operand);
     return copyAny(p + 34, line.rest);
 }
 
@@ -206,10 +183,10 @@ void ListingWriter::sourceLine(std::uint32_t number, std::uint16_t address, std:
     char *const f = line_.putNumber(room);
     std::memset(f, ' ', 80);
     hex4(f + 1, address);
-    copyShort(f + 6, code);
+    copyShortText(f + 6, code);
     char *const p = f + 6 + std::max(code.size(), std::size_t{10}) + 1;
-    if (!line.label.empty()) copyShort(p, line.label);   // most lines have none
-    copyShort(p + 9, line.mnemonic);
+    if (!line.label.empty()) copyShortText(p, line.label);   // most lines have none
+    copyShortText(p + 9, line.mnemonic);
     copyAny(p + 17, line.operand);
     char *const rest = p + 17 + std::max(line.operand.size(), std::size_t{16});
     *rest = ' ';
@@ -392,7 +369,7 @@ void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, s
         std::memset(room, ' ', 32);
         hex4(room + 6, address);
         const std::string_view digits = hexCode(bytes, count, code);
-        copyShort(room + 11, digits);
+        copyShortText(room + 11, digits);
         char *const p = room + 11 + std::max(digits.size(), std::size_t{9});
         p[0] = '\r';
         p[1] = '\n';

@@ -8,14 +8,13 @@
 
 namespace orvek {
 
-// Copies s to p; gives the place after it. Up to 32 characters take two
-// fixed-size stores, overlapping where the length is no power of two.
-inline char *copyText(char *p, std::string_view s) {
+// Copies s, of at most 16 characters, to p in at most two stores of a
+// fixed size, overlapping where its length is no power of two, and never a
+// byte read past its end; gives the place after it.
+inline char *copyShortText(char *p, std::string_view s) {
     const char *from = s.data();
     const std::size_t n = s.size();
-    if (n > 16) {
-        std::memcpy(p, from, n);
-    } else if (n >= 8) {
+    if (n >= 8) {
         std::memcpy(p, from, 8);
         std::memcpy(p + n - 8, from + n - 8, 8);
     } else if (n >= 4) {
@@ -28,6 +27,15 @@ inline char *copyText(char *p, std::string_view s) {
         *p = *from;
     }
     return p + n;
+}
+
+// Copies s to p; gives the place after it.
+inline char *copyText(char *p, std::string_view s) {
+    if (s.size() > 16) {
+        std::memcpy(p, s.data(), s.size());
+        return p + s.size();
+    }
+    return copyShortText(p, s);
 }
 
 // The same for a text that is mostly 16 to 32 characters long (the text of
