@@ -1,5 +1,6 @@
-// The symbol table, the evaluator, the S-record writer, the written bytes
-// and the text output, each built alone and driven through its interface.
+// The symbol table, the evaluator, the S-record writer, the written bytes,
+// the text output and the source reader, each built alone and driven
+// through its interface.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 
 #include "diagnostics.h"
 #include "evaluator.h"
+#include "source_reader.h"
 #include "srecord_writer.h"
 #include "symbol_table.h"
 #include "testutil.h"
@@ -410,6 +412,100 @@ TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
     EXPECT_FALSE(failure.failed());
     orvek::TextOutput nowhere("none", nullptr, orvek::TextOutput::LineEnds::AsGiven, 64, failure);
     EXPECT_EQ(nowhere.reserve(10), nullptr);
+}
+
+// The classic lines of a text, as "text|number|physical line|piece
+// column|c (continued)|l (lasting)", each pass after a rewind the same.
+std::vector<std::string> classicLines(const std::string &text) {
+    orvek::SourceReader reader(text, "t.asm");
+    std::vector<std::string> passes[2];
+    for (auto &lines : passes) {
+        orvek::SourceLine line;
+        while (reader.next(line)) {
+            EXPECT_EQ(line.fileName, "t.asm");
+            EXPECT_EQ(line.fileLine, line.number);
+            std::string shown;
+            for (char c : line.text) shown += c == '\n' ? std::string("~") : c == '\0' ? std::string("@") : std::string(1, c);
+            lines.push_back(shown + '|' + std::to_string(line.number) + '|' + std::to_string(line.physicalLine) + '|' +
+                            std::to_string(line.pieceColumn) + '|' + (line.continued ? "c" : "") +
+                            (line.lasting ? "l" : ""));
+        }
+        reader.rewind();
+    }
+    EXPECT_EQ(passes[0], passes[1]);
+    return passes[0];
+}
+
+TEST(SourceReader, ClassicLinesAndTheirPieces) {
+    const std::string a127(126, 'a'), b(127, 'b');
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"A\n\nB\n", {"A~|1|1|1|l", "~|2|2|1|l", "B~|3|3|1|l"}},
+        // A carriage return is dropped before a line feed only; a
+        // byte-order mark only at the very start.
+        {"A\r\nB\rC\r\n\r", {"A~|1|1|1|l", "B\rC~|2|2|1|l", "\r|3|3|1|"}},
+        {"\xEF\xBB\xBF NOP\n\xEF\xBB\xBF\n", {" NOP~|1|1|1|l", "\xEF\xBB\xBF~|2|2|1|l"}},
+        // The last line without its line feed is copied, a NUL after it.
+        {"A\nB", {"A~|1|1|1|l", "B|2|2|1|"}},
+        // 127 characters with the line feed are one line; one more makes
+        // a second piece, which goes on the line and counts on.
+        {a127 + "\nX\n", {a127 + "~|1|1|1|l", "X~|2|2|1|l"}},
+        {b + "\nX\n", {b + "|1|1|1|", "~|2|1|128|cl", "X~|3|2|1|l"}},
+        {b + b + "cc\nX", {b + "|1|1|1|", b + "|2|1|128|c", "cc~|3|1|255|cl", "X|4|2|1|"}},
+        {b + b, {b + "|1|1|1|", b + "|2|1|128|c"}},
+        // A NUL hides the rest of its line; every line of such a text is
+        // copied.
+        {std::string("A\0B\nC\n\0", 7), {"A|1|1|1|", "C~|2|2|1|", "|3|3|1|"}},
+        {b + std::string("\0x\n", 3), {b + "|1|1|1|", "|2|1|128|c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(classicLines(c.text), c.lines);
+    }
+}
+
+// Lines of every length from 1 to 300 and lines of the longest whole
+// length, in all places of the text: the pieces give the text back, each
+// at most 127 characters, ending at a line feed unless full or last, and
+// numbered as the lines of the file they belong to.
+TEST(SourceReader, PiecesGiveTheTextBack) {
+    std::string text;
+    for (std::size_t n = 1; n <= 300; n++) text += std::string(n - 1, static_cast<char>('A' + n % 26)) + '\n';
+    for (std::size_t n = 0; n < 100; n++) text += std::string(126, 'x') + '\n' + std::string(n % 7, 'y') + '\n';
+    text += "end";
+    orvek::SourceReader reader(text);
+    orvek::SourceLine line;
+    std::string back;
+    std::uint32_t number = 0, physical = 0, column = 1;
+    bool goesOn = false;
+    while (reader.next(line)) {
+        ASSERT_EQ(line.number, ++number);
+        EXPECT_EQ(line.continued, goesOn);
+        if (!goesOn) {
+            physical++;
+            column = 1;
+        }
+        EXPECT_EQ(line.physicalLine, physical);
+        EXPECT_EQ(line.pieceColumn, column);
+        ASSERT_FALSE(line.text.empty());
+        ASSERT_LE(line.text.size(), 127u);
+        EXPECT_EQ(line.text.find('\n'), line.text.back() == '\n' ? line.text.size() - 1 : std::string_view::npos);
+        EXPECT_EQ(line.lasting, line.text.back() == '\n');
+        if (!line.lasting) {
+            EXPECT_EQ(line.text.data()[line.text.size()], '\0');
+        }
+        goesOn = line.text.back() != '\n';
+        if (goesOn && back.size() + line.text.size() < text.size()) {
+            EXPECT_EQ(line.text.size(), 127u);
+        }
+        column += static_cast<std::uint32_t>(line.text.size());
+        back += line.text;
+    }
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(physical, 300u + 200u + 1u);
 }
 
 }  // namespace
