@@ -355,9 +355,13 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
     // Most lines neither reach $0000 after $FFFF nor run past it: their
     // bytes are noted at once.
     if (!(address == 0 && lastAtTop_) && address + count <= 0x10000) {
-        LinePlace first;
-        const std::size_t free = written_.write(address, count, {source.fileName, source.physicalLine}, first);
-        if (free < count && !overlapWarned_) warnWrittenBefore(source, static_cast<std::uint16_t>(address + free), first);
+        const LinePlace place{source.fileName, source.physicalLine};
+        if (!written_.writeFree(address, count, place)) {
+            LinePlace first;
+            const std::size_t free = written_.write(address, count, place, first);
+            if (free < count && !overlapWarned_)
+                warnWrittenBefore(source, static_cast<std::uint16_t>(address + free), first);
+        }
         lastAtTop_ = address + count - 1 == 0xFFFF;
     } else {
         emitAcrossTop(source, address, count);

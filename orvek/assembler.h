@@ -159,8 +159,9 @@ private:
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
     // The bytes of a line that reaches $0000 after $FFFF, noted one by one.
-    void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
-    void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);
+    // (Rare, both, and kept apart from the common way of emit.)
+    [[gnu::noinline]] void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
+    [[gnu::noinline]] void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);
 
     bool extended() const { return options_.language == SourceLanguage::Extended; }
     // The pass under way, and what it does.

@@ -32,7 +32,44 @@ public:
     // returns how many were free before the first that an earlier line
     // wrote (count when none), with that line in `first`. Every free
     // address is noted, also after it.
-    std::size_t write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first);
+    [[gnu::noinline]] std::size_t write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first);
+    // Most lines write a few addresses that no line wrote before: when
+    // `count` (1 to 8) addresses from `address` on, none past $FFFF, are
+    // such, notes them as write does and returns true; otherwise notes
+    // none and returns false, for write to tell.
+    bool writeFree(std::uint16_t address, std::size_t count, LinePlace place) {
+        if (count - 1 >= 8 || !lines_) return false;
+        std::uint32_t *const lines = lines_ + address;
+        std::uint16_t *const files = files_ + address;
+        // The entries are read and written two (or four) at once, from the
+        // first and to the last, overlapping where fewer: no entry past
+        // the count is touched.
+        const std::uint64_t linePair = place.line * std::uint64_t{0x100000001};
+        if (count - 2 <= 2) {
+            if (load<std::uint64_t>(lines) | load<std::uint64_t>(lines + count - 2)) return false;
+            const std::uint32_t filePair = fileIndex(place.file) * std::uint32_t{0x10001};
+            store(lines, linePair);
+            store(lines + count - 2, linePair);
+            store(files, filePair);
+            store(files + count - 2, filePair);
+        } else if (count == 1) {
+            if (lines[0]) return false;
+            files[0] = fileIndex(place.file);
+            lines[0] = place.line;
+        } else {
+            if (load<std::uint64_t>(lines) | load<std::uint64_t>(lines + 2) | load<std::uint64_t>(lines + count - 4) |
+                load<std::uint64_t>(lines + count - 2))
+                return false;
+            const std::uint64_t fileFour = fileIndex(place.file) * std::uint64_t{0x0001000100010001};
+            store(lines, linePair);
+            store(lines + 2, linePair);
+            store(lines + count - 4, linePair);
+            store(lines + count - 2, linePair);
+            store(files, fileFour);
+            store(files + count - 4, fileFour);
+        }
+        return true;
+    }
 
 private:
     // The index of the file's name: most bytes come from the file of the
@@ -42,8 +79,8 @@ private:
                    ? lastFile_
                    : findFile(file);
     }
-    std::uint16_t findFile(std::string_view file);
-    void allocate();
+    [[gnu::noinline]] std::uint16_t findFile(std::string_view file);
+    [[gnu::noinline]] void allocate();
     // Whether the n bytes at a and b are the same; a short name is compared
     // in two loads of a fixed size from each (overlapping), with no call.
     static bool sameText(const char *a, const char *b, std::size_t n) {
@@ -57,10 +94,14 @@ private:
         return true;
     }
     template <typename T>
-    static T load(const char *p) {
+    static T load(const void *p) {
         T v;
         std::memcpy(&v, p, sizeof v);
         return v;
+    }
+    template <typename T>
+    static void store(void *p, T v) {
+        std::memcpy(p, &v, sizeof v);
     }
 
     struct Free {

@@ -320,13 +320,13 @@ TEST(SRecordWriter, RecordsBreakWhenFullOrDiscontinuous) {
         orvek::SRecordWriter w;
         for (auto [a, b] : c.bytes) w.put(a, b);
         w.finish();
-        EXPECT_EQ(testutil::lf(w.text()), c.records);
+        EXPECT_EQ(testutil::lf(std::string(w.text())), c.records);
         EXPECT_NE(w.text().find("\r\n"), std::string::npos);
     }
     orvek::SRecordWriter w;
     for (int i = 0; i < 33; i++) w.put(static_cast<std::uint16_t>(0x2000 + i), static_cast<std::uint8_t>(i));
     w.finish();
-    EXPECT_EQ(testutil::lf(w.text()),
+    EXPECT_EQ(testutil::lf(std::string(w.text())),
               "S1232000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FCC\n"
               "S1042020209B\nS9030000FC\n");
 }
@@ -345,6 +345,9 @@ TEST(SRecordWriter, RunsMakeTheRecordsOfTheirBytes) {
         {{0xFFE8, 40}},
         {{0xFFFF, 1}, {0x0000, 3}},
         {{0x0000, 33}, {0x0000, 2}},
+        // Runs of every short length, going on in their record and across.
+        {{0x1000, 1}, {0x1001, 2}, {0x1003, 3}, {0x1006, 4}, {0x100A, 5}, {0x100F, 6}, {0x1015, 7}, {0x101C, 8},
+         {0x1024, 9}, {0x102D, 8}, {0x1035, 7}, {0xFFFC, 3}, {0xFFFF, 2}},
     };
     for (const auto &runs : cases) {
         orvek::SRecordWriter whole, single;
@@ -364,7 +367,7 @@ TEST(SRecordWriter, RunsMakeTheRecordsOfTheirBytes) {
     const std::uint8_t four[] = {1, 2, 3, 4};
     w.put(0xFFFE, four, 4);
     w.finish();
-    EXPECT_EQ(testutil::lf(w.text()), "S105FFFE0102FA\nS10500000304F3\nS9030000FC\n");
+    EXPECT_EQ(testutil::lf(std::string(w.text())), "S105FFFE0102FA\nS10500000304F3\nS9030000FC\n");
 }
 
 // The first writer of an address is told by its file and line, even when
@@ -386,6 +389,39 @@ TEST(WrittenBytes, FirstWriterOfEachAddress) {
     EXPECT_EQ(written.write(0x00FE, 3, {"main.asm", 3}, first), 1u);
     EXPECT_EQ(first.file, "main.asm");
     EXPECT_EQ(first.line, 2u);
+}
+
+// A few free addresses are noted at once, and only when all are free: a
+// run over an address written before notes none, and no run touches an
+// address beside it.
+TEST(WrittenBytes, FewFreeAddressesAtOnce) {
+    for (std::size_t count = 1; count <= 9; count++) {
+        for (int start = -10; start <= 1; start++) {
+            SCOPED_TRACE(std::to_string(count) + " from " + std::to_string(start));
+            orvek::WrittenBytes written;
+            orvek::LinePlace first;
+            const std::uint16_t held = 0x2000;
+            ASSERT_FALSE(written.write(held, {"a.asm", 1}, first));
+            const auto address = static_cast<std::uint16_t>(held + start);
+            const bool overHeld = start <= 0 && start + static_cast<int>(count) > 0;
+            const bool noted = written.writeFree(address, count, {"b.asm", 2});
+            EXPECT_EQ(noted, !overHeld && count <= 8);
+            for (int at = address - 1; at <= address + static_cast<int>(count); at++) {
+                const bool inRun = at >= address && at < address + static_cast<int>(count);
+                const bool before = written.write(static_cast<std::uint16_t>(at), {"c.asm", 3}, first);
+                if (at == held) {
+                    EXPECT_TRUE(before);
+                    EXPECT_EQ(first.file, "a.asm");
+                } else if (inRun && noted) {
+                    EXPECT_TRUE(before) << at;
+                    EXPECT_EQ(first.file, "b.asm");
+                    EXPECT_EQ(first.line, 2u);
+                } else {
+                    EXPECT_FALSE(before) << at;
+                }
+            }
+        }
+    }
 }
 
 // Text formatted in place (reserve, commit) joins the written text in
