@@ -40,6 +40,7 @@ public:
     // The text made so far; the caller may write it out and clear it, so
     // that a long object goes out in pieces.
     std::string_view text() const { return {text_ ? text_.get() : "", size_}; }
+    std::size_t textSize() const { return size_; }
     void clearText() { size_ = 0; }
 
 private:

@@ -36,9 +36,14 @@ public:
     // Most lines write a few addresses that no line wrote before: when
     // `count` (1 to 8) addresses from `address` on, none past $FFFF, are
     // such, notes them as write does and returns true; otherwise notes
-    // none and returns false, for write to tell.
-    bool writeFree(std::uint16_t address, std::size_t count, LinePlace place) {
+    // none and returns false, for write to tell. A caller whose lines all
+    // name one file (a source that includes none) says so in `oneFile`:
+    // the name is then compared only once.
+    bool writeFree(std::uint16_t address, std::size_t count, LinePlace place, bool oneFile = false) {
         if (count - 1 >= 8 || !lines_) return false;
+        const auto fileIndex = [&](std::string_view file) {
+            return oneFile && lastText_ ? lastFile_ : this->fileIndex(file);
+        };
         std::uint32_t *const lines = lines_ + address;
         std::uint16_t *const files = files_ + address;
         // The entries are read and written two (or four) at once, from the
