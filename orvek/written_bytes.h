@@ -41,42 +41,53 @@ public:
     // the name is then compared only once.
     bool writeFree(std::uint16_t address, std::size_t count, LinePlace place, bool oneFile = false) {
         if (count - 1 >= 8 || !lines_) return false;
-        const auto fileIndex = [&](std::string_view file) {
-            return oneFile && lastText_ ? lastFile_ : this->fileIndex(file);
-        };
-        std::uint32_t *const lines = lines_ + address;
-        std::uint16_t *const files = files_ + address;
         // The entries are read and written two (or four) at once, from the
         // first and to the last, overlapping where fewer: no entry past
         // the count is touched.
+        std::uint32_t *const lines = lines_ + address;
         const std::uint64_t linePair = place.line * std::uint64_t{0x100000001};
         if (count - 2 <= 2) {
             if (load<std::uint64_t>(lines) | load<std::uint64_t>(lines + count - 2)) return false;
-            const std::uint32_t filePair = fileIndex(place.file) * std::uint32_t{0x10001};
             store(lines, linePair);
             store(lines + count - 2, linePair);
-            store(files, filePair);
-            store(files + count - 2, filePair);
         } else if (count == 1) {
             if (lines[0]) return false;
-            files[0] = fileIndex(place.file);
             lines[0] = place.line;
         } else {
             if (load<std::uint64_t>(lines) | load<std::uint64_t>(lines + 2) | load<std::uint64_t>(lines + count - 4) |
                 load<std::uint64_t>(lines + count - 2))
                 return false;
-            const std::uint64_t fileFour = fileIndex(place.file) * std::uint64_t{0x0001000100010001};
             store(lines, linePair);
             store(lines + 2, linePair);
             store(lines + count - 4, linePair);
             store(lines + count - 2, linePair);
-            store(files, fileFour);
-            store(files + count - 4, fileFour);
+        }
+        // The files' table holds 0, the first file's index, where nothing
+        // was written: the bytes of a source of one file leave it as it is.
+        if (oneFile && lastText_) {
+            if (lastFile_ != 0) noteFile(address, count, lastFile_);
+        } else {
+            noteFile(address, count, fileIndex(place.file));
         }
         return true;
     }
 
 private:
+    // The file of the count (1 to 8) entries from `at` on, in the same way.
+    void noteFile(std::size_t at, std::size_t count, std::uint16_t file) {
+        std::uint16_t *const files = files_ + at;
+        if (count == 1) {
+            files[0] = file;
+        } else if (count < 4) {
+            const std::uint32_t two = file * std::uint32_t{0x10001};
+            store(files, two);
+            store(files + count - 2, two);
+        } else {
+            const std::uint64_t four = file * std::uint64_t{0x0001000100010001};
+            store(files, four);
+            store(files + count - 4, four);
+        }
+    }
     // The index of the file's name: most bytes come from the file of the
     // bytes before them, whose name is compared first.
     std::uint16_t fileIndex(std::string_view file) {

@@ -393,31 +393,34 @@ TEST(WrittenBytes, FirstWriterOfEachAddress) {
 
 // A few free addresses are noted at once, and only when all are free: a
 // run over an address written before notes none, and no run touches an
-// address beside it.
+// address beside it; of a file of its own, or of the one file of them all.
 TEST(WrittenBytes, FewFreeAddressesAtOnce) {
-    for (std::size_t count = 1; count <= 9; count++) {
-        for (int start = -10; start <= 1; start++) {
-            SCOPED_TRACE(std::to_string(count) + " from " + std::to_string(start));
-            orvek::WrittenBytes written;
-            orvek::LinePlace first;
-            const std::uint16_t held = 0x2000;
-            ASSERT_FALSE(written.write(held, {"a.asm", 1}, first));
-            const auto address = static_cast<std::uint16_t>(held + start);
-            const bool overHeld = start <= 0 && start + static_cast<int>(count) > 0;
-            const bool noted = written.writeFree(address, count, {"b.asm", 2});
-            EXPECT_EQ(noted, !overHeld && count <= 8);
-            for (int at = address - 1; at <= address + static_cast<int>(count); at++) {
-                const bool inRun = at >= address && at < address + static_cast<int>(count);
-                const bool before = written.write(static_cast<std::uint16_t>(at), {"c.asm", 3}, first);
-                if (at == held) {
-                    EXPECT_TRUE(before);
-                    EXPECT_EQ(first.file, "a.asm");
-                } else if (inRun && noted) {
-                    EXPECT_TRUE(before) << at;
-                    EXPECT_EQ(first.file, "b.asm");
-                    EXPECT_EQ(first.line, 2u);
-                } else {
-                    EXPECT_FALSE(before) << at;
+    for (const bool oneFile : {false, true}) {
+        const char *const file = oneFile ? "a.asm" : "b.asm";
+        for (std::size_t count = 1; count <= 9; count++) {
+            for (int start = -10; start <= 1; start++) {
+                SCOPED_TRACE(std::to_string(count) + " from " + std::to_string(start) + (oneFile ? " (one file)" : ""));
+                orvek::WrittenBytes written;
+                orvek::LinePlace first;
+                const std::uint16_t held = 0x2000;
+                ASSERT_FALSE(written.write(held, {"a.asm", 1}, first));
+                const auto address = static_cast<std::uint16_t>(held + start);
+                const bool overHeld = start <= 0 && start + static_cast<int>(count) > 0;
+                const bool noted = written.writeFree(address, count, {file, 2}, oneFile);
+                EXPECT_EQ(noted, !overHeld && count <= 8);
+                for (int at = address - 1; at <= address + static_cast<int>(count); at++) {
+                    const bool inRun = at >= address && at < address + static_cast<int>(count);
+                    const bool before = written.write(static_cast<std::uint16_t>(at), {"c.asm", 3}, first);
+                    if (at == held) {
+                        EXPECT_TRUE(before);
+                        EXPECT_EQ(first.file, "a.asm");
+                    } else if (inRun && noted) {
+                        EXPECT_TRUE(before) << at;
+                        EXPECT_EQ(first.file, file);
+                        EXPECT_EQ(first.line, 2u);
+                    } else {
+                        EXPECT_FALSE(before) << at;
+                    }
                 }
             }
         }
