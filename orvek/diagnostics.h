@@ -121,8 +121,12 @@ public:
     const std::vector<std::string> &lineMessages() const { return lineMessages_; }
     bool lineHasMessages() const { return !lineMessages_.empty(); }
     void startLine() {
-        lineMessages_.clear();
-        lineFacts_.clear();
+        // The facts go with the messages, one for each; most lines have
+        // neither.
+        if (!lineMessages_.empty()) {
+            lineMessages_.clear();
+            lineFacts_.clear();
+        }
         lineWarnings_.clear();
     }
 
