@@ -348,9 +348,22 @@ void Assembler::warnWrittenBefore(const SourceLine &source, std::uint16_t at, co
 }
 
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
+    // Most lines place a few bytes that no line placed before, neither
+    // at $0000 right after $FFFF nor past it (every classic line is of the
+    // one source file); any other takes the way of each byte.
+    if (address + count <= 0x10000 && !(address == 0 && lastAtTop_) &&
+        written_.writeFree(address, count, {source.fileName, source.physicalLine}, !extended()))
+        lastAtTop_ = address + count == 0x10000;
+    else
+        noteEach(source, address, count);
+    if (!options_.objectFile) return;
+    object_.put(address, bytes, count);
+    // The object goes out in pieces, so its text never grows large.
+    if (object_.textSize() >= OBJECT_PIECE) writeObjectPiece();
+}
+
+void Assembler::noteEach(const SourceLine &source, std::uint16_t address, std::size_t count) {
     if (count == 0) return;
-    // Most lines neither reach $0000 after $FFFF nor run past it: their
-    // bytes are noted at once.
     if (!(address == 0 && lastAtTop_) && address + count <= 0x10000) {
         LinePlace first;
         const std::size_t free = written_.write(address, count, {source.fileName, source.physicalLine}, first);
@@ -359,13 +372,11 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
     } else {
         emitAcrossTop(source, address, count);
     }
-    if (!options_.objectFile) return;
-    object_.put(address, bytes, count);
-    // The object goes out in pieces, so its text never grows large.
-    if (object_.text().size() >= OBJECT_PIECE) {
-        outputs_.object.write(object_.text());
-        object_.clearText();
-    }
+}
+
+void Assembler::writeObjectPiece() {
+    outputs_.object.write(object_.text());
+    object_.clearText();
 }
 
 void Assembler::emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count) {

@@ -172,9 +172,14 @@ private:
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
-    // The bytes of a line that reaches $0000 after $FFFF, noted one by one.
-    void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
-    void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);
+    // The rare ways of emit, kept apart from its common one: the bytes
+    // of a line noted one by one (one that reaches $0000 after $FFFF in
+    // emitAcrossTop), a byte written before told, a piece of the object
+    // written out.
+    [[gnu::noinline]] void noteEach(const SourceLine &source, std::uint16_t address, std::size_t count);
+    [[gnu::noinline]] void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
+    [[gnu::noinline]] void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);
+    [[gnu::noinline]] void writeObjectPiece();
 
     bool extended() const { return options_.language == SourceLanguage::Extended; }
     // The pass under way, and what it does.

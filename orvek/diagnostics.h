@@ -123,8 +123,12 @@ public:
     // Whether the current line raised anything: a message or a warning.
     bool lineRaisedAny() const { return !lineMessages_.empty() || lineWarnings_.size() != 0; }
     void startLine() {
-        lineMessages_.clear();
-        lineFacts_.clear();
+        // The facts go with the messages, one for each; most lines have
+        // neither.
+        if (!lineMessages_.empty()) {
+            lineMessages_.clear();
+            lineFacts_.clear();
+        }
         lineWarnings_.clear();
     }
 

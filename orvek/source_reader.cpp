@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvek {
 
 namespace fs = std::filesystem;
@@ -58,6 +62,20 @@ std::vector<std::string> spellings(const std::string &path) {
     return names;
 }
 
+// The place of the lowest bit set in v, which is not 0.
+inline unsigned lowestBit(std::uint64_t v) {
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctzll(v));
+#else
+    unsigned n = 0;
+    while (!(v & 1)) {
+        v >>= 1;
+        n++;
+    }
+    return n;
+#endif
+}
+
 std::string identityOf(const std::string &path) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::path(path), ec);
@@ -88,35 +106,62 @@ SourceReader::SourceReader(FileText text, std::string name, SourceLanguage langu
         text_.cut(dropCarriageReturns(text_.bytes(), text_.size()));
     }
     holdsNul_ = std::memchr(text_.data(), '\0', text_.size()) != nullptr;
+    measureLines();
     if (language_ == SourceLanguage::Extended) files_.push_back({name_, identityOf(name_), text_.view()});
 }
 
-bool SourceReader::nextClassic(SourceLine &line) {
-    const std::size_t at = position_;
-    if (at >= text_.size()) return false;
-    const std::size_t avail = std::min(MAX_LINE, text_.size() - at);
-    const char *from = text_.data() + at;
-    const void *nl = std::memchr(from, '\n', avail);
-    // Most lines are whole, with their line feed, in a text without NUL
-    // bytes: read in place (the line feed ends every scan), at the start of
-    // a line of the file.
-    if (nl && !holdsNul_ && !lineGoesOn_) {
-        const std::size_t n = static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1;
-        position_ = at + n;
-        const std::uint32_t number = ++number_;
-        line.number = number;
-        line.fileLine = number;
-        line.physicalLine = ++physicalLine_;
-        line.continued = false;
-        line.pieceColumn = 1;
-        line.fileName = name_;
-        line.text = std::string_view(from, n);
-        line.lasting = true;
-        return true;
+// The lines of the text, found from its line feeds: 64 bytes at a time
+// where the machine compares 16 bytes at once, the rest one line at a time.
+// No text has more lines than bytes.
+void SourceReader::measureLines() {
+    const std::size_t n = text_.size();
+    const bool measured = language_ == SourceLanguage::Classic && !holdsNul_;
+    lengths_.reset(new std::uint8_t[measured ? n + 1 : 1]);
+    std::uint8_t *out = lengths_.get();
+    if (measured) {
+        const char *text = text_.data();
+        std::size_t before = ~std::size_t{0};   // the line feed before the line, as if at -1
+        const auto lineEnds = [&](std::size_t at) {
+            const std::size_t length = at - before;
+            *out++ = length <= MAX_LINE ? static_cast<std::uint8_t>(length) : 0;
+            before = at;
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const auto feeds = [&](std::size_t at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))));
+        };
+        for (; i + 64 <= n; i += 64) {
+            // Bit k stands for byte i + k.
+            for (std::uint64_t bits = feeds(i) | feeds(i + 16) << 16 | feeds(i + 32) << 32 | feeds(i + 48) << 48; bits;
+                 bits &= bits - 1)
+                lineEnds(i + lowestBit(bits));
+        }
+#endif
+        for (const void *p = std::memchr(text + i, '\n', n - i); p;) {
+            const auto at = static_cast<std::size_t>(static_cast<const char *>(p) - text);
+            lineEnds(at);
+            p = at + 1 < n ? std::memchr(text + at + 1, '\n', n - at - 1) : nullptr;
+        }
     }
-    std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : avail;
-    position_ += n;
-    // Any other is copied, so that a NUL follows it.
+    *out = 0;
+    afterLast_ = out;
+    length_ = lengths_.get();
+    cursor_ = text_.data();
+}
+
+bool SourceReader::nextPiece(SourceLine &line) {
+    const char *from = cursor_;
+    const std::size_t left = text_.size() - static_cast<std::size_t>(from - text_.data());
+    if (left == 0) return false;
+    const std::size_t avail = std::min(MAX_LINE, left);
+    const void *nl = std::memchr(from, '\n', avail);
+    const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : avail;
+    cursor_ = from + n;
+    // Any but the end of a line in a text without NUL bytes is copied, so
+    // that a NUL follows it.
     const bool inPlace = nl && !holdsNul_;
     if (!inPlace) {
         std::memcpy(line_, from, n);
@@ -125,14 +170,16 @@ bool SourceReader::nextClassic(SourceLine &line) {
     line.number = ++number_;
     line.fileLine = number_;
     line.continued = lineGoesOn_;
-    if (!lineGoesOn_) {
-        physicalLine_++;
+    if (lineGoesOn_)
+        pieces_++;
+    else
         pieceColumn_ = 1;
-    }
     line.pieceColumn = pieceColumn_;
     pieceColumn_ += static_cast<std::uint32_t>(n);
-    line.physicalLine = physicalLine_;
+    line.physicalLine = number_ - pieces_;
     lineGoesOn_ = from[n - 1] != '\n';
+    // At the end of a long line the next line's length is read.
+    if (!lineGoesOn_ && length_ != afterLast_) length_++;
     line.fileName = name_;
     // Everything after a NUL byte is invisible to the fields and the listing.
     line.text = inPlace ? std::string_view(from, n) : std::string_view(line_, holdsNul_ ? std::strlen(line_) : n);
@@ -239,9 +286,10 @@ std::vector<SourceReader::IncludedAt> SourceReader::includeChain() const {
 }
 
 void SourceReader::rewind() {
-    position_ = 0;
+    length_ = lengths_.get();
+    cursor_ = text_.data();
     number_ = 0;
-    physicalLine_ = 0;
+    pieces_ = 0;
     lineGoesOn_ = false;
     pieceColumn_ = 1;
     if (files_.empty()) return;

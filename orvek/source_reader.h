@@ -88,7 +88,23 @@ public:
     // The next line, or false at the end of the text. A classic line longer
     // than 127 characters arrives in pieces, each counted as a line of its own.
     bool next(SourceLine &line) {
-        return language_ == SourceLanguage::Classic ? nextClassic(line) : nextWhole(line);
+        // Most classic lines are whole, with their line feed, in a text
+        // without NUL bytes: read in place from their length alone.
+        const std::size_t n = *length_;
+        if (n == 0) return language_ == SourceLanguage::Classic ? nextPiece(line) : nextWhole(line);
+        length_++;
+        const char *at = cursor_;
+        cursor_ = at + n;
+        const std::uint32_t number = ++number_;
+        line.number = number;
+        line.fileLine = number;
+        line.physicalLine = number - pieces_;
+        line.continued = false;
+        line.pieceColumn = 1;
+        line.fileName = name_;
+        line.text = std::string_view(at, n);
+        line.lasting = true;
+        return true;
     }
 
     // Reads the named file next, before the rest of the current one. The
@@ -130,20 +146,33 @@ private:
         std::size_t position = 0;
         std::uint32_t line = 0;
     };
-    bool nextClassic(SourceLine &line);
+    // A classic piece of a long line, a line in a text with NUL bytes, or
+    // the last line without its line feed.
+    bool nextPiece(SourceLine &line);
     bool nextWhole(SourceLine &line);
+    void measureLines();
     // Loads a path (in one of its spellings) once: Opened, Unreadable or TooLarge.
     IncludeResult load(const std::string &path, const std::string &identity);
     std::vector<std::string> searchFolders_;
 
     FileText text_;
     bool holdsNul_ = false;   // whether a line may have to be cut at a NUL byte
+    // The classic text without NUL bytes, measured once: the length of
+    // each line with its line feed, 0 for a line longer than one piece, and
+    // a 0 after the last line feed (the only length of any other text).
+    // length_ is that of the line being read (or of its pieces), cursor_
+    // where the next piece begins.
+    std::unique_ptr<std::uint8_t[]> lengths_;
+    const std::uint8_t *afterLast_ = nullptr;   // the 0 after the lengths
+    const std::uint8_t *length_ = nullptr;
+    const char *cursor_ = nullptr;
     SourceLanguage language_;
     FileLoader loader_;
     char line_[128];
-    std::size_t position_ = 0;
     std::uint32_t number_ = 0;
-    std::uint32_t physicalLine_ = 0;
+    // The classic pieces numbered so far that go on a line begun before:
+    // a line's number less these is its line in the file.
+    std::uint32_t pieces_ = 0;
     bool lineGoesOn_ = false;   // the last classic piece ended without its line feed
     std::uint32_t pieceColumn_ = 1;
     std::string name_;

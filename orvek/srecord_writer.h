@@ -3,17 +3,15 @@
 // 32 bytes, each line ended by CR LF, and the S9 end record. A record breaks
 // only when it is full, the next byte is not at the next address, or the
 // address wraps from $FFFF to $0000. A header record (S0) with a name
-// may come first. Each byte goes into its record's text as it comes, its
-// two digits taken from a table.
+// may come first. The bytes wait in their record as they are; its text is
+// made when the record is complete.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
-
-#include "hex_digits.h"
 
 namespace orvek {
 
@@ -25,26 +23,15 @@ public:
     void put(std::uint16_t address, std::uint8_t byte) { put(address, &byte, 1); }
     // The bytes of a line at once, the same records as byte by byte.
     void put(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
-        while (count > 0) {
-            // A gap, a jump backwards or a full record starts a new record,
-            // and so does $0000: a record never runs past $FFFF, where every
-            // reader would put its bytes at $10000 on.
-            if (!started_ || address != nextAddress_ || count_ == RECORD_BYTES || address == 0) startRecord(address);
-            std::size_t n = std::min(count, RECORD_BYTES - count_);
-            n = std::min(n, std::size_t{0x10000} - address);
-            char *digits = record_ + DATA_AT + 2 * count_;
-            unsigned sum = sum_;
-            for (std::size_t i = 0; i < n; i++) {
-                digits = putHexByte(digits, bytes[i]);
-                sum += bytes[i];
-            }
-            sum_ = sum;
-            count_ += n;
-            bytes += n;
-            count -= n;
-            address = static_cast<std::uint16_t>(address + n);
-            nextAddress_ = address;
+        // Most lines go on at the next address, in the room of the record.
+        if (address == nextAddress_ && count <= room_) {
+            copyBytes(data_ + count_, bytes, count);
+            count_ += count;
+            room_ -= count;
+            nextAddress_ += static_cast<std::uint32_t>(count);
+            return;
         }
+        putAcross(address, bytes, count);
     }
     // Writes the pending record and the end record, S9 with the start
     // address (0 unless one was given).
@@ -52,26 +39,60 @@ public:
     void setStart(std::uint16_t address) { start_ = address; }
     // The text made so far; the caller may write it out and clear it, so
     // that a long object goes out in pieces.
-    const std::string &text() const { return text_; }
-    void clearText() { text_.clear(); }
+    std::string_view text() const { return {text_ ? text_.get() : "", size_}; }
+    std::size_t textSize() const { return size_; }
+    void clearText() { size_ = 0; }
 
 private:
     static constexpr std::size_t RECORD_BYTES = 32;
     // "S1", the count and the address come before the data digits.
     static constexpr std::size_t DATA_AT = 2 + 2 + 4;
 
+    // The n bytes (a few, mostly) from `from` at `to`.
+    static void copyBytes(std::uint8_t *to, const std::uint8_t *from, std::size_t n) {
+        if (n >= 4 && n <= 8) {
+            // Two loads of four, overlapping where n is less than 8.
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n >= 2 && n < 4) {
+            std::uint16_t head, tail;
+            std::memcpy(&head, from, 2);
+            std::memcpy(&tail, from + n - 2, 2);
+            std::memcpy(to, &head, 2);
+            std::memcpy(to + n - 2, &tail, 2);
+        } else if (n == 1) {
+            *to = *from;
+        } else if (n > 8) {
+            std::memcpy(to, from, n);
+        }
+    }
+    // A run that starts a record or fills one, or runs past $FFFF.
+    [[gnu::noinline]] void putAcross(std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
     void startRecord(std::uint16_t address);
     void writeRecord();
+    // Room for n more characters of text at its end.
+    char *textRoom(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return text_.get() + size_;
+    }
+    void grow(std::size_t n);
 
-    std::string text_;
-    // The record being filled: its data digits as they come, the rest
-    // written when it is complete.
-    char record_[DATA_AT + 2 * RECORD_BYTES + 2 + 2];
+    // The text: its characters, how many, and room for how many.
+    std::unique_ptr<char[]> text_;
+    std::size_t size_ = 0, capacity_ = 0;
+    // The data of the record being filled, zero past its count.
+    std::uint8_t data_[RECORD_BYTES] = {};
     std::size_t count_ = 0;
-    unsigned sum_ = 0;   // of the data bytes
+    // The bytes the record may still take: up to 32 in all, none past $FFFF.
+    std::size_t room_ = 0;
     std::uint16_t recordAddress_ = 0;
-    std::uint16_t nextAddress_ = 0;
-    bool started_ = false;
+    // The address after the last byte put, $10000 after $FFFF, so that
+    // $0000 always starts a record; none is the next before the first.
+    static constexpr std::uint32_t NO_ADDRESS = 0xFFFFFFFF;
+    std::uint32_t nextAddress_ = NO_ADDRESS;
     std::uint16_t start_ = 0;
 };
 

@@ -49,12 +49,12 @@ std::size_t WrittenBytes::write(std::uint16_t address, std::size_t count, LinePl
     if (count == 0) return 0;
     if (!lines_) allocate();
     const std::uint16_t file = fileIndex(place.file);
-    std::size_t taken = count;
+    std::size_t free = count;
     for (std::size_t i = 0; i < count; i++) {
         const std::size_t at = address + i;
         if (lines_[at]) {
-            if (taken == count) {
-                taken = i;
+            if (free == count) {
+                free = i;
                 first = {files_[at] == file ? place.file : fileNames_[files_[at]], lines_[at]};
             }
             continue;
@@ -62,7 +62,7 @@ std::size_t WrittenBytes::write(std::uint16_t address, std::size_t count, LinePl
         lines_[at] = place.line;
         files_[at] = file;
     }
-    return taken;
+    return free;
 }
 
 }  // namespace orvek

@@ -32,9 +32,62 @@ public:
     // returns how many were free before the first that an earlier line
     // wrote (count when none), with that line in `first`. Every free
     // address is noted, also after it.
-    std::size_t write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first);
+    [[gnu::noinline]] std::size_t write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first);
+    // Most lines write a few addresses that no line wrote before: when
+    // `count` (1 to 8) addresses from `address` on, none past $FFFF, are
+    // such, notes them as write does and returns true; otherwise notes
+    // none and returns false, for write to tell. A caller whose lines all
+    // name one file (a source that includes none) says so in `oneFile`:
+    // the name is then compared only once.
+    bool writeFree(std::uint16_t address, std::size_t count, LinePlace place, bool oneFile = false) {
+        if (count - 1 >= 8 || !lines_) return false;
+        // The entries are read and written two (or four) at once, from the
+        // first and to the last, overlapping where fewer: no entry past
+        // the count is touched.
+        std::uint32_t *const lines = lines_ + address;
+        const std::uint64_t linePair = place.line * std::uint64_t{0x100000001};
+        if (count - 2 <= 2) {
+            if (load<std::uint64_t>(lines) | load<std::uint64_t>(lines + count - 2)) return false;
+            store(lines, linePair);
+            store(lines + count - 2, linePair);
+        } else if (count == 1) {
+            if (lines[0]) return false;
+            lines[0] = place.line;
+        } else {
+            if (load<std::uint64_t>(lines) | load<std::uint64_t>(lines + 2) | load<std::uint64_t>(lines + count - 4) |
+                load<std::uint64_t>(lines + count - 2))
+                return false;
+            store(lines, linePair);
+            store(lines + 2, linePair);
+            store(lines + count - 4, linePair);
+            store(lines + count - 2, linePair);
+        }
+        // The files' table holds 0, the first file's index, where nothing
+        // was written: the bytes of a source of one file leave it as it is.
+        if (oneFile && lastText_) {
+            if (lastFile_ != 0) noteFile(address, count, lastFile_);
+        } else {
+            noteFile(address, count, fileIndex(place.file));
+        }
+        return true;
+    }
 
 private:
+    // The file of the count (1 to 8) entries from `at` on, in the same way.
+    void noteFile(std::size_t at, std::size_t count, std::uint16_t file) {
+        std::uint16_t *const files = files_ + at;
+        if (count == 1) {
+            files[0] = file;
+        } else if (count < 4) {
+            const std::uint32_t two = file * std::uint32_t{0x10001};
+            store(files, two);
+            store(files + count - 2, two);
+        } else {
+            const std::uint64_t four = file * std::uint64_t{0x0001000100010001};
+            store(files, four);
+            store(files + count - 4, four);
+        }
+    }
     // The index of the file's name: most bytes come from the file of the
     // bytes before them, whose name is compared first.
     std::uint16_t fileIndex(std::string_view file) {
@@ -42,8 +95,8 @@ private:
                    ? lastFile_
                    : findFile(file);
     }
-    std::uint16_t findFile(std::string_view file);
-    void allocate();
+    [[gnu::noinline]] std::uint16_t findFile(std::string_view file);
+    [[gnu::noinline]] void allocate();
     // Whether the n bytes at a and b are the same; a short name is compared
     // in two loads of a fixed size from each (overlapping), with no call.
     static bool sameText(const char *a, const char *b, std::size_t n) {
@@ -57,10 +110,14 @@ private:
         return true;
     }
     template <typename T>
-    static T load(const char *p) {
+    static T load(const void *p) {
         T v;
         std::memcpy(&v, p, sizeof v);
         return v;
+    }
+    template <typename T>
+    static void store(void *p, T v) {
+        std::memcpy(p, &v, sizeof v);
     }
 
     struct Free {

@@ -1,5 +1,5 @@
 // The symbol table, the evaluator, the S-record writer, the written bytes,
-// the text output and the listing writer, each built alone and driven
+// the text output, the source reader and the listing writer, each built alone and driven
 // through its interface.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "diagnostics.h"
 #include "evaluator.h"
 #include "listing_writer.h"
+#include "source_reader.h"
 #include "srecord_writer.h"
 #include "symbol_table.h"
 #include "testutil.h"
@@ -322,13 +323,13 @@ TEST(SRecordWriter, RecordsBreakWhenFullOrDiscontinuous) {
         orvek::SRecordWriter w;
         for (auto [a, b] : c.bytes) w.put(a, b);
         w.finish();
-        EXPECT_EQ(testutil::lf(w.text()), c.records);
+        EXPECT_EQ(testutil::lf(std::string(w.text())), c.records);
         EXPECT_NE(w.text().find("\r\n"), std::string::npos);
     }
     orvek::SRecordWriter w;
     for (int i = 0; i < 33; i++) w.put(static_cast<std::uint16_t>(0x2000 + i), static_cast<std::uint8_t>(i));
     w.finish();
-    EXPECT_EQ(testutil::lf(w.text()),
+    EXPECT_EQ(testutil::lf(std::string(w.text())),
               "S1232000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FCC\n"
               "S1042020209B\nS9030000FC\n");
 }
@@ -347,6 +348,9 @@ TEST(SRecordWriter, RunsMakeTheRecordsOfTheirBytes) {
         {{0xFFE8, 40}},
         {{0xFFFF, 1}, {0x0000, 3}},
         {{0x0000, 33}, {0x0000, 2}},
+        // Runs of every short length, going on in their record and across.
+        {{0x1000, 1}, {0x1001, 2}, {0x1003, 3}, {0x1006, 4}, {0x100A, 5}, {0x100F, 6}, {0x1015, 7}, {0x101C, 8},
+         {0x1024, 9}, {0x102D, 8}, {0x1035, 7}, {0xFFFC, 3}, {0xFFFF, 2}},
     };
     for (const auto &runs : cases) {
         orvek::SRecordWriter whole, single;
@@ -366,7 +370,7 @@ TEST(SRecordWriter, RunsMakeTheRecordsOfTheirBytes) {
     const std::uint8_t four[] = {1, 2, 3, 4};
     w.put(0xFFFE, four, 4);
     w.finish();
-    EXPECT_EQ(testutil::lf(w.text()), "S105FFFE0102FA\nS10500000304F3\nS9030000FC\n");
+    EXPECT_EQ(testutil::lf(std::string(w.text())), "S105FFFE0102FA\nS10500000304F3\nS9030000FC\n");
 }
 
 // The first writer of an address is told by its file and line, even when
@@ -388,6 +392,42 @@ TEST(WrittenBytes, FirstWriterOfEachAddress) {
     EXPECT_EQ(written.write(0x00FE, 3, {"main.asm", 3}, first), 1u);
     EXPECT_EQ(first.file, "main.asm");
     EXPECT_EQ(first.line, 2u);
+}
+
+// A few free addresses are noted at once, and only when all are free: a
+// run over an address written before notes none, and no run touches an
+// address beside it; of a file of its own, or of the one file of them all.
+TEST(WrittenBytes, FewFreeAddressesAtOnce) {
+    for (const bool oneFile : {false, true}) {
+        const char *const file = oneFile ? "a.asm" : "b.asm";
+        for (std::size_t count = 1; count <= 9; count++) {
+            for (int start = -10; start <= 1; start++) {
+                SCOPED_TRACE(std::to_string(count) + " from " + std::to_string(start) + (oneFile ? " (one file)" : ""));
+                orvek::WrittenBytes written;
+                orvek::LinePlace first;
+                const std::uint16_t held = 0x2000;
+                ASSERT_FALSE(written.write(held, {"a.asm", 1}, first));
+                const auto address = static_cast<std::uint16_t>(held + start);
+                const bool overHeld = start <= 0 && start + static_cast<int>(count) > 0;
+                const bool noted = written.writeFree(address, count, {file, 2}, oneFile);
+                EXPECT_EQ(noted, !overHeld && count <= 8);
+                for (int at = address - 1; at <= address + static_cast<int>(count); at++) {
+                    const bool inRun = at >= address && at < address + static_cast<int>(count);
+                    const bool before = written.write(static_cast<std::uint16_t>(at), {"c.asm", 3}, first);
+                    if (at == held) {
+                        EXPECT_TRUE(before);
+                        EXPECT_EQ(first.file, "a.asm");
+                    } else if (inRun && noted) {
+                        EXPECT_TRUE(before) << at;
+                        EXPECT_EQ(first.file, file);
+                        EXPECT_EQ(first.line, 2u);
+                    } else {
+                        EXPECT_FALSE(before) << at;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Text formatted in place (reserve, commit) joins the written text in
@@ -486,6 +526,100 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     EXPECT_EQ(testutil::lf(listed.str()), expected);
     EXPECT_EQ(listed.str().size(), expected.size() + 3 * lines);
     EXPECT_EQ(testutil::lf(framed.str()), expectedCycles);
+}
+
+// The classic lines of a text, as "text|number|physical line|piece
+// column|c (continued)|l (lasting)", each pass after a rewind the same.
+std::vector<std::string> classicLines(const std::string &text) {
+    orvek::SourceReader reader(text, "t.asm");
+    std::vector<std::string> passes[2];
+    for (auto &lines : passes) {
+        orvek::SourceLine line;
+        while (reader.next(line)) {
+            EXPECT_EQ(line.fileName, "t.asm");
+            EXPECT_EQ(line.fileLine, line.number);
+            std::string shown;
+            for (char c : line.text) shown += c == '\n' ? std::string("~") : c == '\0' ? std::string("@") : std::string(1, c);
+            lines.push_back(shown + '|' + std::to_string(line.number) + '|' + std::to_string(line.physicalLine) + '|' +
+                            std::to_string(line.pieceColumn) + '|' + (line.continued ? "c" : "") +
+                            (line.lasting ? "l" : ""));
+        }
+        reader.rewind();
+    }
+    EXPECT_EQ(passes[0], passes[1]);
+    return passes[0];
+}
+
+TEST(SourceReader, ClassicLinesAndTheirPieces) {
+    const std::string a127(126, 'a'), b(127, 'b');
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"A\n\nB\n", {"A~|1|1|1|l", "~|2|2|1|l", "B~|3|3|1|l"}},
+        // A carriage return is dropped before a line feed only; a
+        // byte-order mark only at the very start.
+        {"A\r\nB\rC\r\n\r", {"A~|1|1|1|l", "B\rC~|2|2|1|l", "\r|3|3|1|"}},
+        {"\xEF\xBB\xBF NOP\n\xEF\xBB\xBF\n", {" NOP~|1|1|1|l", "\xEF\xBB\xBF~|2|2|1|l"}},
+        // The last line without its line feed is copied, a NUL after it.
+        {"A\nB", {"A~|1|1|1|l", "B|2|2|1|"}},
+        // 127 characters with the line feed are one line; one more makes
+        // a second piece, which goes on the line and counts on.
+        {a127 + "\nX\n", {a127 + "~|1|1|1|l", "X~|2|2|1|l"}},
+        {b + "\nX\n", {b + "|1|1|1|", "~|2|1|128|cl", "X~|3|2|1|l"}},
+        {b + b + "cc\nX", {b + "|1|1|1|", b + "|2|1|128|c", "cc~|3|1|255|cl", "X|4|2|1|"}},
+        {b + b, {b + "|1|1|1|", b + "|2|1|128|c"}},
+        // A NUL hides the rest of its line; every line of such a text is
+        // copied.
+        {std::string("A\0B\nC\n\0", 7), {"A|1|1|1|", "C~|2|2|1|", "|3|3|1|"}},
+        {b + std::string("\0x\n", 3), {b + "|1|1|1|", "|2|1|128|c"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(classicLines(c.text), c.lines);
+    }
+}
+
+// Lines of every length from 1 to 300 and lines of the longest whole
+// length, in all places of the text: the pieces give the text back, each
+// at most 127 characters, ending at a line feed unless full or last, and
+// numbered as the lines of the file they belong to.
+TEST(SourceReader, PiecesGiveTheTextBack) {
+    std::string text;
+    for (std::size_t n = 1; n <= 300; n++) text += std::string(n - 1, static_cast<char>('A' + n % 26)) + '\n';
+    for (std::size_t n = 0; n < 100; n++) text += std::string(126, 'x') + '\n' + std::string(n % 7, 'y') + '\n';
+    text += "end";
+    orvek::SourceReader reader(text);
+    orvek::SourceLine line;
+    std::string back;
+    std::uint32_t number = 0, physical = 0, column = 1;
+    bool goesOn = false;
+    while (reader.next(line)) {
+        ASSERT_EQ(line.number, ++number);
+        EXPECT_EQ(line.continued, goesOn);
+        if (!goesOn) {
+            physical++;
+            column = 1;
+        }
+        EXPECT_EQ(line.physicalLine, physical);
+        EXPECT_EQ(line.pieceColumn, column);
+        ASSERT_FALSE(line.text.empty());
+        ASSERT_LE(line.text.size(), 127u);
+        EXPECT_EQ(line.text.find('\n'), line.text.back() == '\n' ? line.text.size() - 1 : std::string_view::npos);
+        EXPECT_EQ(line.lasting, line.text.back() == '\n');
+        if (!line.lasting) {
+            EXPECT_EQ(line.text.data()[line.text.size()], '\0');
+        }
+        goesOn = line.text.back() != '\n';
+        if (goesOn && back.size() + line.text.size() < text.size()) {
+            EXPECT_EQ(line.text.size(), 127u);
+        }
+        column += static_cast<std::uint32_t>(line.text.size());
+        back += line.text;
+    }
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(physical, 300u + 200u + 1u);
 }
 
 }  // namespace
