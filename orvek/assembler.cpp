@@ -125,6 +125,7 @@ void Assembler::assemble(SourceReader &source) {
 
 void Assembler::runPass(SourceReader &source, Pass pass) {
     pass_ = pass;
+    lastFileName_ = {};
     diagnostics_.setRecording(reporting());
     location_ = 0;
     cycleTotal_ = 0;
@@ -269,6 +270,14 @@ Symbol *Assembler::newLabel(std::string_view name, Definition how, const SourceL
 }
 
 std::uint32_t Assembler::fileNumber(std::string_view name) {
+    // The lines of a file carry its name as the very same text.
+    if (name.data() == lastFileName_.data() && name.size() == lastFileName_.size()) return lastFileNumber_;
+    lastFileName_ = name;
+    lastFileNumber_ = lookUpFile(name);
+    return lastFileNumber_;
+}
+
+std::uint32_t Assembler::lookUpFile(std::string_view name) {
     if (!fileNames_.empty() && fileNames_.back() == name) return static_cast<std::uint32_t>(fileNames_.size() - 1);
     for (std::size_t k = 0; k < fileNames_.size(); k++)
         if (fileNames_[k] == name) return static_cast<std::uint32_t>(k);
@@ -398,6 +407,8 @@ void Assembler::emitAcrossTop(const SourceLine &source, std::uint16_t address, s
 // INCLUDE: the named file is read next; a file that cannot be read is
 // reported on this line, and the assembly goes on after it.
 void Assembler::include(const ParsedLine &line, const SourceLine &at, SourceReader &source) {
+    // The reader's names of the files it reads may move.
+    lastFileName_ = {};
     std::string path;
     switch (source.include(Directives::includeName(line), path)) {
     case IncludeResult::Opened: break;

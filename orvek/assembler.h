@@ -157,6 +157,7 @@ private:
     std::string multipleDetail(const Symbol &label) const;
     // The number of a file name among fileNames_, which keeps a copy for the run.
     std::uint32_t fileNumber(std::string_view name);
+    std::uint32_t lookUpFile(std::string_view name);
     void include(const ParsedLine &line, const SourceLine &at, SourceReader &source);
     void conditionalLine(const ParsedLine &line, const SourceLine &source);
     void warnOperatorInComment(const ParsedLine &line);
@@ -205,6 +206,8 @@ private:
     SourceReader *reader_ = nullptr;         // during assemble(), for the INCLUDE lines of a message
     std::string_view lineFile_;              // the file of the current line
     std::vector<std::string> fileNames_;     // the files that define labels, by fileNumber
+    std::string_view lastFileName_;          // the name fileNumber was last asked, as the line carried it
+    std::uint32_t lastFileNumber_ = 0;
     ForwardForms forwardForms_;
     Conditionals conditionals_;
     Segments segments_;

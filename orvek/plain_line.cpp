@@ -296,7 +296,7 @@ bool PlainLineScanner::term(std::string_view f, PlainTerm &out) {
             folded[k] = c;
         }
         out.name = true;
-        out.key = NameKey::folded(folded, n);
+        out.key.setFolded(folded, n);
         return true;
     }
     // Numbers wrap at sixteen bits, as the evaluator reads them.

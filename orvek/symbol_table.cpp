@@ -149,7 +149,15 @@ Symbol *SymbolTable::add(std::string_view name, std::uint32_t line) { return add
 Symbol *SymbolTable::add(const NameKey &key, std::string_view name, std::uint32_t line) {
     try {
         if (2 * (names_ + 1) > index_.size()) growIndex();
-        Slot &slot = slotOf(key);
+        return addAt(slotOf(key), key, name, line);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+// A new record at its index place (the name's, or the empty one it takes).
+Symbol *SymbolTable::addAt(Slot &slot, const NameKey &key, std::string_view name, std::uint32_t line) {
+    try {
         Symbol &s = records_.emplace_back();
         s.number = static_cast<std::uint32_t>(records_.size());
         s.setName(name);
@@ -168,14 +176,21 @@ Symbol *SymbolTable::add(const NameKey &key, std::string_view name, std::uint32_
 
 Symbol *SymbolTable::define(std::string_view name, std::uint16_t value, std::uint32_t line, Definition how) {
     const NameKey key(name);
-    Symbol *s = find(key);
+    // One search: the index has room for one more name before it is searched.
+    try {
+        if (2 * (names_ + 1) > index_.size()) growIndex();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    Slot &slot = slotOf(key);
+    Symbol *s = slot.record ? &records_[slot.record - 1] : nullptr;
     if (how == Definition::Set) {
         if (s) return s;
-        s = add(key, name, line);
+        s = addAt(slot, key, name, line);
         if (!s) return nullptr;
         s->flags.add(SymbolFlag::CreatedBySet);
     } else if (!s || s->flags.has(SymbolFlag::Defined)) {
-        Symbol *again = add(key, name, line);
+        Symbol *again = addAt(slot, key, name, line);
         if (!again) return nullptr;
         if (s) {
             s->flags.add(SymbolFlag::Multiple);

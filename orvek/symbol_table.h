@@ -131,10 +131,15 @@ public:
     // are zero after it.
     static NameKey folded(const char (&upperCase)[16], std::size_t size) {
         NameKey key;
-        std::memcpy(key.words_, upperCase, 16);
-        key.size_ = size;
-        key.hashText();
+        key.setFolded(upperCase, size);
         return key;
+    }
+    // The same in place of what the key held.
+    void setFolded(const char (&upperCase)[16], std::size_t size) {
+        std::memcpy(words_, upperCase, 16);
+        words_[2] = words_[3] = 0;
+        size_ = size;
+        hashText();
     }
     // A name built as its reader scans it: an empty one, then its
     // characters in upper case one by one (at most MAX_NAME), then sealed,
@@ -201,6 +206,7 @@ private:
     // The place of the name's first record, or the empty place where it
     // would go. The index is never full.
     Slot &slotOf(const NameKey &name);
+    Symbol *addAt(Slot &slot, const NameKey &key, std::string_view name, std::uint32_t line);
     void growIndex();
     Symbol *add(const NameKey &key, std::string_view name, std::uint32_t line);
 
