@@ -543,15 +543,16 @@ bool Assembler::reportPlainLine(const SourceLine &source) {
     if (label && (label->flags.has(SymbolFlag::Multiple) ||
                   (!label->flags.hasAny(SymbolFlag::OnOrgLine | SymbolFlag::Assigned) && label->value != location_)))
         return false;
-    if (r->instruction().kind == InstructionKind::Directive) return reportPlainData(*r, source);
+    const InstructionRow &row = r->instruction();
+    if (row.kind == InstructionKind::Directive) return reportPlainData(*r, row, source);
     InstructionEncoder::ReadOperands read;
-    if (!readPlainOperands(*r, source, read)) return false;
+    if (!readPlainOperands(*r, row, source, read)) return false;
     const std::string_view text = source.text;
     const PlainRecord &f = *r;
     const std::string_view mnemonic = text.substr(f.mnemonicAt, f.mnemonicEnd - f.mnemonicAt);
     const LinePosition where{location_, source.number};
     diagnostics_.beginQuiet();
-    const EncodedInstruction e = encoder_.encodeRead(r->instruction(), r->registerLetter, mnemonic, read, where);
+    const EncodedInstruction e = encoder_.encodeRead(row, r->registerLetter, mnemonic, read, where);
     if (diagnostics_.endQuiet()) return false;
     // The line is taken: the label starts the cycle count again.
     if (label) {
@@ -581,16 +582,16 @@ ListedFields Assembler::plainFields(const PlainRecord &r, const SourceLine &sour
 }
 
 // A data line kept by the first pass: FCB and FDB of terms, FCC.
-bool Assembler::reportPlainData(const PlainRecord &r, const SourceLine &source) {
+bool Assembler::reportPlainData(const PlainRecord &r, const InstructionRow &row, const SourceLine &source) {
     const std::string_view text = source.text;
     std::string_view operand = text.substr(r.operandAt, r.operandEnd - r.operandAt);
     std::size_t count = 0;
-    if (r.instruction().directive == Directive::Fcc) {
+    if (row.directive == Directive::Fcc) {
         // Between the delimiter and its next appearance, or the line end.
         for (std::size_t k = 1; k < operand.size() && operand[k] != operand[0]; k++)
             plainData_[count++] = static_cast<std::uint8_t>(operand[k]);
     } else {
-        const bool words = r.instruction().directive == Directive::Fdb;
+        const bool words = row.directive == Directive::Fdb;
         for (;;) {
             const std::size_t comma = operand.find(',');
             std::uint16_t v = 0;
@@ -643,20 +644,21 @@ bool Assembler::checkPlainLine(const SourceLine &source) {
     // (The copy holds the same records under the same numbers.)
     const PlainRecord &r = *kept;
     std::uint16_t length = 0;
-    if (r.instruction().kind == InstructionKind::Directive) {
+    const InstructionRow &row = r.instruction();
+    if (row.kind == InstructionKind::Directive) {
         const std::string_view operand = plainFields(r, source).operand;
-        if (r.instruction().directive == Directive::Fcc) {
+        if (row.directive == Directive::Fcc) {
             const std::size_t close = operand.find(operand[0], 1);
             length = static_cast<std::uint16_t>((close == std::string_view::npos ? operand.size() : close) - 1);
         } else {
             length = static_cast<std::uint16_t>(std::count(operand.begin(), operand.end(), ',') + 1);
-            if (r.instruction().directive == Directive::Fdb) length = static_cast<std::uint16_t>(length * 2);
+            if (row.directive == Directive::Fdb) length = static_cast<std::uint16_t>(length * 2);
         }
     } else {
         // (The target of a branch and the mask of a bit instruction never change a length.)
         InstructionEncoder::ReadOperands read;
-        if (!readPlainOperands(r, source, read, true)) return false;
-        length = encoder_.length(r.instruction(), r.registerLetter, read.first, {location_, source.number}).length;
+        if (!readPlainOperands(r, row, source, read, true)) return false;
+        length = encoder_.length(row, r.registerLetter, read.first, {location_, source.number}).length;
     }
     if (r.label && extended()) localLabels_.ordinaryLabel(plainFields(r, source).label);
     location_ = static_cast<std::uint16_t>(location_ + length);
@@ -681,7 +683,7 @@ bool Assembler::plainTerm(std::string_view field, const SourceLine &source, std:
 
 // The operand fields of a kept line, apart by one blank each, read as
 // Evaluator::operand reads the first and the expression the others.
-bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source,
+bool Assembler::readPlainOperands(const PlainRecord &r, const InstructionRow &row, const SourceLine &source,
                                   InstructionEncoder::ReadOperands &read, bool firstOnly) {
     using K = InstructionKind;
     std::string_view fields =
@@ -693,7 +695,7 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
         return field;
     };
     bool forward = false;
-    switch (r.instruction().kind) {
+    switch (row.kind) {
     case K::Inherent:
     case K::Stack: return true;
     case K::Branch: return firstOnly || plainTerm(nextField(), source, read.target, forward);
@@ -724,10 +726,10 @@ bool Assembler::readPlainOperands(const PlainRecord &r, const SourceLine &source
         }
         if (!plainAddressMode(o, true, source.number)) return false;
     }
-    if (r.instruction().kind != K::BitSetClear && r.instruction().kind != K::BitBranch) return fields.empty();
+    if (row.kind != K::BitSetClear && row.kind != K::BitBranch) return fields.empty();
     if (firstOnly) return true;
     if (!plainTerm(nextField(), source, read.mask, forward)) return false;
-    if (r.instruction().kind == K::BitBranch && !plainTerm(nextField(), source, read.target, forward)) return false;
+    if (row.kind == K::BitBranch && !plainTerm(nextField(), source, read.target, forward)) return false;
     return fields.empty();
 }
 

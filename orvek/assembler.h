@@ -134,9 +134,9 @@ private:
     // the full way.
     bool reportPlainLine(const SourceLine &source);
     // The operands of a kept line, or with `firstOnly` the one its length depends on.
-    bool readPlainOperands(const PlainRecord &r, const SourceLine &source, InstructionEncoder::ReadOperands &read,
-                           bool firstOnly = false);
-    bool reportPlainData(const PlainRecord &r, const SourceLine &source);
+    bool readPlainOperands(const PlainRecord &r, const InstructionRow &row, const SourceLine &source,
+                           InstructionEncoder::ReadOperands &read, bool firstOnly = false);
+    bool reportPlainData(const PlainRecord &r, const InstructionRow &row, const SourceLine &source);
     bool checkPlainLine(const SourceLine &source);
     bool plainAddressMode(Operand &o, bool resolved, std::uint32_t line);
     static ListedFields plainFields(const PlainRecord &r, const SourceLine &source);

@@ -405,10 +405,21 @@ std::uint8_t rowNumber(const InstructionRow &row) {
     return 0;
 }
 
-const InstructionRow &numberedRow(std::uint8_t number) {
-    if (number == 0 || number > CLASSIC_COUNT + EXTENDED_COUNT) return UNKNOWN;
-    return number <= CLASSIC_COUNT ? ROWS[number - 1] : EXTENDED_ROWS[number - 1 - CLASSIC_COUNT];
+// Every row by its number, in one look: 0 and the numbers no row has are the unknown row.
+struct NumberedRows {
+    const InstructionRow *row[256] = {};
+};
+constexpr NumberedRows buildNumberedRows() {
+    static_assert(CLASSIC_COUNT + EXTENDED_COUNT < 256, "a row's number fits in a byte");
+    NumberedRows rows;
+    for (std::size_t n = 0; n < 256; n++) rows.row[n] = &UNKNOWN;
+    for (std::size_t k = 0; k < CLASSIC_COUNT; k++) rows.row[1 + k] = &ROWS[k];
+    for (std::size_t k = 0; k < EXTENDED_COUNT; k++) rows.row[1 + CLASSIC_COUNT + k] = &EXTENDED_ROWS[k];
+    return rows;
 }
+constexpr NumberedRows NUMBERED_ROWS = buildNumberedRows();
+
+const InstructionRow &numberedRow(std::uint8_t number) { return *NUMBERED_ROWS.row[number]; }
 
 const InstructionRow &matchExtended(std::string_view field) {
     if (field.empty() || field.size() > 9) return UNKNOWN;
