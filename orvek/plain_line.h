@@ -52,7 +52,7 @@ struct PlainFields {
 // evaluator reads it ('$' and hex digits, or decimal digits, on sixteen bits).
 struct PlainTerm {
     bool name = false;
-    NameKey key;              // a name: folded, at most 16 characters
+    NameKey key{NameKey::Unset{}};   // a name: folded, at most 16 characters
     std::uint16_t number = 0;
 };
 
@@ -62,7 +62,7 @@ struct PlainLine {
     char registerLetter = 0;  // as written, joined to the stem; 0 when none
     PlainOperand operand = PlainOperand::None;
     std::string_view name;    // PlainOperand::Name
-    NameKey key;              // and its key, folded as it was read
+    NameKey key{NameKey::Unset{}};   // and its key, folded as it was read
     std::uint16_t number = 0; // PlainOperand::Number
     PlainFields fields;       // an instruction line's fields, for the pass that reports
 };

@@ -56,7 +56,7 @@ constexpr std::size_t FIRST_INDEX_SIZE = 1024;
 
 }  // namespace
 
-NameKey::NameKey(std::string_view name) : size_(std::min(name.size(), MAX_NAME)) {
+NameKey::NameKey(std::string_view name) : words_{}, size_(std::min(name.size(), MAX_NAME)), hash_(0) {
     std::memcpy(bytes(), name.data(), size_);
     for (std::size_t i = 0; i < (size_ + 7) / 8; i++) words_[i] = upperWord(words_[i]);
     hashText();

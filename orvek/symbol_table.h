@@ -144,7 +144,10 @@ public:
     // A name built as its reader scans it: an empty one, then its
     // characters in upper case one by one (at most MAX_NAME), then sealed,
     // which hashes it; only a sealed key is searched.
-    NameKey() = default;
+    NameKey() : words_{}, size_(0), hash_(0) {}
+    // A key whose text is still to be set (setFolded), made without clearing.
+    struct Unset {};
+    explicit NameKey(Unset) {}
     void add(char upperCase) { bytes()[size_++] = upperCase; }
     void seal() { hashText(); }
     std::size_t size() const { return size_; }
@@ -157,9 +160,9 @@ private:
     char *bytes() { return reinterpret_cast<char *>(words_); }
     void hashText();
     // The text, zero after its end, so that it hashes eight characters at a time.
-    std::uint64_t words_[MAX_NAME / 8] = {};
-    std::size_t size_ = 0;
-    std::uint32_t hash_ = 0;
+    std::uint64_t words_[MAX_NAME / 8];
+    std::size_t size_;
+    std::uint32_t hash_;
 };
 
 class SymbolTable {
