@@ -52,17 +52,6 @@ inline char *padded(char *p, std::string_view s, std::size_t width) {
     return p + (s.size() > width ? s.size() : width);
 }
 
-// A field of any length: stores of 16, the last one overlapping, with no
-// call for a list or a comment of a few dozen characters.
-[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
-    const std::size_t n = s.size();
-    if (n <= 16) return copyShortText(p, s);
-    const char *from = s.data();
-    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
-    std::memcpy(p + n - 16, from + n - 16, 16);
-    return p + n;
-}
-
 // The rest of a line, mostly its line feed alone.
 [[gnu::always_inline]] inline char *copyRest(char *p, std::string_view s) {
     if (s.size() != 1) return copyAny(p, s);
