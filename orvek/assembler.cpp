@@ -901,12 +901,12 @@ Statement Assembler::directiveStatement(const ParsedLine &line, Symbol *label, c
 // data bytes past the first four follow on lines of their own.
 void Assembler::listLine(const Statement &done, const ListedFields &line, const SourceLine &source) {
     // Most lines are an instruction or data of the main file that raised
-    // nothing: formatted and ended at once, the first six bytes of an
+    // nothing: formatted and ended at once, with the bytes of an
     // instruction in the code field, the first four of data.
     const bool data = done.listed == Statement::Listed::Data;
     if ((done.listed == Statement::Listed::Fields || data) && source.depth == 0 && !diagnostics_.lineRaisedAny() &&
         listing_.quietSourceLine(source.fileLine, done.address, done.bytes(),
-                                 std::min(done.count, data ? DATA_PER_LINE : CODE_LISTED), line)) {
+                                 data ? std::min(done.count, DATA_PER_LINE) : done.count, line)) {
         if (data) listDataLines(done);
         return;
     }

@@ -67,7 +67,8 @@ public:
                   TextOutput *warnings = nullptr)
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
           plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles),
-          shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing), quietLines_(plainEnds_ && shortLines_) {}
+          shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing),
+          quietTails_(plainEnds_ && shortLines_ ? LineBuffer::CAPACITY - SHORT_ROOM + 1 : 0) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -130,6 +131,8 @@ public:
 
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
+    // Any comment line, the long way.
+    [[gnu::noinline]] void anyCommentLine(std::uint32_t number, std::string_view text);
     // Any line of sourceLine, the long way.
     [[gnu::noinline]] void anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
                                          const ListedFields &line, const CycleColumn &cycles);
@@ -275,9 +278,10 @@ private:
     // file, with no cycle column; and where such a line lies.
     bool shortLines_;
     Place shortPlace_;
-    // Whether a line that raised nothing may be ended as it is formatted:
-    // the short way, to the listing alone.
-    bool quietLines_;
+    // A line that raised nothing may be ended as it is formatted (the short
+    // way, to the listing alone) when its operand and rest are shorter than
+    // this: none where its lines go elsewhere too or may change.
+    std::size_t quietTails_;
     std::string own_;
 };
 
@@ -297,10 +301,11 @@ inline std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, ch
     return {buffer, 2 * n};
 }
 
-// The hex digits of the first n bytes (at most five) at p, each pair put in
+// The hex digits of the first n bytes (at most six) at p, each pair put in
 // its place with one jump on their count.
 inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
     switch (n) {
+    case 6: putHexByte(p + 10, bytes[5]); [[fallthrough]];
     case 5: putHexByte(p + 8, bytes[4]); [[fallthrough]];
     case 4: putHexByte(p + 6, bytes[3]); [[fallthrough]];
     case 3: putHexByte(p + 4, bytes[2]); [[fallthrough]];
@@ -349,9 +354,8 @@ inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
     const std::size_t tail = line.operand.size() + line.rest.size();
     // At most five bytes (the longest instruction), a label of at most 8
     // and a mnemonic of at most 7 characters: each sum below 16, told at once.
-    if (!quietLines_ || ((count + 10) | (line.label.size() + 7) | (line.mnemonic.size() + 8)) >= 16 ||
-        tail > LineBuffer::CAPACITY - SHORT_ROOM || !listing_.hasRoom(SHORT_ROOM + tail) ||
-        !line_.nextNumber(number))
+    if (((count + 10) | (line.label.size() + 7) | (line.mnemonic.size() + 8)) >= 16 || tail >= quietTails_ ||
+        !listing_.hasRoom(SHORT_ROOM + tail) || !line_.nextNumber(number))
         return false;
     char *const room = listing_.pending();
     char *const f = line_.putNumber(room);
