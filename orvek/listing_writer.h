@@ -349,8 +349,9 @@ inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
 // over them, and the line end as CR LF; a field wider than its columns,
 // a number that is not the next one or too little room, and it is left
 // to the long way.
-[[gnu::always_inline]] inline bool ListingWriter::quietSourceLine(std::uint32_t number, std::uint16_t address, const std::uint8_t *bytes,
-                                           std::size_t count, const ListedFields &line) {
+[[gnu::always_inline]] inline bool ListingWriter::quietSourceLine(std::uint32_t number, std::uint16_t address,
+                                                                  const std::uint8_t *bytes, std::size_t count,
+                                                                  const ListedFields &line) {
     const std::size_t tail = line.operand.size() + line.rest.size();
     // At most five bytes (the longest instruction), a label of at most 8
     // and a mnemonic of at most 7 characters: each sum below 16, told at once.

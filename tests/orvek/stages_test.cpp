@@ -497,7 +497,8 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
         // The code is the hex of the first bytes of the line: the quiet way
         // takes the bytes themselves.
         const std::uint8_t codeBytes[] = {0x1A, 0x83, 0xFF, 0x00, 0x9C, 0x4E};
-        for (std::size_t i = 0; i < code.size; i++) code.bytes[i] = orvek::hexDigit(codeBytes[i / 2] >> (i % 2 ? 0 : 4));
+        for (std::size_t i = 0; i < code.size; i++)
+            code.bytes[i] = orvek::hexDigit(codeBytes[i / 2] >> (i % 2 ? 0 : 4));
         const orvek::ListedFields fields(label.view(), mnemonic.view(), operand.view(), rest.view());
         const std::uint32_t number = first + 2 * k;
         const std::uint16_t address = static_cast<std::uint16_t>(0xF00D + 3 * k);
