@@ -902,13 +902,15 @@ Statement Assembler::directiveStatement(const ParsedLine &line, Symbol *label, c
 void Assembler::listLine(const Statement &done, const ListedFields &line, const SourceLine &source) {
     // Most lines are an instruction or data of the main file that raised
     // nothing: formatted and ended at once, with the bytes of an
-    // instruction in the code field, the first four of data.
-    const bool data = done.listed == Statement::Listed::Data;
-    if ((done.listed == Statement::Listed::Fields || data) && source.depth == 0 && !diagnostics_.lineRaisedAny() &&
-        listing_.quietSourceLine(source.fileLine, done.address, done.bytes(),
-                                 data ? std::min(done.count, DATA_PER_LINE) : done.count, line)) {
-        if (data) listDataLines(done);
-        return;
+    // instruction (its code) in the code field, the first four of data.
+    if (source.depth == 0 && !diagnostics_.lineRaisedAny()) {
+        if (done.listed == Statement::Listed::Fields && !done.data &&
+            listing_.quietSourceLine(source.fileLine, done.address, done.code.data(), done.count, line))
+            return;
+        if (done.listed == Statement::Listed::Data &&
+            listing_.quietSourceLine(source.fileLine, done.address, done.bytes(),
+                                     std::min(done.count, DATA_PER_LINE), line))
+            return listDataLines(done);
     }
     listAnyLine(done, line, source);
 }
