@@ -68,7 +68,9 @@ public:
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
           plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles),
           shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing),
-          quietTails_(plainEnds_ && shortLines_ ? LineBuffer::CAPACITY - SHORT_ROOM + 1 : 0) {}
+          quietTails_(plainEnds_ && shortLines_ && listing.roomKept() >= LineBuffer::CAPACITY
+                          ? LineBuffer::CAPACITY - SHORT_ROOM + 1
+                          : 0) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -280,7 +282,8 @@ private:
     Place shortPlace_;
     // A line that raised nothing may be ended as it is formatted (the short
     // way, to the listing alone) when its operand and rest are shorter than
-    // this: none where its lines go elsewhere too or may change.
+    // this: none where its lines go elsewhere too or may change, or where
+    // the listing does not always keep room for the longest.
     std::size_t quietTails_;
     std::string own_;
 };
@@ -355,9 +358,11 @@ inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
     const std::size_t tail = line.operand.size() + line.rest.size();
     // At most five bytes (the longest instruction), a label of at most 8
     // and a mnemonic of at most 7 characters: each sum below 16, told at once.
+    // The listing keeps room for the line (SHORT_ROOM + tail < CAPACITY).
     if (((count + 10) | (line.label.size() + 7) | (line.mnemonic.size() + 8)) >= 16 || tail >= quietTails_ ||
-        !listing_.hasRoom(SHORT_ROOM + tail) || !line_.nextNumber(number))
+        !line_.nextNumber(number))
         return false;
+    assert(listing_.hasRoom(SHORT_ROOM + tail));
     char *const room = listing_.pending();
     char *const f = line_.putNumber(room);
     std::memset(f, ' ', 80);

@@ -432,7 +432,8 @@ TEST(WrittenBytes, FewFreeAddressesAtOnce) {
 
 // Text formatted in place (reserve, commit) joins the written text in
 // order, its bytes as they are, through flushes and rooms larger than any
-// piece; an output to nowhere gives no room.
+// piece, and the room kept is there after each; an output to nowhere gives
+// no room.
 TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
     std::ostringstream stream;
     orvek::WriteFailure failure;
@@ -446,14 +447,21 @@ TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
         for (std::size_t i = 0; i < n; i++) room[i] = static_cast<char>('A' + (n + i) % 26);
         room[n] = '\n';
         out.commit(n + 1);
+        EXPECT_TRUE(out.hasRoom(out.roomKept())) << n;
         for (std::size_t i = 0; i < n; i++) expected += static_cast<char>('A' + (n + i) % 26);
         expected += '\n';
+        out.write(std::string(n, '\n'));
+        EXPECT_TRUE(out.hasRoom(out.roomKept())) << n;
+        expected += std::string(2 * n, '\n');
+        for (std::size_t i = 0; i < n; i++) expected[expected.size() - 2 * n + 2 * i] = '\r';
     }
     out.flush();
     EXPECT_EQ(stream.str(), expected);
     EXPECT_FALSE(failure.failed());
+    EXPECT_GE(out.roomKept(), 4096u);
     orvek::TextOutput nowhere("none", nullptr, orvek::TextOutput::LineEnds::AsGiven, 64, failure);
     EXPECT_EQ(nowhere.reserve(10), nullptr);
+    EXPECT_EQ(nowhere.roomKept(), 0u);
 }
 
 // Every listing line of an instruction or data, whatever the widths of its
