@@ -22,6 +22,8 @@ void settle(Symbol *s) {
 
 // Data bytes share the source line four at a time.
 constexpr std::size_t DATA_PER_LINE = 4;
+// The code field of an instruction shows its first six bytes.
+constexpr std::size_t CODE_LISTED = 6;
 
 // How much object text waits before it is written.
 constexpr std::size_t OBJECT_PIECE = std::size_t{1} << 15;
@@ -911,7 +913,23 @@ Statement Assembler::directiveStatement(const ParsedLine &line, Symbol *label, c
 // The listing line of the statement, then the messages of the line; the
 // data bytes past the first four follow on lines of their own.
 void Assembler::listLine(const Statement &done, const ListedFields &line, const SourceLine &source) {
-    char code[12];
+    // Most lines are an instruction or data of the main file that raised
+    // nothing: formatted and ended at once, with the bytes of an
+    // instruction (its code) in the code field, the first four of data.
+    if (source.depth == 0 && !diagnostics_.lineRaisedAny()) {
+        if (done.listed == Statement::Listed::Fields && !done.data &&
+            listing_.quietSourceLine(source.fileLine, done.address, done.code.data(), done.count, line))
+            return;
+        if (done.listed == Statement::Listed::Data &&
+            listing_.quietSourceLine(source.fileLine, done.address, done.bytes(),
+                                     std::min(done.count, DATA_PER_LINE), line))
+            return listDataLines(done);
+    }
+    listAnyLine(done, line, source);
+}
+
+void Assembler::listAnyLine(const Statement &done, const ListedFields &line, const SourceLine &source) {
+    char code[2 * CODE_LISTED];
     switch (done.listed) {
     case Statement::Listed::Fields:
         listing_.sourceLine(source.fileLine, done.address, hexCode(done.bytes(), done.count, code), line,
@@ -929,7 +947,11 @@ void Assembler::listLine(const Statement &done, const ListedFields &line, const 
     case Statement::Listed::FieldsAlone: listing_.fieldsLine(source.fileLine, line); break;
     }
     finishLine(source);
-    if (done.listed != Statement::Listed::Data) return;
+    if (done.listed == Statement::Listed::Data) listDataLines(done);
+}
+
+// The data bytes past the first four, on lines of their own.
+void Assembler::listDataLines(const Statement &done) {
     for (std::size_t at = DATA_PER_LINE; at < done.count; at += DATA_PER_LINE) {
         const std::size_t n = std::min(done.count - at, DATA_PER_LINE);
         listing_.dataLine(static_cast<std::uint16_t>(done.address + at), done.bytes() + at, n);

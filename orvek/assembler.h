@@ -152,6 +152,9 @@ private:
     Statement directiveStatement(const ParsedLine &line, Symbol *label, const SourceLine &source,
                                  SourceReader &reader);
     void listLine(const Statement &done, const ListedFields &line, const SourceLine &source);
+    // Any listing line the long way, its messages after it.
+    [[gnu::noinline]] void listAnyLine(const Statement &done, const ListedFields &line, const SourceLine &source);
+    void listDataLines(const Statement &done);
     // The details of the messages that need more than one stage knows.
     std::string opcodeDetail(const ParsedLine &line) const;
     std::string multipleDetail(const Symbol &label) const;

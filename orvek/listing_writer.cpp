@@ -52,17 +52,6 @@ inline char *padded(char *p, std::string_view s, std::size_t width) {
     return p + (s.size() > width ? s.size() : width);
 }
 
-// A field of any length: stores of 16, the last one overlapping, with no
-// call for a list or a comment of a few dozen characters.
-[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
-    const std::size_t n = s.size();
-    if (n <= 16) return copyShortText(p, s);
-    const char *from = s.data();
-    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
-    std::memcpy(p + n - 16, from + n - 16, 16);
-    return p + n;
-}
-
 // The rest of a line, mostly its line feed alone.
 [[gnu::always_inline]] inline char *copyRest(char *p, std::string_view s) {
     if (s.size() != 1) return copyAny(p, s);
@@ -267,6 +256,10 @@ void ListingWriter::commentLine(std::uint32_t number, std::string_view text) {
         line_.shortLine(room, copyAny(f + 17, text));
         return;
     }
+    anyCommentLine(number, text);
+}
+
+void ListingWriter::anyCommentLine(std::uint32_t number, std::string_view text) {
     beginLine(FRAME + text.size());
     char *p = blanks(line_.lineNumber(number), 17);
     if (options_.cycles) p = cycleColumn(p, {});
@@ -368,9 +361,9 @@ void ListingWriter::dataLine(std::uint16_t address, const std::uint8_t *bytes, s
         char *const room = listing_.pending();
         std::memset(room, ' ', 32);
         hex4(room + 6, address);
-        const std::string_view digits = hexCode(bytes, count, code);
-        copyShortText(room + 11, digits);
-        char *const p = room + 11 + std::max(digits.size(), std::size_t{9});
+        const std::size_t shown = std::min(count, std::size_t{6});
+        putHexCode(room + 11, bytes, shown);
+        char *const p = room + 11 + std::max(2 * shown, std::size_t{9});
         p[0] = '\r';
         p[1] = '\n';
         listing_.commit(static_cast<std::size_t>(p + 2 - room));

@@ -67,7 +67,10 @@ public:
                   TextOutput *warnings = nullptr)
         : options_(options), listing_(listing), console_(console), editor_(editor), warnings_(warnings),
           plainEnds_(!options.copyToConsole && !options.truncate), shortLines_(options.toFile && !options.cycles),
-          shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing) {}
+          shortPlace_(plainEnds_ ? Place::PlainListing : Place::Listing),
+          quietTails_(plainEnds_ && shortLines_ && listing.roomKept() >= LineBuffer::CAPACITY
+                          ? LineBuffer::CAPACITY - SHORT_ROOM + 1
+                          : 0) {}
 
     // The warning lines of a source line as the diagnostics keep them
     // ("FILE:LINE: warning: TEXT", each with its line feed), to the
@@ -86,6 +89,14 @@ public:
     // instruction and most directives, with code being the hex of its bytes;
     void sourceLine(std::uint32_t number, std::uint16_t address, std::string_view code, const ListedFields &line,
                     const CycleColumn &cycles = {});
+    // The same line for a source line of the main file that raised
+    // nothing, with code being the hex of its first bytes (at most five),
+    // formatted the short way and ended at once: straight into the
+    // listing's pending text, its line feed as CR LF. False, with nothing
+    // written, where it cannot go that way; sourceLine and finishLine
+    // then take it.
+    bool quietSourceLine(std::uint32_t number, std::uint16_t address, const std::uint8_t *bytes, std::size_t count,
+                         const ListedFields &line);
     // the value of an EQU or SET in place of the address;
     void assignmentLine(std::uint32_t number, std::uint16_t value, const ListedFields &line);
     // a label alone with its address; an empty line; a comment line.
@@ -122,6 +133,8 @@ public:
 
 private:
     void toListingAndCopy(std::string_view text, bool toConsole);
+    // Any comment line, the long way.
+    [[gnu::noinline]] void anyCommentLine(std::uint32_t number, std::string_view text);
     // Any line of sourceLine, the long way.
     [[gnu::noinline]] void anySourceLine(std::uint32_t number, std::uint16_t address, std::string_view code,
                                          const ListedFields &line, const CycleColumn &cycles);
@@ -267,6 +280,11 @@ private:
     // file, with no cycle column; and where such a line lies.
     bool shortLines_;
     Place shortPlace_;
+    // A line that raised nothing may be ended as it is formatted (the short
+    // way, to the listing alone) when its operand and rest are shorter than
+    // this: none where its lines go elsewhere too or may change, or where
+    // the listing does not always keep room for the longest.
+    std::size_t quietTails_;
     std::string own_;
 };
 
@@ -284,6 +302,96 @@ inline std::string_view hexCode(const std::uint8_t *bytes, std::size_t count, ch
     default: break;
     }
     return {buffer, 2 * n};
+}
+
+// The hex digits of the first n bytes (at most six) at p, each pair put in
+// its place with one jump on their count.
+inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
+    switch (n) {
+    case 6: putHexByte(p + 10, bytes[5]); [[fallthrough]];
+    case 5: putHexByte(p + 8, bytes[4]); [[fallthrough]];
+    case 4: putHexByte(p + 6, bytes[3]); [[fallthrough]];
+    case 3: putHexByte(p + 4, bytes[2]); [[fallthrough]];
+    case 2: putHexByte(p + 2, bytes[1]); [[fallthrough]];
+    case 1: putHexByte(p, bytes[0]); [[fallthrough]];
+    default: break;
+    }
+}
+
+// A field of any length: stores of 16, the last one overlapping, with no
+// call for a list or a comment of a few dozen characters.
+[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
+    const std::size_t n = s.size();
+    if (n <= 16) return copyShortText(p, s);
+    const char *from = s.data();
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
+    std::memcpy(p + n - 16, from + n - 16, 16);
+    return p + n;
+}
+
+// A mnemonic of one to seven characters at p, in two stores of a fixed
+// size, overlapping where its length is no power of two.
+[[gnu::always_inline]] inline void copyMnemonic(char *p, std::string_view s) {
+    const char *from = s.data();
+    const std::size_t n = s.size();
+    if (n >= 4) {
+        std::memcpy(p, from, 4);
+        std::memcpy(p + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(p, from, 2);
+        std::memcpy(p + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        *p = *from;
+    }
+}
+
+// The most common line of all, that of an instruction or of data that
+// raised nothing: "LINE ADDR CODE       LABEL    MNEMONIC OPERAND REST",
+// the number first (the blanks after it are written over), then the
+// blanks of everything up to the rest in stores of 16, then the pieces
+// over them, and the line end as CR LF; a field wider than its columns,
+// a number that is not the next one or too little room, and it is left
+// to the long way.
+[[gnu::always_inline]] inline bool ListingWriter::quietSourceLine(std::uint32_t number, std::uint16_t address,
+                                                                  const std::uint8_t *bytes, std::size_t count,
+                                                                  const ListedFields &line) {
+    const std::size_t tail = line.operand.size() + line.rest.size();
+    // At most five bytes (the longest instruction), a label of at most 8
+    // and a mnemonic of at most 7 characters: each sum below 16, told at once.
+    // The listing keeps room for the line (SHORT_ROOM + tail < CAPACITY).
+    if (((count + 10) | (line.label.size() + 7) | (line.mnemonic.size() + 8)) >= 16 || tail >= quietTails_ ||
+        !line_.nextNumber(number))
+        return false;
+    assert(listing_.hasRoom(SHORT_ROOM + tail));
+    char *const room = listing_.pending();
+    char *const f = line_.putNumber(room);
+    std::memset(f, ' ', 80);
+    putHexByte(putHexByte(f + 1, address >> 8), address);
+    putHexCode(f + 6, bytes, count);
+    char *const p = f + 17;
+    if (!line.label.empty()) copyShortText(p, line.label);  // most lines have none
+    copyMnemonic(p + 9, line.mnemonic);
+    const std::size_t operandSize = line.operand.size();
+    copyAny(p + 17, line.operand);
+    char *const rest = p + 17 + (operandSize > 16 ? operandSize : 16);
+    *rest = ' ';
+    char *end;
+    if (line.rest.size() == 1 && line.rest[0] == '\n') {
+        // Most lines end at their operand.
+        std::memcpy(rest + 1, "\r\n", 2);
+        end = rest + 3;
+    } else {
+        end = copyAny(rest + 1, line.rest);
+        // Every field stops at the end of its source line: a line feed can
+        // only be the last character.
+        assert(!std::memchr(room, '\n', static_cast<std::size_t>(end - room) - 1));
+        if (end[-1] == '\n') {
+            end[-1] = '\r';
+            *end++ = '\n';
+        }
+    }
+    listing_.commit(static_cast<std::size_t>(end - room));
+    return true;
 }
 
 }  // namespace orvek

@@ -11,7 +11,7 @@ namespace orvek {
 // Copies s, of at most 16 characters, to p in at most two stores of a
 // fixed size, overlapping where its length is no power of two, and never a
 // byte read past its end; gives the place after it.
-inline char *copyShortText(char *p, std::string_view s) {
+[[gnu::always_inline]] inline char *copyShortText(char *p, std::string_view s) {
     const char *from = s.data();
     const std::size_t n = s.size();
     if (n >= 8) {

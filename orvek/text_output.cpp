@@ -23,6 +23,8 @@ TextOutput::TextOutput(std::string name, std::ostream *stream, LineEnds ends, st
     if (stream_ && flushAt_ <= LARGEST_PIECE) {
         capacity_ = flushAt_ + PIECE_SLACK;
         buffer_.reset(new char[capacity_]);
+        // Every write and commit leaves at most flushAt_ bytes waiting.
+        roomKept_ = PIECE_SLACK;
     }
 }
 

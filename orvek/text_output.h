@@ -56,6 +56,10 @@ public:
     // then: a writer's short way, that makes no room.
     bool hasRoom(std::size_t n) const { return capacity_ - used_ >= n; }
     char *pending() { return buffer_.get() + used_; }
+    // The room that is there after the pending text between any two calls:
+    // an output of a bounded piece writes its text out before less is left.
+    // Zero for an output to nowhere, or one whose piece grows.
+    std::size_t roomKept() const { return roomKept_; }
     // Whether write() turns each line feed into CR LF.
     bool convertsLineEnds() const { return ends_ == LineEnds::CrLf; }
     // Takes the first n bytes of the room into the pending text.
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    std::size_t roomKept_ = 0;
 };
 
 }  // namespace orvek

@@ -432,7 +432,8 @@ TEST(WrittenBytes, FewFreeAddressesAtOnce) {
 
 // Text formatted in place (reserve, commit) joins the written text in
 // order, its bytes as they are, through flushes and rooms larger than any
-// piece; an output to nowhere gives no room.
+// piece, and the room kept is there after each; an output to nowhere gives
+// no room.
 TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
     std::ostringstream stream;
     orvek::WriteFailure failure;
@@ -446,21 +447,29 @@ TEST(TextOutput, TextFormattedInPlaceJoinsTheWrittenText) {
         for (std::size_t i = 0; i < n; i++) room[i] = static_cast<char>('A' + (n + i) % 26);
         room[n] = '\n';
         out.commit(n + 1);
+        EXPECT_TRUE(out.hasRoom(out.roomKept())) << n;
         for (std::size_t i = 0; i < n; i++) expected += static_cast<char>('A' + (n + i) % 26);
         expected += '\n';
+        out.write(std::string(n, '\n'));
+        EXPECT_TRUE(out.hasRoom(out.roomKept())) << n;
+        expected += std::string(2 * n, '\n');
+        for (std::size_t i = 0; i < n; i++) expected[expected.size() - 2 * n + 2 * i] = '\r';
     }
     out.flush();
     EXPECT_EQ(stream.str(), expected);
     EXPECT_FALSE(failure.failed());
+    EXPECT_GE(out.roomKept(), 4096u);
     orvek::TextOutput nowhere("none", nullptr, orvek::TextOutput::LineEnds::AsGiven, 64, failure);
     EXPECT_EQ(nowhere.reserve(10), nullptr);
+    EXPECT_EQ(nowhere.roomKept(), 0u);
 }
 
 // Every listing line of an instruction or data, whatever the widths of its
 // fields and the line's number, as "%5u %04X %-10s %-8s %-7s %-16s %s" makes
 // it, and the further data line and the label line after it: once the short
-// way (straight into the listing file's room) and once the long way (a
-// console copy, or the cycle column's frame). Each field
+// way (straight into the listing file's room), once the quiet way (a line
+// that raised nothing, ended as it is formatted, from the code bytes) and
+// once the long way (a console copy, or the cycle column's frame). Each field
 // lies in memory of its own exact size, so that a byte read past its end
 // shows in the sanitizer build.
 TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
@@ -482,6 +491,10 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     orvek::ListingWriter shortWay({true, false, false, false}, listing, nowhere);
     orvek::ListingWriter copy({false, true, false, false}, nowhere, console);
     orvek::ListingWriter withCycles({true, false, false, true}, cycled, nowhere);
+    std::ostringstream quietListed;
+    orvek::TextOutput quietListing("quiet", &quietListed, orvek::TextOutput::LineEnds::CrLf, 1 << 12, failure);
+    orvek::ListingWriter quiet({true, false, false, false}, quietListing, nowhere);
+    std::size_t quietLines = 0;
     std::string expected, expectedCycles;
     orvek::SourceLine source;
     // Numbers across the widening from five columns to six.
@@ -489,6 +502,11 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     for (std::uint32_t k = 0; k < lines; k++) {
         const Field label(k % 11, 'A', false), mnemonic(k % 10, 'a', false), operand(k % 37, 'K', false),
             rest(1 + k % 41, 'r', true), code(2 * (k % 7), '0', false);
+        // The code is the hex of the first bytes of the line: the quiet way
+        // takes the bytes themselves.
+        const std::uint8_t codeBytes[] = {0x1A, 0x83, 0xFF, 0x00, 0x9C, 0x4E};
+        for (std::size_t i = 0; i < code.size; i++)
+            code.bytes[i] = orvek::hexDigit(codeBytes[i / 2] >> (i % 2 ? 0 : 4));
         const orvek::ListedFields fields(label.view(), mnemonic.view(), operand.view(), rest.view());
         const std::uint32_t number = first + 2 * k;
         const std::uint16_t address = static_cast<std::uint16_t>(0xF00D + 3 * k);
@@ -505,6 +523,18 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
             source.fileLine = number + 1;
             w->finishLine(source);
         }
+        // A line the quiet way does not take goes the short or long way.
+        source.fileLine = number;
+        if (quiet.quietSourceLine(number, address, codeBytes, code.size / 2, fields)) {
+            quietLines++;
+        } else {
+            quiet.sourceLine(number, address, code.view(), fields);
+            quiet.finishLine(source);
+        }
+        quiet.dataLine(static_cast<std::uint16_t>(address + 4), bytes, count);
+        quiet.labelLine(number + 1, address, label.view());
+        source.fileLine = number + 1;
+        quiet.finishLine(source);
         char line[256], data[16];
         const std::string c(code.view()), l(label.view()), m(mnemonic.view()), o(operand.view()), r(rest.view());
         for (std::size_t i = 0; i < count; i++) std::snprintf(data + 2 * i, 3, "%02X", bytes[i]);
@@ -526,6 +556,11 @@ TEST(ListingWriter, FieldsAtAndPastTheirColumns) {
     EXPECT_EQ(testutil::lf(listed.str()), expected);
     EXPECT_EQ(listed.str().size(), expected.size() + 3 * lines);
     EXPECT_EQ(testutil::lf(framed.str()), expectedCycles);
+    quietListing.flush();
+    EXPECT_EQ(quietListed.str(), listed.str());
+    // Codes of up to five bytes with a label of up to 8 and a mnemonic of
+    // up to 7 characters, on numbers counted on.
+    EXPECT_EQ(quietLines, 90u);
 }
 
 // The classic lines of a text, as "text|number|physical line|piece
