@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -578,6 +579,83 @@ TEST(SourceReader, ClassicLinesAndTheirPieces) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         EXPECT_EQ(classicLines(c.text), c.lines);
+    }
+}
+
+// The extended lines of a text whose lines "+NAME" include the file NAME
+// of `files`, as "text|number|file line|depth|file|l (lasting)", each pass
+// after a rewind the same.
+std::vector<std::string> extendedLines(const std::string &text, const std::map<std::string, std::string> &files) {
+    orvek::SourceReader reader(text, "t.asm", orvek::SourceLanguage::Extended,
+                               [&](const std::string &path, std::string &read) {
+                                   const auto found = files.find(path);
+                                   if (found == files.end()) return false;
+                                   read = found->second;
+                                   return true;
+                               });
+    std::vector<std::string> passes[2];
+    for (auto &lines : passes) {
+        orvek::SourceLine line;
+        while (reader.next(line)) {
+            EXPECT_EQ(line.physicalLine, line.fileLine);
+            std::string shown;
+            for (char c : line.text) shown += c == '\n' ? std::string("~") : c == '\0' ? std::string("@") : std::string(1, c);
+            if (shown.size() > 40) shown = std::to_string(shown.size()) + "*" + shown[0];
+            lines.push_back(shown + '|' + std::to_string(line.number) + '|' + std::to_string(line.fileLine) + '|' +
+                            std::to_string(line.depth) + '|' + std::string(line.fileName) + '|' +
+                            (line.lasting ? "l" : ""));
+            if (!line.lasting) {
+                EXPECT_EQ(line.text.data()[line.text.size()], '\0');
+            }
+            if (line.text[0] == '+') {
+                std::string path;
+                const std::string_view name = line.text.substr(1, line.text.find_first_of("\n", 1) - 1);
+                lines.push_back(reader.include(name, path) == orvek::IncludeResult::Opened ? "opened" : "failed");
+            }
+        }
+        reader.rewind();
+    }
+    EXPECT_EQ(passes[0], passes[1]);
+    return passes[0];
+}
+
+TEST(SourceReader, ExtendedLinesAndTheFilesTheyInclude) {
+    const std::string long300(299, 'w');
+    const struct {
+        std::string text;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}, {}},
+        // Whole lines of any length; CR LF and a byte-order mark as in the
+        // classic language; the last line without its line feed is copied.
+        {"A\r\n\n" + long300 + "\nB\rC\r\nD", {},
+         {"A~|1|1|0|t.asm|l", "~|2|2|0|t.asm|l", "300*w|3|3|0|t.asm|l", "B\rC~|4|4|0|t.asm|l", "D|5|5|0|t.asm|"}},
+        {"\xEF\xBB\xBFX\n\xEF\xBB\xBF\n", {}, {"X~|1|1|0|t.asm|l", "\xEF\xBB\xBF~|2|2|0|t.asm|l"}},
+        // A ^Z at the start of a line ends its file; anywhere else it is text.
+        {"A\x1A\n\x1A\nB\n", {}, {"A\x1A~|1|1|0|t.asm|l"}},
+        {"\x1A", {}, {}},
+        // A NUL hides the rest of its line, which is copied; the other
+        // lines of such a text are read in place.
+        {std::string("A\0B\nC\n", 6), {}, {"A|1|1|0|t.asm|", "C~|2|2|0|t.asm|l"}},
+        // Included lines are numbered on across the source and on their own
+        // in their file; the last line of an included file gets a line feed;
+        // a ^Z ends the included file only; after it the including file
+        // numbers on where it was.
+        {"A\n+i.asm\nB\n+j.asm\nC\n+none\nD",
+         {{"i.asm", "I1\n+j.asm\nI2"}, {"j.asm", "\xEF\xBB\xBFJ1\r\n\x1AJ2\n"}},
+         {"A~|1|1|0|t.asm|l", "+i.asm~|2|2|0|t.asm|l", "opened", "I1~|3|1|1|i.asm|l", "+j.asm~|4|2|1|i.asm|l",
+          "opened", "J1~|5|1|2|j.asm|l", "I2~|6|3|1|i.asm|", "B~|7|3|0|t.asm|l", "+j.asm~|8|4|0|t.asm|l", "opened",
+          "J1~|9|1|1|j.asm|l", "C~|10|5|0|t.asm|l", "+none~|11|6|0|t.asm|l", "failed", "D|12|7|0|t.asm|"}},
+        // An include on the last line, with and without its line feed.
+        {"+i.asm", {{"i.asm", "I\n"}}, {"+i.asm|1|1|0|t.asm|", "opened", "I~|2|1|1|i.asm|l"}},
+        {long300 + "\n+i.asm\n" + long300 + "\nE\n", {{"i.asm", long300}},
+         {"300*w|1|1|0|t.asm|l", "+i.asm~|2|2|0|t.asm|l", "opened", "300*w|3|1|1|i.asm|", "300*w|4|3|0|t.asm|l",
+          "E~|5|4|0|t.asm|l"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(extendedLines(c.text, c.files), c.lines);
     }
 }
 
