@@ -366,7 +366,8 @@ void Assembler::noteEach(const SourceLine &source, std::uint16_t address, std::s
     if (count == 0) return;
     if (!(address == 0 && lastAtTop_) && address + count <= 0x10000) {
         LinePlace first;
-        const std::size_t free = written_.write(address, count, {source.fileName, source.physicalLine}, first);
+        const std::size_t free =
+            written_.write(address, count, {source.fileName, source.physicalLine}, first, !extended());
         if (free < count && !overlapWarned_) warnWrittenBefore(source, static_cast<std::uint16_t>(address + free), first);
         lastAtTop_ = address + count - 1 == 0xFFFF;
     } else {

@@ -431,6 +431,71 @@ TEST(WrittenBytes, FewFreeAddressesAtOnce) {
     }
 }
 
+// The writes of lines of one file, in runs with gaps, jumps back, long
+// FCC-like counts and line numbers far apart, give the first writer of
+// every address as a plain map of addresses does: the first address written
+// again (or a second file) comes from the record kept up to then.
+TEST(WrittenBytes, OneFileTellsTheFirstWriterAsAMapDoes) {
+    struct Write {
+        std::uint16_t address;
+        std::size_t count;
+        std::uint32_t line;
+    };
+    std::vector<Write> writes;
+    std::uint32_t line = 1;
+    std::uint32_t address = 0x0100;
+    for (int k = 0; k < 3000; k++) {
+        const std::size_t count = k % 97 == 0 ? 300 + k % 500 : 1 + k * 7 % 8;
+        if (k % 50 == 0) address += 0x40;          // RMB
+        if (k % 700 == 0) address = 0xE000 + k;    // ORG elsewhere
+        if (address + count > 0x10000) address = 0x0100;
+        writes.push_back({static_cast<std::uint16_t>(address), count, line});
+        address += static_cast<std::uint32_t>(count);
+        line += k % 333 == 0 ? 1000 : 1 + k % 3;
+    }
+    // Then lines that write addresses of before, one, a few and many.
+    for (const Write &again : {Write{0x0105, 1, 0}, Write{0x00F0, 40, 0}, Write{0xE000, 8, 0}, Write{0xFFF8, 8, 0}})
+        writes.push_back({again.address, again.count, line++});
+    for (const bool secondFile : {false, true}) {
+        SCOPED_TRACE(secondFile ? "a second file" : "one file");
+        orvek::WrittenBytes written;
+        std::vector<std::uint32_t> firstLine(0x10000, 0);
+        for (std::size_t w = 0; w < writes.size(); w++) {
+            const Write &x = writes[w];
+            const bool other = secondFile && w == 2000;
+            const bool oneFile = !secondFile || w < 2000;
+            const orvek::LinePlace place{other ? "b.asm" : "a.asm", x.line};
+            std::size_t free = x.count;
+            for (std::size_t i = 0; i < x.count && free == x.count; i++)
+                if (firstLine[x.address + i]) free = i;
+            bool noted = false;
+            if (!other) {
+                noted = written.writeFree(x.address, x.count, place, oneFile);
+                EXPECT_EQ(noted, free == x.count && x.count <= 8 && w > 0) << w;
+            }
+            if (!noted) {
+                orvek::LinePlace first;
+                ASSERT_EQ(written.write(x.address, x.count, place, first, oneFile), free) << w;
+                if (free < x.count) {
+                    EXPECT_EQ(first.line, firstLine[x.address + free]) << w;
+                    EXPECT_EQ(first.file, "a.asm");
+                }
+            }
+            for (std::size_t i = 0; i < x.count; i++)
+                if (!firstLine[x.address + i]) firstLine[x.address + i] = x.line;
+        }
+        // Every address tells its first writer.
+        for (std::size_t at = 0; at < 0x10000; at += 7) {
+            orvek::LinePlace first;
+            EXPECT_EQ(written.write(static_cast<std::uint16_t>(at), {"a.asm", 999999}, first), firstLine[at] != 0);
+            if (firstLine[at]) {
+                EXPECT_EQ(first.line, firstLine[at]) << at;
+            }
+            if (!firstLine[at]) firstLine[at] = 999999;
+        }
+    }
+}
+
 // Text formatted in place (reserve, commit) joins the written text in
 // order, its bytes as they are, through flushes and rooms larger than any
 // piece; an output to nowhere gives no room.
