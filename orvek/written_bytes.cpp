@@ -40,7 +40,7 @@ void WrittenBytes::startLog(std::string_view file) {
     if (!p) throw std::bad_alloc();
     logBlock_.reset(p);
     bits_ = static_cast<std::uint8_t *>(p);
-    log_ = reinterpret_cast<std::uint16_t *>(bits_ + BITS);
+    log_ = logEnd_ = reinterpret_cast<std::uint16_t *>(bits_ + BITS);
     runs_ = reinterpret_cast<Run *>(log_ + ADDRESSES);
     logging_ = true;
     // The one file is the first of the table's names, index 0.
@@ -50,7 +50,7 @@ void WrittenBytes::startLog(std::string_view file) {
 void WrittenBytes::leaveLog() {
     allocate();
     for (std::uint32_t r = 0; r < runCount_; r++) {
-        const std::uint32_t end = r + 1 < runCount_ ? runs_[r + 1].first : logCount_;
+        const auto end = r + 1 < runCount_ ? runs_[r + 1].first : static_cast<std::uint32_t>(logEnd_ - log_);
         std::uint32_t line = runs_[r].line;
         std::size_t at = runs_[r].address;
         for (std::uint32_t e = runs_[r].first; e < end; e++) {

@@ -90,6 +90,26 @@ public:
         }
         return true;
     }
+    // The commonest write of a source of one file, with no call: 1 to 8
+    // addresses, none past $FFFF, that no line wrote, right after those of
+    // the write before, at most 255 lines on. Notes them and returns true;
+    // otherwise notes none and returns false, for writeFree to tell. An
+    // address so noted is never $0000.
+    bool writeOn(std::uint16_t address, std::size_t count, std::uint32_t line) {
+        const std::uint32_t delta = line - lastLine_;
+        if (!logging_ || address != runEnd_ || delta > 0xFF || count - 1 >= 8) return false;
+        std::uint8_t *const at = bits_ + (address >> 3);
+        const std::uint64_t word = loadBits(at);
+        const std::uint64_t mask = ((std::uint64_t{1} << count) - 1) << (address & 7);
+        if (word & mask) return false;
+        std::uint16_t *const entry = logEnd_;
+        storeBits(at, word | mask);
+        *entry = static_cast<std::uint16_t>(count | delta << 8);
+        logEnd_ = entry + 1;
+        lastLine_ = line;
+        runEnd_ = address + static_cast<std::uint32_t>(count);
+        return true;
+    }
 
 private:
     // The log: a write that goes on from where the one before ended, at
@@ -97,10 +117,10 @@ private:
     void log(std::uint16_t address, std::size_t count, std::uint32_t line) {
         const std::uint32_t delta = line - lastLine_;
         if (address != runEnd_ || delta > 0xFF) {
-            runs_[runCount_++] = {logCount_, line, address};
-            log_[logCount_++] = static_cast<std::uint16_t>(count);
+            runs_[runCount_++] = {static_cast<std::uint32_t>(logEnd_ - log_), line, address};
+            *logEnd_++ = static_cast<std::uint16_t>(count);
         } else {
-            log_[logCount_++] = static_cast<std::uint16_t>(count | delta << 8);
+            *logEnd_++ = static_cast<std::uint16_t>(count | delta << 8);
         }
         lastLine_ = line;
         runEnd_ = address + static_cast<std::uint32_t>(count);
@@ -190,9 +210,9 @@ private:
     std::unique_ptr<void, Free> logBlock_;
     bool logging_ = false;
     std::uint8_t *bits_ = nullptr;
-    std::uint16_t *log_ = nullptr;
+    std::uint16_t *log_ = nullptr, *logEnd_ = nullptr;
     Run *runs_ = nullptr;
-    std::uint32_t logCount_ = 0, runCount_ = 0;
+    std::uint32_t runCount_ = 0;
     std::uint32_t lastLine_ = 0;
     std::uint32_t runEnd_ = 0x10001;   // where no write ends
     std::uint32_t *lines_ = nullptr;

@@ -447,19 +447,21 @@ TEST(WrittenBytes, OneFileTellsTheFirstWriterAsAMapDoes) {
     for (int k = 0; k < 3000; k++) {
         const std::size_t count = k % 97 == 0 ? 300 + k % 500 : 1 + k * 7 % 8;
         if (k % 50 == 0) address += 0x40;          // RMB
-        if (k % 700 == 0) address = 0xE000 + k;    // ORG elsewhere
+        // ORG elsewhere, on and back, to addresses no write reached.
+        if (k % 700 == 0) address = std::vector<std::uint32_t>{0x0100, 0xC000, 0x4000, 0x8000, 0x2200}[k / 700];
         if (address + count > 0x10000) address = 0x0100;
         writes.push_back({static_cast<std::uint16_t>(address), count, line});
         address += static_cast<std::uint32_t>(count);
         line += k % 333 == 0 ? 1000 : 1 + k % 3;
     }
     // Then lines that write addresses of before, one, a few and many.
-    for (const Write &again : {Write{0x0105, 1, 0}, Write{0x00F0, 40, 0}, Write{0xE000, 8, 0}, Write{0xFFF8, 8, 0}})
+    for (const Write &again : {Write{0x0105, 1, 0}, Write{0x00F0, 40, 0}, Write{0x4004, 8, 0}, Write{0xFFF8, 8, 0}})
         writes.push_back({again.address, again.count, line++});
     for (const bool secondFile : {false, true}) {
         SCOPED_TRACE(secondFile ? "a second file" : "one file");
         orvek::WrittenBytes written;
         std::vector<std::uint32_t> firstLine(0x10000, 0);
+        std::size_t goingOn = 0;
         for (std::size_t w = 0; w < writes.size(); w++) {
             const Write &x = writes[w];
             const bool other = secondFile && w == 2000;
@@ -468,8 +470,12 @@ TEST(WrittenBytes, OneFileTellsTheFirstWriterAsAMapDoes) {
             std::size_t free = x.count;
             for (std::size_t i = 0; i < x.count && free == x.count; i++)
                 if (firstLine[x.address + i]) free = i;
-            bool noted = false;
-            if (!other) {
+            // As the assembler asks: the way that goes on first.
+            bool noted = oneFile && x.address + x.count <= 0x10000 && written.writeOn(x.address, x.count, x.line);
+            if (noted) {
+                goingOn++;
+                EXPECT_EQ(free, x.count) << w;
+            } else if (!other) {
                 noted = written.writeFree(x.address, x.count, place, oneFile);
                 EXPECT_EQ(noted, free == x.count && x.count <= 8 && w > 0) << w;
             }
@@ -484,6 +490,7 @@ TEST(WrittenBytes, OneFileTellsTheFirstWriterAsAMapDoes) {
             for (std::size_t i = 0; i < x.count; i++)
                 if (!firstLine[x.address + i]) firstLine[x.address + i] = x.line;
         }
+        EXPECT_GT(goingOn, secondFile ? writes.size() / 2 : writes.size() * 9 / 10);
         // Every address tells its first writer.
         for (std::size_t at = 0; at < 0x10000; at += 7) {
             orvek::LinePlace first;
