@@ -133,8 +133,7 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     localLabels_.startPass();
     SourceLine line;
     while (source.next(line)) {
-        diagnostics_.startLine();
-        diagnostics_.setLine(line);
+        diagnostics_.startLine(line);
         lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
         // The rest of a classic line of more than 127 characters is assembled
