@@ -350,8 +350,9 @@ void Assembler::emit(const SourceLine &source, std::uint16_t address, const std:
     // Most classic lines place a few bytes, right after those of the line
     // before and where no line placed any, in the room of the object's
     // record: they take no call. Such bytes are never at $0000, and the
-    // object's text only grows on the other way.
-    if ((!options_.objectFile || object_.goesOn(address, count)) && address + count <= 0x10000 &&
+    // object's text only grows on the other way. The extended language,
+    // whose lines may name several files, goes the other way at once.
+    if (!extended() && (!options_.objectFile || object_.goesOn(address, count)) && address + count <= 0x10000 &&
         written_.writeOn(address, count, source.physicalLine)) {
         lastAtTop_ = address + count == 0x10000;
         if (options_.objectFile) object_.putInRoom(bytes, count);
