@@ -87,9 +87,9 @@ bool WrittenBytes::write(std::uint16_t address, LinePlace place, LinePlace &firs
 std::size_t WrittenBytes::write(std::uint16_t address, std::size_t count, LinePlace place, LinePlace &first,
                                 bool oneFile) {
     if (count == 0) return 0;
-    if (oneFile && !lines_ && !logging_) startLog(place.file);
+    if (!lines_ && !logging_) startLog(place.file);
     if (logging_) {
-        if (oneFile && takeBits(address, count)) {
+        if ((oneFile || fileIndex(place.file) == 0) && takeBits(address, count)) {
             for (std::size_t done = 0; done < count; done += 0xFF)
                 log(static_cast<std::uint16_t>(address + done), std::min<std::size_t>(count - done, 0xFF), place.line);
             return count;

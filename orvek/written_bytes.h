@@ -1,11 +1,12 @@
 // The written bytes: takes every address the program emits a byte to, with
 // the line that emits it, and gives back, for an address already written
 // in this run, the line that wrote it first. It only remembers; the
-// assembler decides what to say. While every line names one file and no
-// address is written twice, it keeps a bit an address and a log of two
-// bytes a write (its count and how many lines on from the one before);
-// the first address written again, or a second file, turns the log into
-// the table of six bytes an address that finds the first writer at once.
+// assembler decides what to say. While every write names the file of the
+// first and no address is written twice, it keeps a bit an address and a
+// log of two bytes a write (its count and how many lines on from the one
+// before); the first address written again, or a second file, turns the
+// log into the table of six bytes an address that finds the first writer
+// at once.
 // Both are taken from the system at the first byte, untouched pages
 // staying free.
 #pragma once
@@ -48,7 +49,7 @@ public:
     // the name is then compared only once.
     bool writeFree(std::uint16_t address, std::size_t count, LinePlace place, bool oneFile = false) {
         if (count - 1 >= 8) return false;
-        if (logging_ && oneFile) {
+        if (logging_ && (oneFile || fileIndex(place.file) == 0)) {
             // Bit k of the word at byte b stands for address 8 * b + k; the
             // count fits in the bits of one word from any start.
             std::uint8_t *const at = bits_ + (address >> 3);
