@@ -136,8 +136,7 @@ void Assembler::runPass(SourceReader &source, Pass pass) {
     localLabels_.startPass();
     SourceLine line;
     while (source.next(line)) {
-        diagnostics_.startLine();
-        diagnostics_.setLine(line);
+        diagnostics_.startLine(line);
         lineFile_ = line.fileName;
         overlapWarned_ = wrapWarned_ = false;
         // The rest of a classic line of more than 127 characters is assembled
@@ -359,9 +358,24 @@ void Assembler::warnWrittenBefore(const SourceLine &source, std::uint16_t at, co
 }
 
 void Assembler::emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
-    // Most lines place a few bytes that no line placed before, neither
-    // at $0000 right after $FFFF nor past it (every classic line is of the
-    // one source file); any other takes the way of each byte.
+    // Most classic lines place a few bytes, right after those of the line
+    // before and where no line placed any, in the room of the object's
+    // record: they take no call. Such bytes are never at $0000, and the
+    // object's text only grows on the other way. The extended language,
+    // whose lines may name several files, goes the other way at once.
+    if (!extended() && (!options_.objectFile || object_.goesOn(address, count)) && address + count <= 0x10000 &&
+        written_.writeOn(address, count, source.physicalLine)) {
+        lastAtTop_ = address + count == 0x10000;
+        if (options_.objectFile) object_.putInRoom(bytes, count);
+        return;
+    }
+    emitAnyWay(source, address, bytes, count);
+}
+
+void Assembler::emitAnyWay(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes,
+                           std::size_t count) {
+    // Any line that writes no address twice still takes the short way
+    // of the written bytes; the others, that of each byte.
     if (address + count <= 0x10000 && !(address == 0 && lastAtTop_) &&
         written_.writeFree(address, count, {source.fileName, source.physicalLine}, !extended()))
         lastAtTop_ = address + count == 0x10000;
@@ -377,7 +391,8 @@ void Assembler::noteEach(const SourceLine &source, std::uint16_t address, std::s
     if (count == 0) return;
     if (!(address == 0 && lastAtTop_) && address + count <= 0x10000) {
         LinePlace first;
-        const std::size_t free = written_.write(address, count, {source.fileName, source.physicalLine}, first);
+        const std::size_t free =
+            written_.write(address, count, {source.fileName, source.physicalLine}, first, !extended());
         if (free < count && !overlapWarned_) warnWrittenBefore(source, static_cast<std::uint16_t>(address + free), first);
         lastAtTop_ = address + count - 1 == 0xFFFF;
     } else {

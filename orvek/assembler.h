@@ -176,10 +176,13 @@ private:
     // Puts the bytes into the object (unless -l) and warns of a byte
     // written twice and of code that wraps past $FFFF.
     void emit(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes, std::size_t count);
-    // The rare ways of emit, kept apart from its common one: the bytes
+    // The rare ways of emit, kept apart from its common one: any other
+    // line's bytes (emitAnyWay), the bytes
     // of a line noted one by one (one that reaches $0000 after $FFFF in
     // emitAcrossTop), a byte written before told, a piece of the object
     // written out.
+    [[gnu::noinline]] void emitAnyWay(const SourceLine &source, std::uint16_t address, const std::uint8_t *bytes,
+                                      std::size_t count);
     [[gnu::noinline]] void noteEach(const SourceLine &source, std::uint16_t address, std::size_t count);
     [[gnu::noinline]] void emitAcrossTop(const SourceLine &source, std::uint16_t address, std::size_t count);
     [[gnu::noinline]] void warnWrittenBefore(const SourceLine &source, std::uint16_t at, const LinePlace &first);

@@ -45,29 +45,31 @@ std::size_t pastBlanks(std::string_view line, std::size_t i) {
 
 std::uint32_t Diagnostics::columnOf(LineMessage m, const char *at) const {
     const FaultField field = faultField(m);
+    const std::string_view lineText = line_ ? line_->text : std::string_view();
+    const std::uint32_t firstColumn = line_ ? line_->pieceColumn : 1;
     // Columns as editors count them: a tab goes on to the next multiple of 8.
-    auto column = [this](std::size_t position) {
+    auto column = [&](std::size_t position) {
         std::uint32_t c = 0;
-        for (std::size_t i = 0; i < position && i < lineText_.size(); i++) c = lineText_[i] == '\t' ? (c / 8 + 1) * 8 : c + 1;
-        return c + firstColumn_;
+        for (std::size_t i = 0; i < position && i < lineText.size(); i++) c = lineText[i] == '\t' ? (c / 8 + 1) * 8 : c + 1;
+        return c + firstColumn;
     };
     if (!fields_ || field == FaultField::Line) return column(0);
     const ParsedLine &p = *fields_;
-    const char *text = lineText_.data();
+    const char *text = lineText.data();
     // The label is a view of the line; the mnemonic follows it, past its colons and blanks.
     const std::size_t labelAt = p.label.empty() ? 0 : static_cast<std::size_t>(p.label.data() - text);
     if (field == FaultField::Label) return column(labelAt);
     std::size_t mnemonicAt = labelAt + p.label.size();
-    while (mnemonicAt < lineText_.size() && lineText_[mnemonicAt] == ':') mnemonicAt++;
-    mnemonicAt = pastBlanks(lineText_, mnemonicAt);
+    while (mnemonicAt < lineText.size() && lineText[mnemonicAt] == ':') mnemonicAt++;
+    mnemonicAt = pastBlanks(lineText, mnemonicAt);
     if (field == FaultField::Mnemonic || p.mnemonic.empty()) return column(mnemonicAt);
     const std::size_t operandAt =
-        pastBlanks(lineText_, alongLine(lineText_, mnemonicAt, p.mnemonic.view(), p.mnemonic.size()));
+        pastBlanks(lineText, alongLine(lineText, mnemonicAt, p.mnemonic.view(), p.mnemonic.size()));
     std::size_t offset = 0;
     const char *operand = p.operand.c_str();
     if (at && at >= operand && at <= operand + p.operand.size()) offset = static_cast<std::size_t>(at - operand);
     if (offset == 0) return column(operandAt);
-    return column(pastBlanks(lineText_, alongLine(lineText_, operandAt, p.operand.view(), offset)));
+    return column(pastBlanks(lineText, alongLine(lineText, operandAt, p.operand.view(), offset)));
 }
 
 void Diagnostics::record(std::string_view text, LineMessage m, std::string_view detail, const char *at) {

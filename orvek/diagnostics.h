@@ -51,8 +51,6 @@ public:
     // valid while its messages are raised.
     void setLine(const SourceLine &line) {
         line_ = &line;
-        lineText_ = line.text;
-        firstColumn_ = line.pieceColumn;
         fields_ = nullptr;
     }
     void setFields(const ParsedLine &fields) { fields_ = &fields; }
@@ -131,6 +129,12 @@ public:
         }
         lineWarnings_.clear();
     }
+    // The start of a line and its setLine at once, as the pass loop takes
+    // each line.
+    void startLine(const SourceLine &line) {
+        startLine();
+        setLine(line);
+    }
 
     // Messages recorded since the last reset; wide, so it never wraps to 0.
     long total() const { return total_; }
@@ -155,9 +159,9 @@ private:
     void frameInnerLines(std::size_t from, std::size_t frame);
 
     bool recording_ = false;
+    // The line set last, whose text and first column (that of its text in
+    // its line of the file) the columns of its messages are counted from.
     const SourceLine *line_ = nullptr;
-    std::string_view lineText_;
-    std::uint32_t firstColumn_ = 1;   // the column of the line's text in its line of the file
     const ParsedLine *fields_ = nullptr;
     std::vector<std::string> lineMessages_;
     std::vector<MessageFacts> lineFacts_;

@@ -110,46 +110,77 @@ SourceReader::SourceReader(FileText text, std::string name, SourceLanguage langu
     if (language_ == SourceLanguage::Extended) files_.push_back({name_, identityOf(name_), text_.view()});
 }
 
-// The lines of the text, found from its line feeds: 64 bytes at a time
-// where the machine compares 16 bytes at once, the rest one line at a time.
-// No text has more lines than bytes.
+namespace {
+
+// The longest line the extended language reads in place from its length.
+constexpr std::size_t MAX_MEASURED = 255;
+
+// The lengths of the lines of a text without NUL bytes, found from its line
+// feeds: 64 bytes at a time where the machine compares 16 bytes at once, the
+// rest one line at a time. Each is the length with the line feed, 0 for a
+// line longer than `longest` and, in the extended language, for a line that
+// begins with a ^Z; gives where the lengths end. No text has more lines
+// than bytes.
+template <bool Extended>
+std::uint8_t *measure(const char *text, std::size_t n, std::size_t longest, std::uint8_t *out) {
+    std::size_t before = ~std::size_t{0};   // the line feed before the line, as if at -1
+    const auto lineEnds = [&](std::size_t at) {
+        const std::size_t length = at - before;
+        const bool measured = length <= longest && (!Extended || text[before + 1] != DOS_END_OF_FILE);
+        *out++ = measured ? static_cast<std::uint8_t>(length) : 0;
+        before = at;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const auto feeds = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))));
+    };
+    for (; i + 64 <= n; i += 64) {
+        // Bit k stands for byte i + k.
+        for (std::uint64_t bits = feeds(i) | feeds(i + 16) << 16 | feeds(i + 32) << 32 | feeds(i + 48) << 48; bits;
+             bits &= bits - 1)
+            lineEnds(i + lowestBit(bits));
+    }
+#endif
+    for (const void *p = std::memchr(text + i, '\n', n - i); p;) {
+        const auto at = static_cast<std::size_t>(static_cast<const char *>(p) - text);
+        lineEnds(at);
+        p = at + 1 < n ? std::memchr(text + at + 1, '\n', n - at - 1) : nullptr;
+    }
+    return out;
+}
+
+// Where length_ stays while an included file is read, so that every line
+// comes from nextWhole.
+constexpr std::uint8_t HELD_LENGTH = 0;
+
+}  // namespace
+
 void SourceReader::measureLines() {
     const std::size_t n = text_.size();
-    const bool measured = language_ == SourceLanguage::Classic && !holdsNul_;
-    lengths_.reset(new std::uint8_t[measured ? n + 1 : 1]);
+    lengths_.reset(new std::uint8_t[holdsNul_ ? 1 : n + 1]);
     std::uint8_t *out = lengths_.get();
-    if (measured) {
-        const char *text = text_.data();
-        std::size_t before = ~std::size_t{0};   // the line feed before the line, as if at -1
-        const auto lineEnds = [&](std::size_t at) {
-            const std::size_t length = at - before;
-            *out++ = length <= MAX_LINE ? static_cast<std::uint8_t>(length) : 0;
-            before = at;
-        };
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        const __m128i lineFeed = _mm_set1_epi8('\n');
-        const auto feeds = [&](std::size_t at) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))));
-        };
-        for (; i + 64 <= n; i += 64) {
-            // Bit k stands for byte i + k.
-            for (std::uint64_t bits = feeds(i) | feeds(i + 16) << 16 | feeds(i + 32) << 32 | feeds(i + 48) << 48; bits;
-                 bits &= bits - 1)
-                lineEnds(i + lowestBit(bits));
-        }
-#endif
-        for (const void *p = std::memchr(text + i, '\n', n - i); p;) {
-            const auto at = static_cast<std::size_t>(static_cast<const char *>(p) - text);
-            lineEnds(at);
-            p = at + 1 < n ? std::memchr(text + at + 1, '\n', n - at - 1) : nullptr;
-        }
-    }
+    if (!holdsNul_)
+        out = language_ == SourceLanguage::Classic ? measure<false>(text_.data(), n, MAX_LINE, out)
+                                                   : measure<true>(text_.data(), n, MAX_MEASURED, out);
     *out = 0;
     afterLast_ = out;
     length_ = lengths_.get();
     cursor_ = text_.data();
+}
+
+// The main file's lines read from their lengths leave its place in cursor_,
+// length_ and the count of its lines.
+void SourceReader::holdMainFile() {
+    files_[0].position = static_cast<std::size_t>(cursor_ - text_.data());
+    files_[0].line = number_ - notOfFile_;
+}
+
+void SourceReader::resumeMainFile() {
+    cursor_ = text_.data() + files_[0].position;
+    if (files_[0].position >= text_.size()) length_ = afterLast_;
 }
 
 bool SourceReader::nextPiece(SourceLine &line) {
@@ -187,41 +218,57 @@ bool SourceReader::nextPiece(SourceLine &line) {
     return true;
 }
 
-// The extended language: whole lines, from the innermost file being read.
+// The extended language: whole lines, from the innermost file being read,
+// and the lines of the main file that its lengths do not give.
 bool SourceReader::nextWhole(SourceLine &line) {
-    while (!files_.empty() && files_.back().position >= files_.back().text.size()) {
-        if (files_.size() == 1) return false;
-        files_.pop_back();
+    if (files_.size() == 1) holdMainFile();
+    for (;;) {
+        File &f = files_.back();
+        if (f.position >= f.text.size()) {
+            if (files_.size() == 1) {
+                resumeMainFile();
+                return false;
+            }
+            files_.pop_back();
+            if (files_.size() == 1) length_ = heldLength_;
+            continue;
+        }
+        // A DOS end-of-file mark (^Z) at the start of a line ends the file.
+        if (f.text[f.position] != DOS_END_OF_FILE) break;
+        f.position = f.text.size();
     }
     File &f = files_.back();
     const std::string_view text = f.text;
-    // A DOS end-of-file mark (^Z) at the start of a line ends the file.
-    if (text[f.position] == DOS_END_OF_FILE) {
-        f.position = text.size();
-        return nextWhole(line);
-    }
     std::size_t end = text.find('\n', f.position);
     // A line with its line feed and no NUL byte is read in place; any other
     // is copied, so that a NUL follows it and cuts it where a NUL stood.
     if (end != text.npos && !std::memchr(text.data() + f.position, '\0', end - f.position)) {
         line.text = std::string_view(text.data() + f.position, end + 1 - f.position);
         line.lasting = true;
-        f.position = end + 1;
     } else {
-        end = end == text.npos ? text.size() : end + 1;
-        wholeLine_.assign(text.substr(f.position, end - f.position));
-        f.position = end;
+        wholeLine_.assign(text.substr(f.position, (end == text.npos ? text.size() : end + 1) - f.position));
         // The last line of an included file ends as if it had its line feed,
         // since the lines of the including file follow it.
         if (files_.size() > 1 && wholeLine_.back() != '\n') wholeLine_ += '\n';
         line.text = std::string_view(wholeLine_.c_str(), std::strlen(wholeLine_.c_str()));
         line.lasting = false;
     }
+    f.position = end == text.npos ? text.size() : end + 1;
     line.number = ++number_;
     line.fileLine = ++f.line;
     line.physicalLine = f.line;
     line.depth = static_cast<std::uint32_t>(files_.size() - 1);
     line.fileName = f.name;
+    line.continued = false;
+    line.pieceColumn = 1;
+    if (files_.size() > 1) {
+        pieces_++;
+        notOfFile_++;
+    } else {
+        // Past a line that has its length, long or begun by a ^Z.
+        if (end != text.npos && length_ != afterLast_) length_++;
+        resumeMainFile();
+    }
     return true;
 }
 
@@ -269,6 +316,11 @@ IncludeResult SourceReader::include(std::string_view name, std::string &path) {
         if (f.identity == identity) return IncludeResult::Cycle;
     if (found != IncludeResult::Opened) return found;
     const Loaded &file = loaded_[identity];
+    if (files_.size() == 1) {
+        holdMainFile();
+        heldLength_ = length_;
+        length_ = &HELD_LENGTH;
+    }
     files_.push_back({file.name, identity, file.text});
     return IncludeResult::Opened;
 }
@@ -290,6 +342,7 @@ void SourceReader::rewind() {
     cursor_ = text_.data();
     number_ = 0;
     pieces_ = 0;
+    notOfFile_ = 0;
     lineGoesOn_ = false;
     pieceColumn_ = 1;
     if (files_.empty()) return;

@@ -88,8 +88,8 @@ public:
     // The next line, or false at the end of the text. A classic line longer
     // than 127 characters arrives in pieces, each counted as a line of its own.
     bool next(SourceLine &line) {
-        // Most classic lines are whole, with their line feed, in a text
-        // without NUL bytes: read in place from their length alone.
+        // Most lines of the main file are whole, with their line feed, in a
+        // text without NUL bytes: read in place from their length alone.
         const std::size_t n = *length_;
         if (n == 0) return language_ == SourceLanguage::Classic ? nextPiece(line) : nextWhole(line);
         length_++;
@@ -97,7 +97,7 @@ public:
         cursor_ = at + n;
         const std::uint32_t number = ++number_;
         line.number = number;
-        line.fileLine = number;
+        line.fileLine = number - notOfFile_;
         line.physicalLine = number - pieces_;
         line.continued = false;
         line.pieceColumn = 1;
@@ -148,9 +148,12 @@ private:
     };
     // A classic piece of a long line, a line in a text with NUL bytes, or
     // the last line without its line feed.
-    bool nextPiece(SourceLine &line);
-    bool nextWhole(SourceLine &line);
+    [[gnu::noinline]] bool nextPiece(SourceLine &line);
+    [[gnu::noinline]] bool nextWhole(SourceLine &line);
     void measureLines();
+    // The main file's place as read from the lengths, into files_[0] and back.
+    void holdMainFile();
+    void resumeMainFile();
     // Loads a path (in one of its spellings) once: Opened, Unreadable or TooLarge.
     IncludeResult load(const std::string &path, const std::string &identity);
     std::vector<std::string> searchFolders_;
@@ -162,7 +165,11 @@ private:
     // a 0 after the last line feed (the only length of any other text).
     // length_ is that of the line being read (or of its pieces), cursor_
     // where the next piece begins.
+    // The extended language measures the main file's lines the same way,
+    // up to 255 characters, with a 0 for a line that begins with a ^Z; while
+    // an included file is read, length_ is held at a 0 of its own.
     std::unique_ptr<std::uint8_t[]> lengths_;
+    const std::uint8_t *heldLength_ = nullptr;   // the main file's, while an include is read
     const std::uint8_t *afterLast_ = nullptr;   // the 0 after the lengths
     const std::uint8_t *length_ = nullptr;
     const char *cursor_ = nullptr;
@@ -172,7 +179,10 @@ private:
     std::uint32_t number_ = 0;
     // The classic pieces numbered so far that go on a line begun before:
     // a line's number less these is its line in the file.
+    // In the extended language, the lines of included files numbered so
+    // far: a main line's number less these is its line in the file.
     std::uint32_t pieces_ = 0;
+    std::uint32_t notOfFile_ = 0;   // 0 in the classic language, pieces_ in the extended
     bool lineGoesOn_ = false;   // the last classic piece ended without its line feed
     std::uint32_t pieceColumn_ = 1;
     std::string name_;

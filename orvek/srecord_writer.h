@@ -24,14 +24,24 @@ public:
     // The bytes of a line at once, the same records as byte by byte.
     void put(std::uint16_t address, const std::uint8_t *bytes, std::size_t count) {
         // Most lines go on at the next address, in the room of the record.
-        if (address == nextAddress_ && count <= room_) {
+        if (goesOn(address, count)) {
             copyBytes(data_ + count_, bytes, count);
             count_ += count;
             room_ -= count;
             nextAddress_ += static_cast<std::uint32_t>(count);
-            return;
+        } else {
+            putAcross(address, bytes, count);
         }
-        putAcross(address, bytes, count);
+    }
+    // Whether `count` bytes at `address` go on at the next address, in the
+    // room of the record; putInRoom puts 1 to 8 such bytes there. Neither
+    // adds text.
+    bool goesOn(std::uint16_t address, std::size_t count) const { return address == nextAddress_ && count <= room_; }
+    void putInRoom(const std::uint8_t *bytes, std::size_t count) {
+        copyFew(data_ + count_, bytes, count);
+        count_ += count;
+        room_ -= count;
+        nextAddress_ += static_cast<std::uint32_t>(count);
     }
     // Writes the pending record and the end record, S9 with the start
     // address (0 unless one was given).
@@ -48,6 +58,25 @@ private:
     // "S1", the count and the address come before the data digits.
     static constexpr std::size_t DATA_AT = 2 + 2 + 4;
 
+    // The n bytes (1 to 8) from `from` at `to`, with no call.
+    static void copyFew(std::uint8_t *to, const std::uint8_t *from, std::size_t n) {
+        if (n >= 4) {
+            // Two loads of four, overlapping where n is less than 8.
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n >= 2) {
+            std::uint16_t head, tail;
+            std::memcpy(&head, from, 2);
+            std::memcpy(&tail, from + n - 2, 2);
+            std::memcpy(to, &head, 2);
+            std::memcpy(to + n - 2, &tail, 2);
+        } else {
+            *to = *from;
+        }
+    }
     // The n bytes (a few, mostly) from `from` at `to`.
     static void copyBytes(std::uint8_t *to, const std::uint8_t *from, std::size_t n) {
         if (n >= 4 && n <= 8) {

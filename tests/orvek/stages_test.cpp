@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -430,6 +431,78 @@ TEST(WrittenBytes, FewFreeAddressesAtOnce) {
     }
 }
 
+// The writes of lines of one file, in runs with gaps, jumps back, long
+// FCC-like counts and line numbers far apart, give the first writer of
+// every address as a plain map of addresses does: the first address written
+// again (or a second file) comes from the record kept up to then.
+TEST(WrittenBytes, OneFileTellsTheFirstWriterAsAMapDoes) {
+    struct Write {
+        std::uint16_t address;
+        std::size_t count;
+        std::uint32_t line;
+    };
+    std::vector<Write> writes;
+    std::uint32_t line = 1;
+    std::uint32_t address = 0x0100;
+    for (int k = 0; k < 3000; k++) {
+        const std::size_t count = k % 97 == 0 ? 300 + k % 500 : 1 + k * 7 % 8;
+        if (k % 50 == 0) address += 0x40;          // RMB
+        // ORG elsewhere, on and back, to addresses no write reached.
+        if (k % 700 == 0) address = std::vector<std::uint32_t>{0x0100, 0xC000, 0x4000, 0x8000, 0x2200}[k / 700];
+        if (address + count > 0x10000) address = 0x0100;
+        writes.push_back({static_cast<std::uint16_t>(address), count, line});
+        address += static_cast<std::uint32_t>(count);
+        line += k % 333 == 0 ? 1000 : 1 + k % 3;
+    }
+    // Then lines that write addresses of before, one, a few and many.
+    for (const Write &again : {Write{0x0105, 1, 0}, Write{0x00F0, 40, 0}, Write{0x4004, 8, 0}, Write{0xFFF8, 8, 0}})
+        writes.push_back({again.address, again.count, line++});
+    for (const bool secondFile : {false, true}) {
+        SCOPED_TRACE(secondFile ? "a second file" : "one file");
+        orvek::WrittenBytes written;
+        std::vector<std::uint32_t> firstLine(0x10000, 0);
+        std::size_t goingOn = 0;
+        for (std::size_t w = 0; w < writes.size(); w++) {
+            const Write &x = writes[w];
+            const bool other = secondFile && w == 2000;
+            const bool oneFile = !secondFile || w < 2000;
+            const orvek::LinePlace place{other ? "b.asm" : "a.asm", x.line};
+            std::size_t free = x.count;
+            for (std::size_t i = 0; i < x.count && free == x.count; i++)
+                if (firstLine[x.address + i]) free = i;
+            // As the assembler asks: the way that goes on first.
+            bool noted = oneFile && x.address + x.count <= 0x10000 && written.writeOn(x.address, x.count, x.line);
+            if (noted) {
+                goingOn++;
+                EXPECT_EQ(free, x.count) << w;
+            } else if (!other) {
+                noted = written.writeFree(x.address, x.count, place, oneFile);
+                EXPECT_EQ(noted, free == x.count && x.count <= 8 && w > 0) << w;
+            }
+            if (!noted) {
+                orvek::LinePlace first;
+                ASSERT_EQ(written.write(x.address, x.count, place, first, oneFile), free) << w;
+                if (free < x.count) {
+                    EXPECT_EQ(first.line, firstLine[x.address + free]) << w;
+                    EXPECT_EQ(first.file, "a.asm");
+                }
+            }
+            for (std::size_t i = 0; i < x.count; i++)
+                if (!firstLine[x.address + i]) firstLine[x.address + i] = x.line;
+        }
+        EXPECT_GT(goingOn, secondFile ? writes.size() / 2 : writes.size() * 9 / 10);
+        // Every address tells its first writer.
+        for (std::size_t at = 0; at < 0x10000; at += 7) {
+            orvek::LinePlace first;
+            EXPECT_EQ(written.write(static_cast<std::uint16_t>(at), {"a.asm", 999999}, first), firstLine[at] != 0);
+            if (firstLine[at]) {
+                EXPECT_EQ(first.line, firstLine[at]) << at;
+            }
+            if (!firstLine[at]) firstLine[at] = 999999;
+        }
+    }
+}
+
 // Text formatted in place (reserve, commit) joins the written text in
 // order, its bytes as they are, through flushes and rooms larger than any
 // piece, and the room kept is there after each; an output to nowhere gives
@@ -613,6 +686,83 @@ TEST(SourceReader, ClassicLinesAndTheirPieces) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         EXPECT_EQ(classicLines(c.text), c.lines);
+    }
+}
+
+// The extended lines of a text whose lines "+NAME" include the file NAME
+// of `files`, as "text|number|file line|depth|file|l (lasting)", each pass
+// after a rewind the same.
+std::vector<std::string> extendedLines(const std::string &text, const std::map<std::string, std::string> &files) {
+    orvek::SourceReader reader(text, "t.asm", orvek::SourceLanguage::Extended,
+                               [&](const std::string &path, std::string &read) {
+                                   const auto found = files.find(path);
+                                   if (found == files.end()) return false;
+                                   read = found->second;
+                                   return true;
+                               });
+    std::vector<std::string> passes[2];
+    for (auto &lines : passes) {
+        orvek::SourceLine line;
+        while (reader.next(line)) {
+            EXPECT_EQ(line.physicalLine, line.fileLine);
+            std::string shown;
+            for (char c : line.text) shown += c == '\n' ? std::string("~") : c == '\0' ? std::string("@") : std::string(1, c);
+            if (shown.size() > 40) shown = std::to_string(shown.size()) + "*" + shown[0];
+            lines.push_back(shown + '|' + std::to_string(line.number) + '|' + std::to_string(line.fileLine) + '|' +
+                            std::to_string(line.depth) + '|' + std::string(line.fileName) + '|' +
+                            (line.lasting ? "l" : ""));
+            if (!line.lasting) {
+                EXPECT_EQ(line.text.data()[line.text.size()], '\0');
+            }
+            if (line.text[0] == '+') {
+                std::string path;
+                const std::string_view name = line.text.substr(1, line.text.find_first_of("\n", 1) - 1);
+                lines.push_back(reader.include(name, path) == orvek::IncludeResult::Opened ? "opened" : "failed");
+            }
+        }
+        reader.rewind();
+    }
+    EXPECT_EQ(passes[0], passes[1]);
+    return passes[0];
+}
+
+TEST(SourceReader, ExtendedLinesAndTheFilesTheyInclude) {
+    const std::string long300(299, 'w');
+    const struct {
+        std::string text;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}, {}},
+        // Whole lines of any length; CR LF and a byte-order mark as in the
+        // classic language; the last line without its line feed is copied.
+        {"A\r\n\n" + long300 + "\nB\rC\r\nD", {},
+         {"A~|1|1|0|t.asm|l", "~|2|2|0|t.asm|l", "300*w|3|3|0|t.asm|l", "B\rC~|4|4|0|t.asm|l", "D|5|5|0|t.asm|"}},
+        {"\xEF\xBB\xBFX\n\xEF\xBB\xBF\n", {}, {"X~|1|1|0|t.asm|l", "\xEF\xBB\xBF~|2|2|0|t.asm|l"}},
+        // A ^Z at the start of a line ends its file; anywhere else it is text.
+        {"A\x1A\n\x1A\nB\n", {}, {"A\x1A~|1|1|0|t.asm|l"}},
+        {"\x1A", {}, {}},
+        // A NUL hides the rest of its line, which is copied; the other
+        // lines of such a text are read in place.
+        {std::string("A\0B\nC\n", 6), {}, {"A|1|1|0|t.asm|", "C~|2|2|0|t.asm|l"}},
+        // Included lines are numbered on across the source and on their own
+        // in their file; the last line of an included file gets a line feed;
+        // a ^Z ends the included file only; after it the including file
+        // numbers on where it was.
+        {"A\n+i.asm\nB\n+j.asm\nC\n+none\nD",
+         {{"i.asm", "I1\n+j.asm\nI2"}, {"j.asm", "\xEF\xBB\xBFJ1\r\n\x1AJ2\n"}},
+         {"A~|1|1|0|t.asm|l", "+i.asm~|2|2|0|t.asm|l", "opened", "I1~|3|1|1|i.asm|l", "+j.asm~|4|2|1|i.asm|l",
+          "opened", "J1~|5|1|2|j.asm|l", "I2~|6|3|1|i.asm|", "B~|7|3|0|t.asm|l", "+j.asm~|8|4|0|t.asm|l", "opened",
+          "J1~|9|1|1|j.asm|l", "C~|10|5|0|t.asm|l", "+none~|11|6|0|t.asm|l", "failed", "D|12|7|0|t.asm|"}},
+        // An include on the last line, with and without its line feed.
+        {"+i.asm", {{"i.asm", "I\n"}}, {"+i.asm|1|1|0|t.asm|", "opened", "I~|2|1|1|i.asm|l"}},
+        {long300 + "\n+i.asm\n" + long300 + "\nE\n", {{"i.asm", long300}},
+         {"300*w|1|1|0|t.asm|l", "+i.asm~|2|2|0|t.asm|l", "opened", "300*w|3|1|1|i.asm|", "300*w|4|3|0|t.asm|l",
+          "E~|5|4|0|t.asm|l"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(extendedLines(c.text, c.files), c.lines);
     }
 }
 
