@@ -140,7 +140,10 @@ public:
 
 private:
     struct File {
-        std::string name;        // as opened
+        // As opened: the main file's name, or the name an included file was
+        // read under, kept in loaded_; the lines carry it, and it stays in
+        // place while more files are read.
+        std::string_view name;
         std::string identity;    // the normal form of the path, to find cycles
         std::string_view text;   // owned by the reader
         std::size_t position = 0;

@@ -124,6 +124,29 @@ TEST(EditorLines, IncludedFromUpToTheMainSource) {
               "note: included from main.asm:2\n");
 }
 
+// A message on an INCLUDE line itself, told after the included file was
+// opened: the line still names its own file, also where only the pass that
+// reports reads the file (its IF rests on a name defined twice, whose
+// value the first pass did not know there), so that the reader's list of
+// open files grows only then, under a line of the main file read the
+// long way (the last one, without its line feed).
+TEST(EditorLines, MessageOnAnIncludeLine) {
+    const std::string nest = "R1: FCB 1, 2\n INCLUDE \"r2\"\n";   // r2 includes itself: a cycle
+    harness::Files files = {{"r", nest}, {"r2", nest}};
+    auto r = harness::assemble("rtii\nrtii equ $F\n if rtii\n- include r", "xes", files);
+    EXPECT_NE(r.editor.find("main.asm:4:1: error: invalid label: '-' does not begin with a letter or '_'\n"),
+              std::string::npos)
+        << r.editor;
+    EXPECT_NE(r.editor.find("r2:2:"), std::string::npos) << r.editor;
+    files = {{"a.inc", "A NOP\nA INCLUDE b.inc\n"}, {"b.inc", " NOP\n"}};
+    r = harness::assemble("M NOP\nM INCLUDE a.inc\n", "xe", files);
+    EXPECT_NE(r.editor.find("main.asm:2:1: error: Multi defined label: 'M', defined at lines 1 and 2\n"),
+              std::string::npos)
+        << r.editor;
+    EXPECT_NE(r.editor.find("a.inc:2:1: error: Multi defined label: 'A', defined at lines 1 and 2\n"), std::string::npos)
+        << r.editor;
+}
+
 TEST(EditorLines, DuplicateInAnotherFileNamesIt) {
     harness::Files files = {{"regs.inc", "\nPORTA EQU $1000\n"}};
     auto r = harness::assemble(" INCLUDE regs.inc\nPORTA EQU 0\n", "xe", files);
