@@ -318,33 +318,6 @@ inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
     }
 }
 
-// A field of any length: stores of 16, the last one overlapping, with no
-// call for a list or a comment of a few dozen characters.
-[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
-    const std::size_t n = s.size();
-    if (n <= 16) return copyShortText(p, s);
-    const char *from = s.data();
-    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
-    std::memcpy(p + n - 16, from + n - 16, 16);
-    return p + n;
-}
-
-// A mnemonic of one to seven characters at p, in two stores of a fixed
-// size, overlapping where its length is no power of two.
-[[gnu::always_inline]] inline void copyMnemonic(char *p, std::string_view s) {
-    const char *from = s.data();
-    const std::size_t n = s.size();
-    if (n >= 4) {
-        std::memcpy(p, from, 4);
-        std::memcpy(p + n - 4, from + n - 4, 4);
-    } else if (n >= 2) {
-        std::memcpy(p, from, 2);
-        std::memcpy(p + n - 2, from + n - 2, 2);
-    } else if (n == 1) {
-        *p = *from;
-    }
-}
-
 // The most common line of all, that of an instruction or of data that
 // raised nothing: "LINE ADDR CODE       LABEL    MNEMONIC OPERAND REST",
 // the number first (the blanks after it are written over), then the
@@ -370,7 +343,7 @@ inline void putHexCode(char *p, const std::uint8_t *bytes, std::size_t n) {
     putHexCode(f + 6, bytes, count);
     char *const p = f + 17;
     if (!line.label.empty()) copyShortText(p, line.label);  // most lines have none
-    copyMnemonic(p + 9, line.mnemonic);
+    copyShortText(p + 9, line.mnemonic);
     const std::size_t operandSize = line.operand.size();
     copyAny(p + 17, line.operand);
     char *const rest = p + 17 + (operandSize > 16 ? operandSize : 16);

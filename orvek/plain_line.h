@@ -102,7 +102,6 @@ struct PlainRecord {
     std::uint8_t labelEnd, mnemonicAt, mnemonicEnd, operandAt, operandEnd, restAt;
 
     const InstructionRow &instruction() const { return instruction_table::numberedRow(row); }
-    PlainFields fields() const { return {true, labelEnd, mnemonicAt, mnemonicEnd, operandAt, operandEnd, restAt}; }
 };
 
 // The records of the first pass in the order of their lines, given back to

@@ -38,7 +38,18 @@ inline char *copyText(char *p, std::string_view s) {
     return copyShortText(p, s);
 }
 
-// The same for a text that is mostly 16 to 32 characters long (the text of
+// A field of any length: stores of 16, the last one overlapping, with no
+// call for a list or a comment of a few dozen characters.
+[[gnu::always_inline]] inline char *copyAny(char *p, std::string_view s) {
+    const std::size_t n = s.size();
+    if (n <= 16) return copyShortText(p, s);
+    const char *from = s.data();
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(p + i, from + i, 16);
+    std::memcpy(p + n - 16, from + n - 16, 16);
+    return p + n;
+}
+
+// Copies a text that is mostly 16 to 32 characters long (the text of
 // a warning): two stores of 16.
 inline char *copyLongerText(char *p, std::string_view s) {
     const std::size_t n = s.size();
